@@ -1,0 +1,143 @@
+#include "engine/core/Entity.h"
+
+#include <algorithm>
+
+#include "engine/core/Errors.h"
+#include "engine/core/Scene.h"
+
+namespace Engine {
+
+Entity::Entity(std::string name, Scene* scene) : Object(std::move(name)), transform_(*this), scene_(scene) {}
+
+Entity::~Entity() {
+    // Children first, then components; their moments ran in RunTeardown.
+    children_.clear();
+    components_.clear();
+}
+
+std::unique_ptr<Entity> Entity::CreateDetached(std::string name) {
+    return std::unique_ptr<Entity>(new Entity(std::move(name), nullptr));
+}
+
+void Entity::SetLayer(int layer) {
+    if (layer < 0 || layer > 31)
+        throw EngineError("entity '" + Name() + "': layer " + std::to_string(layer) + " is outside 0..31");
+    layer_ = layer;
+}
+
+void Entity::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    RefreshActivation();
+}
+
+bool Entity::ParentChainActive() const {
+    if (tornDown_ || !scene_ || !scene_->IsLoaded()) return false;
+    const Transform* p = transform_.Parent();
+    return p ? p->GetEntity().activeInHierarchy_ : true;
+}
+
+void Entity::RefreshActivation() {
+    const bool should = activeSelf_ && ParentChainActive();
+    if (should == activeInHierarchy_) return;
+    activeInHierarchy_ = should;
+    // Index walks: a moment may add components or children, or change this entity's state again.
+    if (should) {
+        for (std::size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {
+            Component* c = components_[i].get();
+            if (!c->created_) c->RunCreated();
+            if (activeInHierarchy_ && c->enabled_ && !c->active_ && !c->destroyed_) c->RunActivated();
+        }
+    } else {
+        for (std::size_t i = 0; i < components_.size(); ++i) {
+            Component* c = components_[i].get();
+            if (c->active_) c->RunDeactivated();
+        }
+    }
+    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActivation();
+}
+
+void Entity::Attach(std::unique_ptr<Component> component) {
+    Component* c = component.get();
+    c->entity_ = this;
+    components_.push_back(std::move(component));
+    if (activeInHierarchy_) {
+        c->RunCreated();
+        if (activeInHierarchy_ && c->enabled_ && !c->active_) c->RunActivated();
+    }
+}
+
+Component& Entity::AddComponent(std::unique_ptr<Component> component) {
+    if (!component) throw EngineError("entity '" + Name() + "': cannot add an empty component");
+    Component& ref = *component;
+    Attach(std::move(component));
+    return ref;
+}
+
+Entity& Entity::CreateChild(std::string name) {
+    if (!scene_) throw EngineError("entity '" + Name() + "': templates cannot grow children at run time");
+    return scene_->CreateEntity(std::move(name), this);
+}
+
+Entity* Entity::ParentEntity() const {
+    const Transform* p = transform_.Parent();
+    return p ? &p->GetEntity() : nullptr;
+}
+
+Entity* Entity::FindChild(std::string_view name) const {
+    for (const auto& child : children_) {
+        if (child->Name() == name) return child.get();
+        if (Entity* e = child->FindChild(name)) return e;
+    }
+    return nullptr;
+}
+
+void Entity::SetSceneRecursive(Scene* scene) {
+    scene_ = scene;
+    for (auto& child : children_) child->SetSceneRecursive(scene);
+}
+
+namespace {
+void MarkTornDown(Entity& e, std::vector<Entity*>& order) {
+    order.push_back(&e);
+    for (std::size_t i = 0; i < e.ChildCount(); ++i) MarkTornDown(e.Child(i), order);
+}
+}  // namespace
+
+void Entity::RunTeardown() {
+    if (tornDown_) return;
+    std::vector<Entity*> subtree;
+    MarkTornDown(*this, subtree);
+    for (Entity* e : subtree) e->tornDown_ = true;
+    // Deactivated moments for the whole subtree first, parents before children, then destroyed moments.
+    for (Entity* e : subtree) {
+        if (!e->activeInHierarchy_) continue;
+        e->activeInHierarchy_ = false;
+        for (std::size_t i = 0; i < e->components_.size(); ++i)
+            if (e->components_[i]->active_) e->components_[i]->RunDeactivated();
+    }
+    for (Entity* e : subtree)
+        for (std::size_t i = 0; i < e->components_.size(); ++i) {
+            Component* c = e->components_[i].get();
+            if (c->created_ && !c->destroyed_) c->RunDestroyed();
+        }
+}
+
+std::unique_ptr<Entity> Entity::DetachChild(Entity& child) {
+    auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& p) { return p.get() == &child; });
+    if (it == children_.end()) throw EngineError("entity '" + child.Name() + "' is not a child of '" + Name() + "'");
+    std::unique_ptr<Entity> owned = std::move(*it);
+    children_.erase(it);
+    return owned;
+}
+
+std::unique_ptr<Component> Entity::DetachComponent(Component& component) {
+    auto it = std::find_if(components_.begin(), components_.end(),
+                           [&](const auto& p) { return p.get() == &component; });
+    if (it == components_.end()) return nullptr;
+    std::unique_ptr<Component> owned = std::move(*it);
+    components_.erase(it);
+    return owned;
+}
+
+}  // namespace Engine

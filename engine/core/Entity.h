@@ -1,0 +1,127 @@
+#pragma once
+// Entity: a scene object with a transform, a tag, a physics layer, an active flag and components.
+// An entity owns its components and its child entities; a scene owns its root entities.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/Transform.h"
+
+namespace Engine {
+
+class Scene;
+
+class Entity : public Object {
+public:
+    /// Tag of an entity that has been given none.
+    static constexpr std::string_view kUntagged = "Untagged";
+
+    ~Entity() override;
+
+    /// Makes an entity kept outside every scene, such as a template from which copies are made.
+    /// It is never active; its components' moments never run.
+    static std::unique_ptr<Entity> CreateDetached(std::string name);
+
+    Transform& GetTransform() { return transform_; }
+    const Transform& GetTransform() const { return transform_; }
+    /// The scene the entity lives in; null for a template kept outside every scene.
+    Scene* GetScene() const { return scene_; }
+
+    const std::string& Tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+
+    /// Physics layer, 0 to 31.
+    int Layer() const { return layer_; }
+    void SetLayer(int layer);
+
+    bool ActiveSelf() const { return activeSelf_; }
+    /// Active itself, every ancestor active, and its scene loaded.
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    /// Attaches a new component. On an entity active in a loaded scene its created and activated
+    /// moments run before this returns; otherwise they wait for the entity's first activation.
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args) {
+        static_assert(std::is_base_of_v<Component, T>);
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        Attach(std::move(owned));
+        return ref;
+    }
+    /// Attaches a component made elsewhere (by the content loader, for instance).
+    Component& AddComponent(std::unique_ptr<Component> component);
+
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    /// This entity's component of type T, or the nearest ancestor's.
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const Entity* e = this; e; e = e->ParentEntity())
+            if (T* t = e->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    /// This entity's or a descendant's component of type T, depth first; inactive ones only if asked.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (includeInactive || activeInHierarchy_)
+            if (T* t = GetComponent<T>()) return t;
+        for (std::size_t i = 0; i < children_.size(); ++i)
+            if (T* t = children_[i]->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+    /// Creates a child entity, active by default, at the parent's pose.
+    Entity& CreateChild(std::string name);
+    Entity* ParentEntity() const;
+    std::size_t ChildCount() const { return children_.size(); }
+    Entity& Child(std::size_t index) const { return *children_.at(index); }
+    /// Finds a descendant by name, depth first (this entity excluded).
+    Entity* FindChild(std::string_view name) const;
+
+private:
+    friend class Scene;
+    friend class Transform;
+    friend class Runtime;
+    Entity(std::string name, Scene* scene);
+
+    void Attach(std::unique_ptr<Component> component);
+    /// Recomputes active-in-hierarchy for this subtree and runs the moments that follow.
+    void RefreshActivation();
+    void SetSceneRecursive(Scene* scene);
+    /// Deactivated moments, then destroyed moments, for the whole subtree.
+    void RunTeardown();
+    std::unique_ptr<Entity> DetachChild(Entity& child);
+    std::unique_ptr<Component> DetachComponent(Component& component);
+    bool ParentChainActive() const;
+
+    Transform transform_;
+    Scene* scene_;
+    std::string tag_{kUntagged};
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool tornDown_ = false;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::vector<std::unique_ptr<Entity>> children_;
+};
+
+}  // namespace Engine

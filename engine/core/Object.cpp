@@ -1,0 +1,80 @@
+#include "engine/core/Object.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+namespace Engine {
+namespace {
+
+struct Slot {
+    Object* object = nullptr;
+    std::uint32_t generation = 1;
+};
+
+// Liveness table shared by every handle. The engine runs on one thread, so no lock is needed.
+struct SlotTable {
+    std::vector<Slot> slots{Slot{}};  // index 0 is never handed out
+    std::vector<std::uint32_t> free;
+    std::uint64_t nextId = 1;
+};
+
+SlotTable& Table() {
+    static SlotTable table;
+    return table;
+}
+
+}  // namespace
+
+Object::Object() : Object(std::string{}) {}
+
+Object::Object(std::string name) : name_(std::move(name)) {
+    SlotTable& t = Table();
+    id_ = t.nextId++;
+    if (!t.free.empty()) {
+        slot_ = t.free.back();
+        t.free.pop_back();
+    } else {
+        slot_ = static_cast<std::uint32_t>(t.slots.size());
+        t.slots.push_back(Slot{});
+    }
+    t.slots[slot_].object = this;
+    generation_ = t.slots[slot_].generation;
+}
+
+Object::~Object() {
+    SlotTable& t = Table();
+    Slot& s = t.slots[slot_];
+    s.object = nullptr;
+    // Skip generation 0, which marks an empty handle.
+    if (++s.generation == 0) s.generation = 1;
+    t.free.push_back(slot_);
+}
+
+std::string Object::TypeName() const {
+    std::string full = detail::DemangledName(typeid(*this).name());
+    const auto pos = full.rfind("::");
+    return pos == std::string::npos ? full : full.substr(pos + 2);
+}
+
+namespace detail {
+
+Object* ResolveSlot(std::uint32_t index, std::uint32_t generation) {
+    const SlotTable& t = Table();
+    if (index >= t.slots.size()) return nullptr;
+    const Slot& s = t.slots[index];
+    return s.generation == generation ? s.object : nullptr;
+}
+
+std::string DemangledName(const char* mangled) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                               std::free);
+    return status == 0 && out ? std::string(out.get()) : std::string(mangled);
+}
+
+}  // namespace detail
+}  // namespace Engine

@@ -1,0 +1,87 @@
+#pragma once
+// Object: the base of everything that has a name, an id and can be destroyed (entities,
+// components, assets, scenes). Handle<T>: a weak reference that knows whether its object still exists.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace Engine {
+
+class Object {
+public:
+    Object();
+    explicit Object(std::string name);
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    /// The object's display name.
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    /// A process-unique id, never reused.
+    std::uint64_t Id() const { return id_; }
+    /// The unqualified C++ type name of the most-derived class, for messages.
+    std::string TypeName() const;
+
+    // Slot in the liveness table; handles compare against it.
+    std::uint32_t SlotIndex() const { return slot_; }
+    std::uint32_t SlotGeneration() const { return generation_; }
+
+private:
+    std::string name_;
+    std::uint64_t id_;
+    std::uint32_t slot_;
+    std::uint32_t generation_;
+};
+
+namespace detail {
+/// Returns the object living in a slot when its generation matches, null otherwise.
+Object* ResolveSlot(std::uint32_t index, std::uint32_t generation);
+std::string DemangledName(const char* mangled);
+}  // namespace detail
+
+/// A weak reference. Cheap to copy; Get() returns null once the object is gone; an empty handle means "none".
+template <class T>
+class Handle {
+public:
+    Handle() = default;
+    Handle(std::nullptr_t) {}
+    Handle(T* object) {  // NOLINT: implicit on purpose, a pointer is the natural way to make one
+        if (object) {
+            index_ = object->SlotIndex();
+            generation_ = object->SlotGeneration();
+        }
+    }
+    Handle(T& object) : Handle(&object) {}
+    template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
+    Handle(const Handle<U>& other) : index_(other.RawIndex()), generation_(other.RawGeneration()) {}
+
+    /// The object, or null when the handle is empty or the object was destroyed.
+    T* Get() const {
+        if (generation_ == 0) return nullptr;
+        return static_cast<T*>(detail::ResolveSlot(index_, generation_));
+    }
+    /// True while the object exists.
+    bool Alive() const { return Get() != nullptr; }
+    explicit operator bool() const { return Alive(); }
+    /// True when the handle was never set (as opposed to set to an object now destroyed).
+    bool Empty() const { return generation_ == 0; }
+    void Reset() { index_ = generation_ = 0; }
+
+    friend bool operator==(const Handle& a, const Handle& b) {
+        return a.index_ == b.index_ && a.generation_ == b.generation_;
+    }
+
+    std::uint32_t RawIndex() const { return index_; }
+    std::uint32_t RawGeneration() const { return generation_; }
+
+private:
+    std::uint32_t index_ = 0;
+    std::uint32_t generation_ = 0;  // 0 = empty; live slots start at generation 1
+};
+
+/// Whether an object pointer refers to a live object (null is not alive).
+inline bool Exists(const Object* object) { return object != nullptr; }
+
+}  // namespace Engine

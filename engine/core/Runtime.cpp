@@ -1,0 +1,286 @@
+#include "engine/core/Runtime.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Entity.h"
+#include "engine/core/Errors.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+
+namespace Engine {
+namespace {
+Runtime* g_current = nullptr;
+
+std::vector<std::pair<LoadHookPhase, std::function<void()>>>& LoadHooks() {
+    static std::vector<std::pair<LoadHookPhase, std::function<void()>>> hooks;
+    return hooks;
+}
+
+constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+
+// Keeps the frame flags right even when a scene builder throws out of a frame.
+struct FrameScope {
+    Runtime& rt;
+    bool& inFrame;
+    SceneManager& scenes;
+    FrameScope(Runtime& r, bool& f, SceneManager& s) : rt(r), inFrame(f), scenes(s) {
+        inFrame = true;
+        scenes.SetInFrame(true);
+    }
+    ~FrameScope() {
+        inFrame = false;
+        scenes.SetInFrame(false);
+        rt.GetTime().inPhysicsStep = false;
+    }
+};
+}  // namespace
+
+Runtime::Runtime(RuntimeOptions options) : options_(options) {
+    previous_ = g_current;
+    g_current = this;
+    time_.fixedDeltaTime = std::max(options_.fixedDeltaTime, 0.0001f);
+    Random::InitState(options_.seed);
+    Log::SetEnabled(true);  // a new run starts with the log on
+}
+
+Runtime::~Runtime() {
+    scenes_.UnloadAll();
+    scheduler_.Clear();
+    while (!modules_.empty()) modules_.pop_back();
+    g_current = previous_;
+}
+
+Runtime& Runtime::Current() {
+    if (!g_current) throw EngineError("no engine runtime exists: create an Engine::Runtime first");
+    return *g_current;
+}
+
+bool Runtime::HasCurrent() { return g_current != nullptr; }
+
+void Runtime::RegisterLoadHook(LoadHookPhase phase, std::function<void()> hook) {
+    LoadHooks().emplace_back(phase, std::move(hook));
+}
+
+void Runtime::ClearLoadHooks() { LoadHooks().clear(); }
+
+void Runtime::Start() {
+    if (started_) throw EngineError("the runtime has already started");
+    started_ = true;
+    const auto hooks = LoadHooks();
+    for (const auto& [phase, hook] : hooks)
+        if (phase == LoadHookPhase::BeforeFirstSceneLoad) hook();
+    if (scenes_.SceneCountInBuild() > 0) scenes_.LoadSceneNow(scenes_.SceneNameAt(0), LoadSceneMode::Single);
+    for (const auto& [phase, hook] : hooks)
+        if (phase == LoadHookPhase::AfterFirstSceneLoad) hook();
+}
+
+void Runtime::Step(float frameSeconds) {
+    FrameScope scope(*this, inFrame_, scenes_);
+    TimeState& t = time_;
+    t.frameCount++;
+    t.unscaledDeltaTime = frameSeconds;
+    t.deltaTime = frameSeconds * t.timeScale;
+    t.gameTime += t.deltaTime;
+    t.unscaledTime += frameSeconds;
+    const float frameDelta = t.deltaTime;
+
+    // 1. Input.
+    for (auto& m : modules_) Guard("input", nullptr, [&] { m->DeliverInput(); });
+
+    // 2. Asynchronous scene loads and unloads that are due.
+    scenes_.CompletePendingAsync();
+
+    // 3. Fixed physics steps.
+    t.physicsAccumulator += frameDelta;
+    int steps = 0;
+    while (t.physicsAccumulator + 1e-9 >= t.fixedDeltaTime && steps < options_.maxPhysicsStepsPerFrame) {
+        const float step = t.fixedDeltaTime;  // re-read: a behaviour may change it
+        t.physicsAccumulator -= step;
+        ++steps;
+        t.inPhysicsStep = true;
+        t.deltaTime = step;
+        RunPendingFirstFrames();
+        DispatchPhysicsStep();
+        for (auto& m : modules_) Guard("physics step", nullptr, [&] { m->BeforeSimulate(step); });
+        for (auto& m : modules_) Guard("physics simulation", nullptr, [&] { m->Simulate(step); });
+        for (auto& m : modules_) Guard("contacts", nullptr, [&] { m->DeliverContacts(); });
+        t.inPhysicsStep = false;
+        t.deltaTime = frameDelta;
+    }
+    // A frame far longer than the bounded steps drops the backlog instead of spiralling.
+    if (steps == options_.maxPhysicsStepsPerFrame && t.physicsAccumulator >= t.fixedDeltaTime)
+        t.physicsAccumulator = std::fmod(t.physicsAccumulator, static_cast<double>(t.fixedDeltaTime));
+
+    // 4. Frame updates, then timers, every-frame actions, routines, late-frame module work.
+    RunPendingFirstFrames();
+    DispatchFrame();
+    scheduler_.RunTimers();
+    scheduler_.RunEveryFrame();
+    scheduler_.RunRoutines();
+    for (auto& m : modules_) Guard("late frame", nullptr, [&] { m->LateFrame(); });
+
+    // 5. Render.
+    for (auto& m : modules_) Guard("render", nullptr, [&] { m->Render(); });
+
+    // 6. End of frame.
+    ProcessDestroyQueue();
+    scenes_.ProcessPendingLoads();
+    ProcessDestroyQueue();
+    for (auto& m : modules_) Guard("end of frame", nullptr, [&] { m->EndOfFrame(); });
+}
+
+void Runtime::RunFrames(int count, float frameSeconds) {
+    for (int i = 0; i < count; ++i) Step(frameSeconds);
+}
+
+void Runtime::RunFor(double seconds, float frameSeconds) {
+    const double end = time_.unscaledTime + seconds - 1e-9;
+    while (time_.unscaledTime < end) Step(frameSeconds);
+}
+
+void Runtime::OnBehaviourActivated(Behaviour& b) {
+    if (b.activeIndex_ == kNoSlot) {
+        b.activeIndex_ = active_.size();
+        active_.push_back(&b);
+    }
+    if (!b.started_) pendingFirstFrame_.emplace_back(&b);
+}
+
+void Runtime::OnBehaviourDeactivated(Behaviour& b) {
+    if (b.activeIndex_ == kNoSlot) return;
+    active_[b.activeIndex_] = nullptr;
+    b.activeIndex_ = kNoSlot;
+    ++holes_;
+}
+
+void Runtime::Compact() {
+    if (holes_ == 0 || dispatchDepth_ > 0) return;
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < active_.size(); ++r) {
+        if (!active_[r]) continue;
+        active_[r]->activeIndex_ = w;
+        active_[w++] = active_[r];
+    }
+    active_.resize(w);
+    holes_ = 0;
+}
+
+void Runtime::RunPendingFirstFrames() {
+    // Moments may activate more behaviours; they wait for the next pass.
+    while (!pendingFirstFrame_.empty()) {
+        firstFrameScratch_.swap(pendingFirstFrame_);
+        for (const Handle<Behaviour>& h : firstFrameScratch_) {
+            Behaviour* b = h.Get();
+            if (!b || b->started_ || !b->IsActiveAndEnabled()) continue;
+            b->started_ = true;
+            Guard("first frame", b, [b] { b->OnFirstFrame(); });
+        }
+        firstFrameScratch_.clear();
+    }
+}
+
+void Runtime::DispatchPhysicsStep() {
+    Compact();
+    ++dispatchDepth_;
+    for (std::size_t i = 0; i < active_.size(); ++i) {
+        Behaviour* b = active_[i];
+        if (!b || !b->started_) continue;
+        Guard("physics step", b, [b] { b->OnPhysicsStep(); });
+    }
+    --dispatchDepth_;
+}
+
+void Runtime::DispatchFrame() {
+    Compact();
+    ++dispatchDepth_;
+    for (std::size_t i = 0; i < active_.size(); ++i) {
+        Behaviour* b = active_[i];
+        if (!b || !b->started_) continue;
+        Guard("frame", b, [b] { b->OnFrame(); });
+    }
+    --dispatchDepth_;
+}
+
+void Runtime::Destroy(Object& object, double delaySeconds) {
+    if (delaySeconds > 0) {
+        Handle<Object> h(object);
+        scheduler_.After(delaySeconds, [h] {
+            if (Object* o = h.Get()) Runtime::Current().Destroy(*o);
+        });
+        return;
+    }
+    if (!inFrame_) {
+        DestroyImmediate(object);
+        return;
+    }
+    destroyQueue_.emplace_back(&object);
+}
+
+void Runtime::DestroyImmediate(Object& object) {
+    if (auto* e = dynamic_cast<Entity*>(&object)) {
+        if (e->tornDown_) return;
+        Entity* parent = e->ParentEntity();
+        Scene* scene = e->GetScene();
+        if (!parent && !scene)
+            throw EngineError("cannot destroy template '" + e->Name() + "': its owner frees it");
+        e->RunTeardown();
+        std::unique_ptr<Entity> owned = parent ? parent->DetachChild(*e) : scene->DetachRoot(*e);
+        owned.reset();
+    } else if (auto* c = dynamic_cast<Component*>(&object)) {
+        Entity& owner = c->GetEntity();
+        if (owner.tornDown_ || c->destroyed_) return;
+        if (c->active_) c->RunDeactivated();
+        if (c->created_) c->RunDestroyed();
+        std::unique_ptr<Component> owned = owner.DetachComponent(*c);
+        owned.reset();
+    } else if (auto* s = dynamic_cast<Scene*>(&object)) {
+        (void)s;
+        throw EngineError("scenes are unloaded through the scene manager, not destroyed");
+    } else {
+        throw EngineError("cannot destroy '" + object.Name() + "' (" + object.TypeName() +
+                          "): only entities and components are destroyed");
+    }
+}
+
+void Runtime::ProcessDestroyQueue() {
+    // Destroyed moments may ask for more destruction; those take effect in the same pass.
+    for (int pass = 0; pass < 64 && !destroyQueue_.empty(); ++pass) {
+        std::vector<Handle<Object>> queue;
+        queue.swap(destroyQueue_);
+        for (const Handle<Object>& h : queue)
+            if (Object* o = h.Get()) Guard("destroy", o, [&] { DestroyImmediate(*o); });
+    }
+}
+
+void Runtime::SetErrorHandler(ErrorHandler handler) { errorHandler_ = std::move(handler); }
+
+std::string Runtime::Describe(const char* where, const Object* who) {
+    std::string s = where;
+    if (!who) return s;
+    std::string name = who->Name();
+    if (auto* c = dynamic_cast<const Component*>(who); c && name.empty()) name = c->GetEntity().Name();
+    s += " of " + who->TypeName() + (name.empty() ? "" : " '" + name + "'");
+    return s;
+}
+
+void Runtime::ReportError(std::exception_ptr error, const std::string& where) {
+    ++errorCount_;
+    if (errorHandler_) {
+        errorHandler_(error, where);
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[error] %s: %s\n", where.c_str(), e.what());
+    } catch (...) {
+        std::fprintf(stderr, "[error] %s: unknown failure\n", where.c_str());
+    }
+}
+
+void Destroy(Object& object, double delaySeconds) { Runtime::Current().Destroy(object, delaySeconds); }
+
+}  // namespace Engine

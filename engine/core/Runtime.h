@@ -1,0 +1,155 @@
+#pragma once
+// Runtime: owns one run of the engine (scenes, time, scheduler, modules) and runs frames.
+//
+// One frame, in this order:
+//   1. Input: modules deliver finger downs and ups.
+//   2. Scene loads: asynchronous loads and unloads that are due complete; scene-loaded notifications.
+//   3. Physics: as many fixed steps as the accumulated scaled time holds (bounded). Each step: pending
+//      first-frame moments, every-physics-step behaviours, modules' pre-simulation work (physics-step
+//      tweens), the simulation, then contact delivery.
+//   4. Update: pending first-frame moments, every-frame behaviours, then timers, every-frame actions,
+//      routines, then modules' late-frame work (per-frame tweens).
+//   5. Render: modules render (nothing headless).
+//   6. End of frame: requested destructions take effect (deactivated moments first), then pending
+//      synchronous scene loads.
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/core/Scheduler.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+
+namespace Engine {
+
+class Behaviour;
+class Component;
+class Entity;
+
+/// A piece of the engine that takes part in the frame (physics, input, tweens, rendering, audio).
+class RuntimeModule {
+public:
+    virtual ~RuntimeModule() = default;
+    virtual void DeliverInput() {}
+    virtual void BeforeSimulate(float /*step*/) {}
+    virtual void Simulate(float /*step*/) {}
+    virtual void DeliverContacts() {}
+    virtual void LateFrame() {}
+    virtual void Render() {}
+    virtual void EndOfFrame() {}
+};
+
+/// When a run-on-load hook runs.
+enum class LoadHookPhase { BeforeFirstSceneLoad, AfterFirstSceneLoad };
+
+struct RuntimeOptions {
+    std::uint64_t seed = 0;
+    float fixedDeltaTime = 0.02f;
+    int maxPhysicsStepsPerFrame = 8;
+};
+
+class Runtime {
+public:
+    using ErrorHandler = std::function<void(std::exception_ptr, const std::string& where)>;
+
+    explicit Runtime(RuntimeOptions options = {});
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    /// The runtime of the current run; throws EngineError when none exists.
+    static Runtime& Current();
+    static bool HasCurrent();
+
+    SceneManager& Scenes() { return scenes_; }
+    Scheduler& GetScheduler() { return scheduler_; }
+    TimeState& GetTime() { return time_; }
+    const RuntimeOptions& Options() const { return options_; }
+
+    /// Adds a module; modules take part in the frame in the order they were added.
+    template <class M>
+    M& AddModule(std::unique_ptr<M> module) {
+        M& ref = *module;
+        modules_.push_back(std::move(module));
+        return ref;
+    }
+    template <class M>
+    M* FindModule() const {
+        for (const auto& m : modules_)
+            if (auto* t = dynamic_cast<M*>(m.get())) return t;
+        return nullptr;
+    }
+
+    /// Runs the before-load hooks, loads build index 0 in single mode, runs the after-load hooks.
+    void Start();
+    /// Runs one frame of `frameSeconds` unscaled seconds.
+    void Step(float frameSeconds);
+    void RunFrames(int count, float frameSeconds);
+    /// Runs frames until `seconds` of unscaled time have passed.
+    void RunFor(double seconds, float frameSeconds);
+    bool InFrame() const { return inFrame_; }
+
+    /// Destroys at the end of the frame (after `delaySeconds` of game time first, when positive).
+    void Destroy(Object& object, double delaySeconds = 0);
+    /// Destroys at once: for scene teardown and tools, never from inside a lifecycle moment.
+    void DestroyImmediate(Object& object);
+
+    /// Receives failures thrown by behaviours and scheduled actions; the default writes them to stderr.
+    void SetErrorHandler(ErrorHandler handler);
+    void ReportError(std::exception_ptr error, const std::string& where);
+    std::size_t ErrorCount() const { return errorCount_; }
+
+    /// Registers a run-on-load hook for every runtime started after this call.
+    static void RegisterLoadHook(LoadHookPhase phase, std::function<void()> hook);
+    static void ClearLoadHooks();
+
+    // Called by behaviours as they change state.
+    void OnBehaviourActivated(Behaviour& b);
+    void OnBehaviourDeactivated(Behaviour& b);
+
+    /// Calls `fn`, handing any failure to the error handler; returns false when it failed.
+    template <class F>
+    bool Guard(const char* where, const Object* who, F&& fn) {
+        try {
+            fn();
+            return true;
+        } catch (...) {
+            ReportError(std::current_exception(), Describe(where, who));
+            return false;
+        }
+    }
+    static std::string Describe(const char* where, const Object* who);
+
+private:
+    void RunPendingFirstFrames();
+    void DispatchPhysicsStep();
+    void DispatchFrame();
+    void ProcessDestroyQueue();
+    void Compact();
+
+    RuntimeOptions options_;
+    TimeState time_;
+    Scheduler scheduler_;
+    SceneManager scenes_;
+    std::vector<std::unique_ptr<RuntimeModule>> modules_;
+    std::vector<Behaviour*> active_;  // in activation order; holes are null until compacted
+    std::size_t holes_ = 0;
+    int dispatchDepth_ = 0;
+    std::vector<Handle<Behaviour>> pendingFirstFrame_;
+    std::vector<Handle<Behaviour>> firstFrameScratch_;
+    std::vector<Handle<Object>> destroyQueue_;
+    ErrorHandler errorHandler_;
+    std::size_t errorCount_ = 0;
+    bool inFrame_ = false;
+    bool started_ = false;
+    Runtime* previous_ = nullptr;
+};
+
+/// Destroys an entity or component at the end of the frame (after `delaySeconds`, when positive).
+void Destroy(Object& object, double delaySeconds = 0);
+
+}  // namespace Engine

@@ -1,0 +1,61 @@
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+
+#include "engine/core/Entity.h"
+#include "engine/core/Errors.h"
+
+namespace Engine {
+
+Scene::Scene(std::string name, int buildIndex) : Object(std::move(name)), buildIndex_(buildIndex) {}
+
+Scene::~Scene() { roots_.clear(); }
+
+Entity& Scene::CreateEntity(std::string name, Entity* parent) {
+    std::unique_ptr<Entity> owned(new Entity(std::move(name), this));
+    Entity& e = *owned;
+    if (parent) {
+        if (parent->GetScene() != this)
+            throw EngineError("scene '" + Name() + "': parent '" + parent->Name() + "' belongs to another scene");
+        e.transform_.parent_ = &parent->GetTransform();
+        // A new child starts at its parent's pose, like any freshly made entity under a parent.
+        parent->children_.push_back(std::move(owned));
+    } else {
+        roots_.push_back(std::move(owned));
+    }
+    e.RefreshActivation();
+    return e;
+}
+
+std::vector<Entity*> Scene::RootEntities() const {
+    std::vector<Entity*> out;
+    out.reserve(roots_.size());
+    for (const auto& r : roots_) out.push_back(r.get());
+    return out;
+}
+
+void Scene::GoLive() {
+    loaded_ = true;
+    for (std::size_t i = 0; i < roots_.size(); ++i) roots_[i]->RefreshActivation();
+}
+
+void Scene::TearDown() {
+    for (std::size_t i = 0; i < roots_.size(); ++i) roots_[i]->RunTeardown();
+    loaded_ = false;
+    roots_.clear();
+}
+
+void Scene::AdoptRoot(std::unique_ptr<Entity> entity) {
+    entity->transform_.parent_ = nullptr;
+    roots_.push_back(std::move(entity));
+}
+
+std::unique_ptr<Entity> Scene::DetachRoot(Entity& entity) {
+    auto it = std::find_if(roots_.begin(), roots_.end(), [&](const auto& p) { return p.get() == &entity; });
+    if (it == roots_.end()) throw EngineError("entity '" + entity.Name() + "' is not a root of scene '" + Name() + "'");
+    std::unique_ptr<Entity> owned = std::move(*it);
+    roots_.erase(it);
+    return owned;
+}
+
+}  // namespace Engine

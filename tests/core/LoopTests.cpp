@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "Recorder.h"
+#include "engine/core/Errors.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+
+using namespace Engine;
+using TestSupport::Journal;
+using TestSupport::QuietRuntime;
+using TestSupport::Recorder;
+
+namespace {
+// Records the module hooks so the whole frame order can be checked against behaviour moments.
+struct RecordingModule : RuntimeModule {
+    Journal& j;
+    explicit RecordingModule(Journal& journal) : j(journal) {}
+    void DeliverInput() override { j.push_back("module: input"); }
+    void BeforeSimulate(float) override { j.push_back("module: before simulate"); }
+    void Simulate(float) override { j.push_back("module: simulate"); }
+    void DeliverContacts() override { j.push_back("module: contacts"); }
+    void LateFrame() override { j.push_back("module: late frame"); }
+    void Render() override { j.push_back("module: render"); }
+    void EndOfFrame() override { j.push_back("module: end of frame"); }
+};
+}  // namespace
+
+TEST(Loop, FrameRunsInTheDocumentedOrder) {
+    QuietRuntime q;
+    Journal j;
+    q.runtime.AddModule(std::make_unique<RecordingModule>(j));
+    Scene& scene = q.runtime.Scenes().CreateScene("Test");
+    Entity& e = scene.CreateEntity("A");
+    auto& r = e.AddComponent<Recorder>(j, "a");
+    q.runtime.Step(0.01f);  // first frame without physics
+    j.clear();
+
+    q.runtime.GetScheduler().NextFrame([&] { j.push_back("timer"); });
+    q.runtime.GetScheduler().EveryFrame([&] { j.push_back("every frame"); });
+    struct Routines {
+        static Routine Count(Journal& j) {
+            for (;;) {
+                j.push_back("routine");
+                co_await NextFrame{};
+            }
+        }
+    };
+    r.StartRoutine(Routines::Count(j));
+    j.clear();
+    Handle<Entity> h(e);
+    q.runtime.GetScheduler().NextFrame([&] { Destroy(*h.Get()); });
+    q.runtime.Step(0.02f);  // exactly one physics step
+    EXPECT_EQ(j, (Journal{"module: input", "a: physics step", "module: before simulate", "module: simulate",
+                          "module: contacts", "a: frame", "timer", "every frame", "routine", "module: late frame",
+                          "module: render", "a: deactivated", "a: destroyed", "module: end of frame"}));
+}
+
+TEST(Loop, FixedStepsFollowAccumulatedScaledTime) {
+    QuietRuntime q;
+    struct Counter : Behaviour {
+        int steps = 0;
+        void OnPhysicsStep() override { ++steps; }
+    };
+    auto& c = q.runtime.Scenes().CreateScene("Test").CreateEntity("A").AddComponent<Counter>();
+    std::vector<int> perFrame;
+    for (int i = 0; i < 4; ++i) {
+        const int before = c.steps;
+        q.runtime.Step(0.05f);  // 2.5 steps of 0.02 each
+        perFrame.push_back(c.steps - before);
+    }
+    EXPECT_EQ(perFrame, (std::vector<int>{2, 3, 2, 3}));
+
+    Time::SetTimeScale(0);
+    const int before = c.steps;
+    q.runtime.RunFrames(10, 0.05f);
+    EXPECT_EQ(c.steps, before);
+    EXPECT_EQ(Time::DeltaTime(), 0.0f);
+
+    // A very long frame is bounded instead of spiralling.
+    Time::SetTimeScale(1);
+    const int beforeLong = c.steps;
+    q.runtime.Step(10.0f);
+    EXPECT_EQ(c.steps - beforeLong, q.runtime.Options().maxPhysicsStepsPerFrame);
+}
+
+TEST(Loop, DeltaTimeIsTheFixedStepInsideAPhysicsStep) {
+    QuietRuntime q;
+    struct Probe : Behaviour {
+        float inStep = -1, inFrame = -1;
+        void OnPhysicsStep() override { inStep = Time::DeltaTime(); }
+        void OnFrame() override { inFrame = Time::DeltaTime(); }
+    };
+    auto& p = q.runtime.Scenes().CreateScene("Test").CreateEntity("A").AddComponent<Probe>();
+    Time::SetTimeScale(0.5f);
+    q.runtime.Step(0.1f);
+    EXPECT_FLOAT_EQ(p.inStep, 0.02f);
+    EXPECT_FLOAT_EQ(p.inFrame, 0.05f);
+    EXPECT_NEAR(Time::GameTime(), 0.05, 1e-6);
+    EXPECT_NEAR(Time::UnscaledTime(), 0.1, 1e-6);
+}
+
+TEST(Loop, LoadHooksRunAroundTheFirstSceneLoad) {
+    Journal j;
+    Runtime::RegisterLoadHook(LoadHookPhase::AfterFirstSceneLoad, [&] { j.push_back("after"); });
+    Runtime::RegisterLoadHook(LoadHookPhase::BeforeFirstSceneLoad, [&] { j.push_back("before"); });
+    {
+        QuietRuntime q;
+        q.runtime.Scenes().SetBuildList({{"Game", [&](Scene& s) {
+                                              j.push_back("build");
+                                              s.CreateEntity("Camera").AddComponent<Recorder>(j, "camera");
+                                          }}});
+        q.runtime.Start();
+        EXPECT_EQ(j, (Journal{"before", "build", "camera: created", "camera: activated", "after"}));
+        EXPECT_THROW(q.runtime.Start(), EngineError);
+    }
+    Runtime::ClearLoadHooks();
+}

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "Recorder.h"
+#include "engine/core/Errors.h"
+#include "engine/core/Scene.h"
+
+using namespace Engine;
+using TestSupport::Journal;
+using TestSupport::QuietRuntime;
+using TestSupport::Recorder;
+
+namespace {
+struct Marker : Behaviour {};
+
+// Builds a build list of "Game", "Level1", "Level2"; each scene gets a root carrying a Recorder.
+void UseBuild(SceneManager& sm, Journal& j) {
+    std::vector<BuildEntry> build;
+    for (std::string name : {"Game", "Level1", "Level2"})
+        build.push_back({name, [&j, name](Scene& s) {
+                             Entity& root = s.CreateEntity(name + "Root");
+                             root.AddComponent<Recorder>(j, name);
+                             root.AddComponent<Marker>();
+                             s.CreateEntity(name + "Second").SetTag("Finish");
+                         }});
+    sm.SetBuildList(std::move(build));
+}
+}  // namespace
+
+TEST(SceneManager, BuildListAndLookups) {
+    QuietRuntime q;
+    Journal j;
+    SceneManager& sm = q.runtime.Scenes();
+    UseBuild(sm, j);
+    EXPECT_EQ(sm.SceneCountInBuild(), 3);
+    EXPECT_EQ(sm.BuildIndexOf("Level2"), 2);
+    EXPECT_EQ(sm.BuildIndexOf("Level9"), -1);
+    EXPECT_THROW(sm.LoadScene("Level9"), EngineError);
+    EXPECT_EQ(sm.GetSceneByName("Game"), nullptr);
+
+    Scene& game = sm.LoadSceneNow("Game");
+    EXPECT_EQ(sm.GetSceneByName("Game"), &game);
+    EXPECT_TRUE(game.IsLoaded());
+    ASSERT_EQ(game.RootEntities().size(), 2u);
+    EXPECT_EQ(game.RootEntities()[0]->Name(), "GameRoot");
+    EXPECT_EQ(game.RootEntities()[1]->Name(), "GameSecond");
+    EXPECT_EQ(sm.FindWithTag("Finish"), game.RootEntities()[1]);
+    EXPECT_EQ(sm.FindWithTag("Nothing"), nullptr);
+    EXPECT_NE(sm.FindFirstActive<Marker>(), nullptr);
+    game.RootEntities()[0]->SetActive(false);
+    EXPECT_EQ(sm.FindFirstActive<Marker>(), nullptr);
+}
+
+TEST(SceneManager, AdditiveAsyncLoadCompletesInALaterFrameAndNotifiesWithModeOne) {
+    QuietRuntime q;
+    Journal j;
+    SceneManager& sm = q.runtime.Scenes();
+    UseBuild(sm, j);
+    sm.LoadSceneNow("Game");
+    sm.AddSceneLoadedHandler([&](Scene& s, LoadSceneMode mode) {
+        j.push_back("loaded " + s.Name() + " mode " + std::to_string(static_cast<int>(mode)));
+    });
+
+    struct Requester : Behaviour {
+        Journal* j;
+        bool requested = false;
+        void OnFrame() override {
+            if (requested) return;
+            requested = true;
+            auto op = Runtime::Current().Scenes().LoadSceneAsync("Level1", LoadSceneMode::Additive);
+            op->OnCompleted([this](AsyncOperation&) {
+                Scene* s = Runtime::Current().Scenes().GetSceneByName("Level1");
+                j->push_back(std::string("completed, found: ") + (s && s->IsLoaded() ? "yes" : "no"));
+            });
+        }
+    };
+    auto& requester = sm.GetSceneByName("Game")->CreateEntity("Requester").AddComponent<Requester>();
+    requester.j = &j;
+    j.clear();
+
+    q.runtime.Step(0.005f);
+    EXPECT_EQ(sm.GetSceneByName("Level1"), nullptr);  // requested in this frame: not done yet
+    q.runtime.Step(0.005f);
+    ASSERT_NE(sm.GetSceneByName("Level1"), nullptr);
+    // The load completes in step 2 of the second frame, before that frame's updates.
+    EXPECT_EQ(j, (Journal{"Game: first frame", "Game: frame", "Level1: created", "Level1: activated",
+                          "loaded Level1 mode 1", "completed, found: yes", "Level1: first frame", "Game: frame",
+                          "Level1: frame"}));
+    EXPECT_EQ(sm.LoadedScenes().size(), 2u);
+}
+
+TEST(SceneManager, SingleLoadReplacesEveryLoadedSceneAtTheEndOfTheFrame) {
+    QuietRuntime q;
+    Journal j;
+    SceneManager& sm = q.runtime.Scenes();
+    UseBuild(sm, j);
+    sm.LoadSceneNow("Game");
+    sm.LoadSceneNow("Level1", LoadSceneMode::Additive);
+    std::vector<int> modes;
+    sm.AddSceneLoadedHandler([&](Scene&, LoadSceneMode m) { modes.push_back(static_cast<int>(m)); });
+    j.clear();
+
+    struct Reloader : Behaviour {
+        void OnFrame() override {
+            Runtime::Current().Scenes().LoadScene("Game");
+            stillThere = Runtime::Current().Scenes().GetSceneByName("Level1") != nullptr;
+        }
+        bool stillThere = false;
+    };
+    auto& reloader = sm.GetSceneByName("Game")->CreateEntity("Reloader").AddComponent<Reloader>();
+    Handle<Reloader> rh(reloader);
+    q.runtime.Step(0.01f);
+    EXPECT_FALSE(rh.Alive());
+    EXPECT_EQ(sm.LoadedScenes().size(), 1u);
+    EXPECT_EQ(sm.LoadedScenes()[0]->Name(), "Game");
+    EXPECT_EQ(sm.GetSceneByName("Level1"), nullptr);
+    EXPECT_EQ(modes, (std::vector<int>{0}));
+    // Both old scenes tore down before the new one came up.
+    EXPECT_EQ(std::count(j.begin(), j.end(), "Level1: destroyed"), 1);
+    EXPECT_EQ(j.back(), "Game: activated");
+}
+
+TEST(SceneManager, AsyncUnloadByBuildIndex) {
+    QuietRuntime q;
+    Journal j;
+    SceneManager& sm = q.runtime.Scenes();
+    UseBuild(sm, j);
+    sm.LoadSceneNow("Game");
+    sm.LoadSceneNow("Level2", LoadSceneMode::Additive);
+    auto op = sm.UnloadSceneAsync(2);
+    EXPECT_FALSE(op->IsDone());
+    EXPECT_NE(sm.GetSceneByName("Level2"), nullptr);
+    q.runtime.Step(0.01f);
+    EXPECT_TRUE(op->IsDone());
+    EXPECT_EQ(sm.GetSceneByName("Level2"), nullptr);
+    EXPECT_THROW(sm.UnloadSceneAsync(7), EngineError);
+}
+
+TEST(SceneManager, AFailingBuilderLeavesNoHalfLoadedScene) {
+    QuietRuntime q;
+    SceneManager& sm = q.runtime.Scenes();
+    sm.SetBuildList({{"Broken", [](Scene& s) {
+                          s.CreateEntity("A");
+                          throw EngineError("content/scenes/Broken.json: entities[0].tag: expected a string");
+                      }}});
+    EXPECT_THROW(sm.LoadSceneNow("Broken"), EngineError);
+    EXPECT_TRUE(sm.LoadedScenes().empty());
+}
+
+TEST(SceneManager, ReparentingAcrossScenesMovesTheEntity) {
+    QuietRuntime q;
+    Scene& a = q.runtime.Scenes().CreateScene("A");
+    Scene& b = q.runtime.Scenes().CreateScene("B");
+    Entity& e = a.CreateEntity("Mover");
+    Entity& child = e.CreateChild("Child");
+    Entity& anchor = b.CreateEntity("Anchor");
+    e.GetTransform().SetParent(&anchor.GetTransform());
+    EXPECT_EQ(e.GetScene(), &b);
+    EXPECT_EQ(child.GetScene(), &b);
+    EXPECT_EQ(a.RootCount(), 0u);
+    e.GetTransform().SetParent(nullptr);
+    EXPECT_EQ(b.RootEntities().back(), &e);
+    EXPECT_THROW(anchor.GetTransform().SetParent(&anchor.GetTransform()), EngineError);
+    e.GetTransform().SetParent(&anchor.GetTransform());
+    EXPECT_THROW(anchor.GetTransform().SetParent(&child.GetTransform()), EngineError);
+}
