@@ -1,0 +1,35 @@
+#pragma once
+// MeshFilter holds an entity's mesh; MeshRenderer draws it with one shared material per submesh.
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+
+namespace Engine {
+
+class Material;
+class Mesh;
+
+class MeshFilter : public Component {
+public:
+    MeshFilter() = default;
+    explicit MeshFilter(std::shared_ptr<Mesh> mesh) : mesh_(std::move(mesh)) {}
+
+    /// The mesh; may be shared between entities until one of them changes its own copy.
+    const std::shared_ptr<Mesh>& GetMesh() const { return mesh_; }
+    void SetMesh(std::shared_ptr<Mesh> mesh) { mesh_ = std::move(mesh); }
+
+private:
+    std::shared_ptr<Mesh> mesh_;
+};
+
+class MeshRenderer : public Component {
+public:
+    /// One material per submesh; the last one also serves any submesh beyond the list.
+    std::vector<std::shared_ptr<Material>> materials;
+    /// Drawn only while enabled and its entity is active; this flag hides it besides.
+    bool visible = true;
+    bool castShadows = true;
+};
+
+}  // namespace Engine
