@@ -1,0 +1,56 @@
+#pragma once
+// Callback: a plain callback naming a receiver object and one of its member operations. Two callbacks
+// are equal when they name the same receiver and the same operation, so code can remove a registration
+// by building a new callback for the same pair.
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+
+#include "engine/core/Errors.h"
+#include "engine/core/Object.h"
+
+namespace Relay {
+
+namespace detail {
+template <auto Method>
+struct OperationTag {};
+[[noreturn]] void ThrowDeadReceiver(const std::type_info& operation);
+}  // namespace detail
+
+template <class... Args>
+class Callback {
+public:
+    /// A callback calling `Method` (a member function of Receiver or a base) on `receiver`.
+    template <auto Method, class Receiver>
+    static Callback Bind(Receiver& receiver) {
+        static_assert(std::is_base_of_v<Engine::Object, Receiver>, "a callback's receiver is an engine object");
+        Callback c;
+        c.receiver_ = Engine::Handle<Engine::Object>(static_cast<Engine::Object*>(&receiver));
+        c.operation_ = &typeid(detail::OperationTag<Method>);
+        c.invoke_ = [](Engine::Object& o, const Args&... args) { (static_cast<Receiver&>(o).*Method)(args...); };
+        return c;
+    }
+
+    /// Calls the operation; a receiver destroyed while still registered is an error, never a dangling call.
+    void operator()(const Args&... args) const {
+        Engine::Object* o = receiver_.Get();
+        if (!o) detail::ThrowDeadReceiver(*operation_);
+        invoke_(*o, args...);
+    }
+
+    /// The receiver's handle (empty once destroyed).
+    Engine::Handle<Engine::Object> Receiver() const { return receiver_; }
+
+    friend bool operator==(const Callback& a, const Callback& b) {
+        return a.receiver_ == b.receiver_ && *a.operation_ == *b.operation_;
+    }
+
+private:
+    Callback() = default;
+
+    Engine::Handle<Engine::Object> receiver_;
+    const std::type_info* operation_ = nullptr;
+    void (*invoke_)(Engine::Object&, const Args&...) = nullptr;
+};
+
+}  // namespace Relay

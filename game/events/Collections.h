@@ -1,0 +1,129 @@
+#pragma once
+// Collections: data assets holding a list of values of one type, without duplicates when filled
+// through Add.
+#include <algorithm>
+#include <any>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "game/events/Variables.h"
+
+namespace Relay {
+
+/// The dynamically typed view of a collection.
+class BaseCollection : public RelayBaseObject {
+public:
+    /// Number of elements.
+    virtual std::size_t Count() const = 0;
+    /// The element at `index`, dynamically typed; std::out_of_range outside the list.
+    virtual std::any At(int index) const = 0;
+    /// Replaces the element at `index`; std::out_of_range outside the list, TypeMismatchError for another type.
+    virtual void SetAt(int index, const std::any& value) = 0;
+    /// Whether an element equals `value` (false for a value of another type).
+    virtual bool Contains(const std::any& value) const = 0;
+    /// The element type.
+    virtual const std::type_info& Type() const = 0;
+};
+
+/// A collection of T.
+template <class T>
+class Collection : public BaseCollection {
+public:
+    using ValueType = T;
+
+    std::size_t Count() const override { return _list.size(); }
+    std::any At(int index) const override { return (*this)[index]; }
+    void SetAt(int index, const std::any& value) override {
+        const T* typed = std::any_cast<T>(&value);
+        if (!typed) throw TypeMismatchError(TypeName() + " '" + Name() + "': element of the wrong type");
+        (*this)[index] = *typed;
+    }
+    bool Contains(const std::any& value) const override {
+        const T* typed = std::any_cast<T>(&value);
+        return typed && Contains(*typed);
+    }
+    const std::type_info& Type() const override { return typeid(T); }
+
+    /// The element at `index`; std::out_of_range outside the list.
+    const T& operator[](int index) const { return _list.at(Checked(index)); }
+    T& operator[](int index) { return _list.at(Checked(index)); }
+    /// The list itself.
+    std::vector<T>& List() { return _list; }
+    const std::vector<T>& List() const { return _list; }
+
+    /// Appends unless an equal element is already there.
+    void Add(const T& value) {
+        if (!Contains(value)) _list.push_back(value);
+    }
+    /// Removes the first equal element, if any.
+    void Remove(const T& value) {
+        const auto it = std::find(_list.begin(), _list.end(), value);
+        if (it != _list.end()) _list.erase(it);
+    }
+    void Clear() { _list.clear(); }
+    bool Contains(const T& value) const { return std::find(_list.begin(), _list.end(), value) != _list.end(); }
+    /// Index of the first equal element, or -1.
+    int IndexOf(const T& value) const {
+        const auto it = std::find(_list.begin(), _list.end(), value);
+        return it == _list.end() ? -1 : static_cast<int>(it - _list.begin());
+    }
+    /// Removes the element at `index`; std::out_of_range outside the list.
+    void RemoveAt(int index) { _list.erase(_list.begin() + static_cast<std::ptrdiff_t>(Checked(index))); }
+    /// Inserts at `index` (0 to Count), without Add's duplicate check; std::out_of_range otherwise.
+    void Insert(int index, const T& value) {
+        if (index < 0 || static_cast<std::size_t>(index) > _list.size())
+            throw std::out_of_range("Collection index " + std::to_string(index) + " out of range");
+        _list.insert(_list.begin() + index, value);
+    }
+    /// A copy of the elements in list order.
+    std::vector<T> ToArray() const { return _list; }
+
+    auto begin() const { return _list.begin(); }
+    auto end() const { return _list.end(); }
+
+    /// "Collection<" + element type name + ">(" + count + ")".
+    std::string ToString() const {
+        return "Collection<" + std::string(ValueTypeName<T>()) + ">(" + std::to_string(_list.size()) + ")";
+    }
+
+    std::vector<T> _list;
+
+private:
+    std::size_t Checked(int index) const {
+        if (index < 0 || static_cast<std::size_t>(index) >= _list.size())
+            throw std::out_of_range("Collection index " + std::to_string(index) + " out of range (count " +
+                                    std::to_string(_list.size()) + ")");
+        return static_cast<std::size_t>(index);
+    }
+};
+
+// The collection family, one per variable class; scenes are kept as scene variable assets.
+class BoolCollection final : public Collection<bool> {};
+class ByteCollection final : public Collection<std::uint8_t> {};
+class SByteCollection final : public Collection<std::int8_t> {};
+class CharCollection final : public Collection<char16_t> {};
+class ShortCollection final : public Collection<std::int16_t> {};
+class UShortCollection final : public Collection<std::uint16_t> {};
+class IntCollection final : public Collection<std::int32_t> {};
+class UIntCollection final : public Collection<std::uint32_t> {};
+class LongCollection final : public Collection<std::int64_t> {};
+class ULongCollection final : public Collection<std::uint64_t> {};
+class FloatCollection final : public Collection<float> {};
+class DoubleCollection final : public Collection<double> {};
+class StringCollection final : public Collection<Text> {};
+class Vector2Collection final : public Collection<Engine::Vector2> {};
+class Vector3Collection final : public Collection<Engine::Vector3> {};
+class Vector4Collection final : public Collection<Engine::Vector4> {};
+class QuaternionCollection final : public Collection<Engine::Quaternion> {};
+class ColorCollection final : public Collection<Engine::Color> {};
+class Color32Collection final : public Collection<Color32> {};
+class EntityCollection final : public Collection<EntityHandle> {};
+class TransformCollection final : public Collection<TransformHandle> {};
+class ObjectCollection final : public Collection<ObjectHandle> {};
+class AnimationCurveCollection final : public Collection<Engine::AnimationCurve> {};
+class AudioClipCollection final : public Collection<AudioClipHandle> {};
+class SceneCollection final : public Collection<Engine::Handle<SceneVariable>> {};
+
+}  // namespace Relay

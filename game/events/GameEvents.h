@@ -1,0 +1,190 @@
+#pragma once
+// Game events: data assets that code raises and that listener objects, plain callbacks and
+// observers hear, all inside the raise. GameEventBase carries no value; TypedGameEventBase<T> one.
+//
+// Order of a raise: within each kind of receiver the most recently registered is told first; listener
+// objects, then callbacks, then observers; on a typed raise the typed list of a kind before its
+// no-argument list. Each list is walked by index over the live list, from its last entry down, so a
+// receiver may remove itself, and one added during the walk is first told at the next raise.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "game/events/Callback.h"
+#include "game/events/RelayBase.h"
+#include "game/events/Values.h"
+
+namespace Relay {
+
+/// Hears a no-argument event.
+class IGameEventListener {
+public:
+    virtual ~IGameEventListener() = default;
+    virtual void OnEventRaised() = 0;
+};
+
+/// Hears an event carrying a T.
+template <class T>
+class ITypedGameEventListener {
+public:
+    virtual ~ITypedGameEventListener() = default;
+    virtual void OnEventRaised(const T& value) = 0;
+};
+
+/// A no-argument plain callback.
+using Action = Callback<>;
+/// A plain callback taking the raised value.
+template <class T>
+using TypedAction = Callback<T>;
+
+/// The raisable, listenable side of a no-argument event.
+class IGameEvent {
+public:
+    virtual ~IGameEvent() = default;
+    virtual void Raise() = 0;
+    virtual void AddListener(IGameEventListener& listener) = 0;
+    virtual void RemoveListener(IGameEventListener& listener) = 0;
+    virtual void RemoveAll() = 0;
+};
+
+/// The raisable, listenable side of an event carrying a T.
+template <class T>
+class ITypedGameEvent {
+public:
+    virtual ~ITypedGameEvent() = default;
+    virtual void Raise(const T& value) = 0;
+    virtual void AddListener(ITypedGameEventListener<T>& listener) = 0;
+    virtual void RemoveListener(ITypedGameEventListener<T>& listener) = 0;
+    virtual void RemoveAll() = 0;
+};
+
+namespace detail {
+/// A registered listener object; engine objects are also held by handle so a destroyed one is caught.
+template <class L>
+struct ListenerEntry {
+    L* listener;
+    Engine::Handle<Engine::Object> object;
+};
+}  // namespace detail
+
+/// An event asset without a value. Also the base of typed events and variables.
+class GameEventBase : public RelayBaseObject, public IGameEvent, public IStackTraceObject {
+public:
+    /// Tells the no-argument listener objects, then the no-argument callbacks, then the unit observers.
+    void Raise() override;
+    /// Registers a listener object unless it is already registered.
+    void AddListener(IGameEventListener& listener) override;
+    /// Unregisters a listener object; unknown ones are ignored.
+    void RemoveListener(IGameEventListener& listener) override;
+    /// Registers a callback unless an equal one (same receiver and operation) is registered.
+    void AddListener(const Action& action);
+    /// Unregisters the callback equal to `action`; unknown ones are ignored.
+    void RemoveListener(const Action& action);
+    /// Forgets every no-argument listener object and callback; observers stay subscribed.
+    void RemoveAll() override;
+
+    const std::vector<StackTraceEntry>& StackTraces() const override { return _stackTraces; }
+    /// Stack traces are not recorded at run time.
+    void AddStackTrace() override {}
+    void AddStackTrace(const std::any&) override {}
+
+    /// The asset's name.
+    virtual std::string ToString() const { return Name(); }
+
+    /// Number of registered no-argument listener objects and callbacks (for tools and tests).
+    std::size_t ListenerCount() const { return _listeners.size(); }
+    std::size_t ActionCount() const { return _actions.size(); }
+
+protected:
+    /// Tells the no-argument listener objects, last registered first.
+    void NotifyListeners();
+    /// Tells the no-argument callbacks, last registered first.
+    void NotifyActions();
+
+private:
+    std::vector<detail::ListenerEntry<IGameEventListener>> _listeners;
+    std::vector<Action> _actions;
+    std::vector<StackTraceEntry> _stackTraces;
+};
+
+/// An event asset carrying one value of type T.
+template <class T>
+class TypedGameEventBase : public GameEventBase, public ITypedGameEvent<T> {
+public:
+    using ValueType = T;
+    using GameEventBase::AddListener;
+    using GameEventBase::Raise;
+    using GameEventBase::RemoveListener;
+
+    /// Tells typed listener objects, no-argument listener objects, typed callbacks, no-argument
+    /// callbacks, then the typed observers (not the unit observers).
+    void Raise(const T& value) override;
+    void AddListener(ITypedGameEventListener<T>& listener) override;
+    void RemoveListener(ITypedGameEventListener<T>& listener) override;
+    void AddListener(const TypedAction<T>& action);
+    void RemoveListener(const TypedAction<T>& action);
+    /// The no-argument reset: typed listeners and callbacks are kept.
+    void RemoveAll() override { GameEventBase::RemoveAll(); }
+
+    /// "GameEventBase<" + the value type's name + ">".
+    std::string ToString() const override;
+
+    std::size_t TypedListenerCount() const { return _typedListeners.size(); }
+    std::size_t TypedActionCount() const { return _typedActions.size(); }
+
+    /// Editor tooling raises the event by hand with this value; nothing reads it at run time.
+    T _debugValue{};
+
+private:
+    std::vector<detail::ListenerEntry<ITypedGameEventListener<T>>> _typedListeners;
+    std::vector<TypedAction<T>> _typedActions;
+};
+
+/// The event asset for no-argument events.
+class GameEvent final : public GameEventBase {};
+
+// The typed event family, one asset class per value type.
+class BoolGameEvent final : public TypedGameEventBase<bool> {};
+class ByteGameEvent final : public TypedGameEventBase<std::uint8_t> {};
+class SByteGameEvent final : public TypedGameEventBase<std::int8_t> {};
+class CharGameEvent final : public TypedGameEventBase<char16_t> {};
+class ShortGameEvent final : public TypedGameEventBase<std::int16_t> {};
+class UShortGameEvent final : public TypedGameEventBase<std::uint16_t> {};
+class IntGameEvent final : public TypedGameEventBase<std::int32_t> {};
+class UIntGameEvent final : public TypedGameEventBase<std::uint32_t> {};
+class LongGameEvent final : public TypedGameEventBase<std::int64_t> {};
+class ULongGameEvent final : public TypedGameEventBase<std::uint64_t> {};
+class FloatGameEvent final : public TypedGameEventBase<float> {};
+class DoubleGameEvent final : public TypedGameEventBase<double> {};
+class StringGameEvent final : public TypedGameEventBase<Text> {};
+class Vector2GameEvent final : public TypedGameEventBase<Engine::Vector2> {};
+class Vector3GameEvent final : public TypedGameEventBase<Engine::Vector3> {};
+class Vector4GameEvent final : public TypedGameEventBase<Engine::Vector4> {};
+class QuaternionGameEvent final : public TypedGameEventBase<Engine::Quaternion> {};
+class EntityGameEvent final : public TypedGameEventBase<EntityHandle> {};
+class TransformGameEvent final : public TypedGameEventBase<TransformHandle> {};
+class ObjectGameEvent final : public TypedGameEventBase<ObjectHandle> {};
+
+extern template class TypedGameEventBase<bool>;
+extern template class TypedGameEventBase<std::uint8_t>;
+extern template class TypedGameEventBase<std::int8_t>;
+extern template class TypedGameEventBase<char16_t>;
+extern template class TypedGameEventBase<std::int16_t>;
+extern template class TypedGameEventBase<std::uint16_t>;
+extern template class TypedGameEventBase<std::int32_t>;
+extern template class TypedGameEventBase<std::uint32_t>;
+extern template class TypedGameEventBase<std::int64_t>;
+extern template class TypedGameEventBase<std::uint64_t>;
+extern template class TypedGameEventBase<float>;
+extern template class TypedGameEventBase<double>;
+extern template class TypedGameEventBase<Text>;
+extern template class TypedGameEventBase<Engine::Vector2>;
+extern template class TypedGameEventBase<Engine::Vector3>;
+extern template class TypedGameEventBase<Engine::Vector4>;
+extern template class TypedGameEventBase<Engine::Quaternion>;
+extern template class TypedGameEventBase<EntityHandle>;
+extern template class TypedGameEventBase<TransformHandle>;
+extern template class TypedGameEventBase<ObjectHandle>;
+
+}  // namespace Relay

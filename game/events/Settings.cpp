@@ -1,0 +1,39 @@
+#include "game/events/Settings.h"
+
+#include "engine/core/Errors.h"
+
+namespace Relay {
+
+namespace {
+Relay_Settings::ResourceLookup& Lookup() {
+    static Relay_Settings::ResourceLookup lookup;
+    return lookup;
+}
+}  // namespace
+
+Engine::Handle<Relay_Settings> Relay_Settings::_instance;
+
+Relay_Settings& Relay_Settings::Instance() {
+    if (Relay_Settings* cached = _instance.Get()) return *cached;
+    Relay_Settings* found = Lookup() ? Lookup()("Relay_Settings") : nullptr;
+    if (!found)
+        throw Engine::MissingReferenceError(
+            "Relay_Settings.Instance: the content has no settings asset named \"Relay_Settings\"");
+    _instance = found;
+    return *found;
+}
+
+void Relay_Settings::SetResourceLookup(ResourceLookup lookup) {
+    Lookup() = std::move(lookup);
+    _instance.Reset();
+}
+
+namespace QuaternionExtensions {
+Engine::Vector4 ToVector4(const Engine::Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+}  // namespace QuaternionExtensions
+
+namespace Vector4Extensions {
+Engine::Quaternion ToQuaternion(const Engine::Vector4& v) { return Engine::Quaternion(v.w, v.x, v.y, v.z); }
+}  // namespace Vector4Extensions
+
+}  // namespace Relay

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "Probe.h"
+#include "engine/core/Errors.h"
+#include "game/events/GameEvents.h"
+
+using namespace Relay;
+using EventsTest::Journal;
+using EventsTest::Probe;
+
+namespace {
+
+struct OrderCase {
+    const char* name;
+    std::function<void(IntGameEvent&, std::vector<std::unique_ptr<Probe>>&, Journal&)> wire;
+    std::function<void(IntGameEvent&)> raise;
+    Journal expected;
+};
+
+Probe& Make(std::vector<std::unique_ptr<Probe>>& probes, Journal& j, const char* label) {
+    return *probes.emplace_back(std::make_unique<Probe>(j, label));
+}
+
+}  // namespace
+
+TEST(GameEventOrder, LastRegisteredFirstWithinAKindAndKindsInTheirFixedOrder) {
+    const std::vector<OrderCase> cases = {
+        {"no-argument raise: listener objects newest first, then callbacks",
+         [](IntGameEvent& e, auto& p, Journal& j) {
+             for (const char* l : {"A", "B", "C"}) e.AddListener(static_cast<IGameEventListener&>(Make(p, j, l)));
+             e.AddListener(Make(p, j, "D").PlainAction());
+         },
+         [](IntGameEvent& e) { e.Raise(); },
+         {"N:C", "N:B", "N:A", "n:D"}},
+        {"typed raise: typed listener, no-argument listener, typed callback, no-argument callback",
+         [](IntGameEvent& e, auto& p, Journal& j) {
+             // Registered in the reverse of the notification order, so order of registration cannot explain it.
+             e.AddListener(Make(p, j, "n").PlainAction());
+             e.AddListener(Make(p, j, "t").TypedAction());
+             e.AddListener(static_cast<IGameEventListener&>(Make(p, j, "N")));
+             e.AddListener(static_cast<ITypedGameEventListener<int>&>(Make(p, j, "T")));
+         },
+         [](IntGameEvent& e) { e.Raise(5); },
+         {"T:T=5", "N:N", "t:t=5", "n:n"}},
+        {"no-argument raise of a typed event tells only the no-argument receivers",
+         [](IntGameEvent& e, auto& p, Journal& j) {
+             Probe& all = Make(p, j, "x");
+             e.AddListener(static_cast<ITypedGameEventListener<int>&>(all));
+             e.AddListener(static_cast<IGameEventListener&>(all));
+             e.AddListener(all.TypedAction());
+             e.AddListener(all.PlainAction());
+         },
+         [](IntGameEvent& e) { e.Raise(); },
+         {"N:x", "n:x"}},
+        {"typed raise with two of each kind",
+         [](IntGameEvent& e, auto& p, Journal& j) {
+             for (const char* l : {"1", "2"}) {
+                 Probe& probe = Make(p, j, l);
+                 e.AddListener(static_cast<ITypedGameEventListener<int>&>(probe));
+                 e.AddListener(static_cast<IGameEventListener&>(probe));
+                 e.AddListener(probe.TypedAction());
+                 e.AddListener(probe.PlainAction());
+             }
+         },
+         [](IntGameEvent& e) { e.Raise(9); },
+         {"T:2=9", "T:1=9", "N:2", "N:1", "t:2=9", "t:1=9", "n:2", "n:1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntGameEvent event;
+        Journal j;
+        std::vector<std::unique_ptr<Probe>> probes;
+        c.wire(event, probes, j);
+        c.raise(event);
+        EXPECT_EQ(j, c.expected);
+    }
+}
+
+TEST(GameEventRegistration, DuplicatesAreIgnoredAndOneRemovalUnregisters) {
+    GameEvent event;
+    Journal j;
+    Probe a(j, "a");
+    event.AddListener(static_cast<IGameEventListener&>(a));
+    event.AddListener(static_cast<IGameEventListener&>(a));
+    event.AddListener(a.PlainAction());
+    event.AddListener(a.PlainAction());  // a new but equal callback
+    event.Raise();
+    EXPECT_EQ(j, (Journal{"N:a", "n:a"}));
+
+    event.RemoveListener(static_cast<IGameEventListener&>(a));
+    event.RemoveListener(a.PlainAction());  // built anew for the same receiver and operation
+    j.clear();
+    event.Raise();
+    EXPECT_TRUE(j.empty());
+    event.RemoveListener(a.PlainAction());  // not registered: ignored
+}
+
+TEST(GameEventRegistration, CallbacksAreEqualOnlyForTheSameReceiverAndOperation) {
+    Journal j;
+    Probe a(j, "a"), b(j, "b");
+    EXPECT_EQ(a.PlainAction(), a.PlainAction());
+    EXPECT_FALSE(a.PlainAction() == b.PlainAction());
+    EXPECT_FALSE(a.PlainAction() == Action::Bind<&Probe::Other>(a));
+
+    GameEvent event;
+    event.AddListener(a.PlainAction());
+    event.AddListener(Action::Bind<&Probe::Other>(a));
+    event.AddListener(b.PlainAction());
+    event.RemoveListener(a.PlainAction());
+    event.Raise();
+    EXPECT_EQ(j, (Journal{"n:b", "other:a"}));
+}
+
+TEST(GameEventReentrancy, ACallbackRemovingItselfDoesNotDisturbTheWalk) {
+    IntGameEvent event;
+    Journal j;
+    Probe a(j, "a"), b(j, "b"), c(j, "c");
+    for (Probe* p : {&a, &b, &c}) event.AddListener(p->TypedAction());
+    b.onNotify = [&] { event.RemoveListener(b.TypedAction()); };
+    event.Raise(1);
+    EXPECT_EQ(j, (Journal{"t:c=1", "t:b=1", "t:a=1"}));
+    j.clear();
+    event.Raise(2);
+    EXPECT_EQ(j, (Journal{"t:c=2", "t:a=2"}));
+}
+
+TEST(GameEventReentrancy, AListenerAddedDuringARaiseIsToldFromTheNextRaise) {
+    GameEvent event;
+    Journal j;
+    Probe a(j, "a"), late(j, "late");
+    event.AddListener(static_cast<IGameEventListener&>(a));
+    a.onNotify = [&] { event.AddListener(static_cast<IGameEventListener&>(late)); };
+    event.Raise();
+    EXPECT_EQ(j, (Journal{"N:a"}));
+    j.clear();
+    event.Raise();
+    EXPECT_EQ(j, (Journal{"N:late", "N:a"}));
+}
+
+TEST(GameEventReentrancy, ARaiseFromInsideARaiseRunsCompletelyBeforeTheOuterWalkGoesOn) {
+    GameEvent event;
+    Journal j;
+    Probe a(j, "a"), b(j, "b");
+    event.AddListener(static_cast<IGameEventListener&>(a));
+    event.AddListener(static_cast<IGameEventListener&>(b));
+    b.onNotify = [&] { event.Raise(); };  // once: the hook clears itself
+    event.Raise();
+    EXPECT_EQ(j, (Journal{"N:b", "N:a", "N:b", "N:a"}));
+}
+
+TEST(GameEventReentrancy, RemovingEntriesTheWalkHasStillToVisitNeverReadsOutsideTheList) {
+    GameEvent event;
+    Journal j;
+    Probe a(j, "a"), b(j, "b"), c(j, "c");
+    for (Probe* p : {&a, &b, &c}) event.AddListener(static_cast<IGameEventListener&>(*p));
+    c.onNotify = [&] {
+        event.RemoveListener(static_cast<IGameEventListener&>(a));
+        event.RemoveListener(static_cast<IGameEventListener&>(b));
+    };
+    event.Raise();
+    // Index 1 is past the shortened list and is skipped; index 0 now holds c, which is told again.
+    EXPECT_EQ(j, (Journal{"N:c", "N:c"}));
+    EXPECT_EQ(event.ListenerCount(), 1u);
+}
+
+TEST(GameEventFailures, AFailingReceiverLeavesTheRaiseAndTheRestAreNotTold) {
+    IntGameEvent event;
+    Journal j;
+    Probe a(j, "a"), b(j, "b");
+    event.AddListener(a.PlainAction());
+    event.AddListener(b.PlainAction());
+    b.onNotify = [] { throw std::runtime_error("receiver failed"); };
+    EXPECT_THROW(event.Raise(3), std::runtime_error);
+    EXPECT_TRUE(j.empty());
+    event.Raise(4);  // the failure left nothing broken behind
+    EXPECT_EQ(j, (Journal{"n:b", "n:a"}));
+}
+
+TEST(GameEventFailures, AReceiverDestroyedWhileRegisteredIsAClearErrorNotADanglingCall) {
+    GameEvent event;
+    Journal j;
+    {
+        Probe gone(j, "gone");
+        event.AddListener(gone.PlainAction());
+    }
+    EXPECT_THROW(event.Raise(), Engine::MissingReferenceError);
+
+    GameEvent other;
+    other.SetName("Other");
+    {
+        Probe gone(j, "gone");
+        other.AddListener(static_cast<IGameEventListener&>(gone));
+    }
+    try {
+        other.Raise();
+        FAIL() << "expected an error";
+    } catch (const Engine::MissingReferenceError& e) {
+        EXPECT_NE(std::string(e.what()).find("Other"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(other.ListenerCount(), 0u);  // the dead entry was dropped
+    EXPECT_TRUE(j.empty());
+}
+
+TEST(GameEventRemoveAll, EmptiesTheNoArgumentListsOnlyAndRaisingNobodyDoesNothing) {
+    IntGameEvent event;
+    Journal j;
+    Probe a(j, "a");
+    event.Raise(1);  // no receivers
+    event.AddListener(static_cast<IGameEventListener&>(a));
+    event.AddListener(static_cast<ITypedGameEventListener<int>&>(a));
+    event.AddListener(a.PlainAction());
+    event.AddListener(a.TypedAction());
+    event.RemoveAll();
+    event.Raise(6);
+    EXPECT_EQ(j, (Journal{"T:a=6", "t:a=6"}));
+}
+
+TEST(GameEventText, TypedEventsNameTheirElementType) {
+    EXPECT_EQ(IntGameEvent().ToString(), "GameEventBase<int>");
+    EXPECT_EQ(StringGameEvent().ToString(), "GameEventBase<string>");
+    EXPECT_EQ(Vector3GameEvent().ToString(), "GameEventBase<Vector3>");
+    EXPECT_EQ(EntityGameEvent().ToString(), "GameEventBase<Entity>");
+}
