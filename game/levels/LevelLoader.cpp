@@ -1,0 +1,77 @@
+#include "game/levels/LevelLoader.h"
+
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "game/levels/LevelExtensions.h"
+
+namespace GameAssets::Scripts::Level {
+
+namespace {
+Engine::SceneManager& Scenes() { return Engine::Runtime::Current().Scenes(); }
+}  // namespace
+
+void LevelLoader::Load() { Scenes().LoadScene(kGameScene, Engine::LoadSceneMode::Single); }
+
+void LevelLoader::LoadNextLevel() {
+    levelSystem->ProceedToNextLevel();
+    Load();
+}
+
+void LevelLoader::LoadPreviousLevel() {
+    levelSystem->ProceedToPreviousLevel();
+    Load();
+}
+
+void LevelLoader::RestartLevel() { Load(); }
+
+void LevelLoader::LoadFirstLevel() {
+    const int number = levelSystem->CurrentLevelIndex() + 1;
+    // A level scene already open beside "Game" (opened by hand, as in an editor session) is used as is.
+    if (Engine::Scene* open = Scenes().GetSceneByName(LevelExtensions::LevelSceneName(number))) {
+        currentLevelElements = LevelExtensions::GetNextLevelElements(*open, number);
+        RaiseNextLevelLoaded();
+        return;
+    }
+    const Engine::Handle<LevelLoader> self(this);
+    LoadLevelAsync(number, [self](const LevelElements& elements) {
+        LevelLoader* loader = self.Get();
+        if (!loader) return;
+        loader->currentLevelElements = elements;
+        loader->RaiseNextLevelLoaded();
+    });
+}
+
+void LevelLoader::LoadLevelAsync(int index, std::function<void(const LevelElements&)> callback) {
+    Engine::SceneManager& scenes = Scenes();
+    int number = index;
+    // Levels beyond the build start again at the first level scene; the level asset stays the current one.
+    if (scenes.SceneCountInBuild() < number + 1) number = 1;
+    std::string name = LevelExtensions::LevelSceneName(number);
+    if (scenes.BuildIndexOf(name) < 0) {
+        Engine::Log::Warning("LevelLoader: level scene '" + name + "' is not in the build; loading Level1 instead",
+                             this);
+        number = 1;
+        name = LevelExtensions::LevelSceneName(number);
+    }
+    // Unloaded by the scene's own build index, so a build list in another order never unloads the wrong scene.
+    if (Engine::Scene* open = scenes.GetSceneByName(name)) scenes.UnloadSceneAsync(open->BuildIndex());
+    LevelExtensions::LoadLevelAsync(scenes, number, [number, callback = std::move(callback)](Engine::Scene& scene) {
+        callback(LevelExtensions::GetNextLevelElements(scene, number));
+    });
+}
+
+void LevelLoader::RaiseNextLevelLoaded() {
+    auto* level = dynamic_cast<GameLevel*>(&levelSystem->Current());
+    if (!level)
+        Engine::Log::Warning("LevelLoader: the current level '" + levelSystem->Current().Name() +
+                                 "' is not a GameLevel; the level starts without one",
+                             this);
+    currentLevel = level;
+    if (level && currentLevelElements)
+        if (EnvironmentRoot* root = currentLevelElements->EnvironmentRoot().Get()) root->Init(*level);
+    onNextLevelLoaded->Raise();
+}
+
+}  // namespace GameAssets::Scripts::Level

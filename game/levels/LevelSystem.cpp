@@ -1,0 +1,137 @@
+#include "game/levels/LevelSystem.h"
+
+#include <string>
+
+#include "engine/core/Errors.h"
+#include "engine/core/Preferences.h"
+
+namespace TarnGame::LevelSystem {
+
+namespace {
+
+// Lower bound first, so an empty range (hi < lo) gives hi for values at or above lo.
+std::int32_t Clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) {
+    if (v < lo) return lo;
+    if (v > hi) return hi;
+    return v;
+}
+
+// Two's-complement steps: a counter at the end of its range wraps instead of overflowing.
+std::int32_t Step(std::int32_t v, std::int32_t by) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + static_cast<std::uint32_t>(by));
+}
+
+}  // namespace
+
+const LevelSystem::SubLevel& LevelSystem::Chapter(int index) const {
+    if (index < 0 || index >= static_cast<int>(levels.size()))
+        throw Engine::EngineError(TypeName() + " '" + Name() + "': field 'levels': chapter " + std::to_string(index) +
+                                  " does not exist (" + std::to_string(levels.size()) + " chapters)");
+    return levels[static_cast<std::size_t>(index)];
+}
+
+int LevelSystem::LevelsBefore(int chapter) const {
+    int sum = 0;
+    for (int c = 0; c < chapter && c < static_cast<int>(levels.size()); ++c)
+        sum += static_cast<int>(levels[static_cast<std::size_t>(c)].levels.size());
+    return sum;
+}
+
+LevelSystem::Level& LevelSystem::Current() const {
+    const int chapter = CurrentChapterIndex();
+    const int level = CurrentLevelIndexInChapter();
+    const auto& list = Chapter(chapter).levels;
+    const std::string field = "levels[" + std::to_string(chapter) + "].levels[" + std::to_string(level) + "]";
+    if (level < 0 || level >= static_cast<int>(list.size()))
+        throw Engine::EngineError(TypeName() + " '" + Name() + "': field '" + field + "': level " +
+                                  std::to_string(level) + " does not exist (" + std::to_string(list.size()) + " levels)");
+    return Engine::Require(list[static_cast<std::size_t>(level)].Get(), this, field);
+}
+
+int LevelSystem::LevelCountInChapter() const { return static_cast<int>(Chapter(currentChapterIndex).levels.size()); }
+
+int LevelSystem::CurrentLevelIndex() const { return LevelsBefore(currentChapterIndex) + currentLevelIndexInChapter; }
+
+int LevelSystem::TotalLevelCount() const { return LevelsBefore(static_cast<int>(levels.size())); }
+
+void LevelSystem::SetCurrentLevelIndexInChapter(std::int32_t value) {
+    currentLevelIndexInChapter = Clamp(value, 0, LevelCountInChapter() - 1);
+    Engine::Preferences::SetInt(levelKey, value);
+}
+
+void LevelSystem::SetCurrentChapterIndex(std::int32_t value) {
+    currentChapterIndex = Clamp(value, 0, static_cast<std::int32_t>(levels.size()) - 1);
+    Engine::Preferences::SetInt(chapterKey, value);
+}
+
+void LevelSystem::SetVirtualLevelIndexForUI(std::int32_t value) {
+    virtualLevelIndexForUI = value;
+    Engine::Preferences::SetInt(virtualLevel, value);
+}
+
+void LevelSystem::SetVirtualLevel() {
+    SetVirtualLevelIndexForUI(LevelsBefore(currentChapterIndex) + currentLevelIndexInChapter);
+}
+
+void LevelSystem::ProceedToNextLevel() {
+    const int level = CurrentLevelIndexInChapter();
+    const int count = LevelCountInChapter();
+    if (level == count - 1) {
+        if (CurrentChapterIndex() == static_cast<int>(levels.size()) - 1) {
+            SetCurrentChapterIndex(restartChapterIndex);
+            SetCurrentLevelIndexInChapter(restartLevelIndex);
+        } else {
+            SetCurrentChapterIndex(CurrentChapterIndex() + 1);
+            SetCurrentLevelIndexInChapter(0);
+        }
+        onLevelPassed->Raise(CurrentLevelIndexInChapter());
+        onChapterPassed->Raise(CurrentChapterIndex());
+    } else {
+        SetCurrentLevelIndexInChapter(level + 1);
+        onLevelPassed->Raise(CurrentLevelIndexInChapter());
+    }
+    // After the events: their listeners still see the old counter.
+    SetVirtualLevelIndexForUI(Step(virtualLevelIndexForUI, 1));
+}
+
+void LevelSystem::ProceedToPreviousLevel() {
+    if (CurrentLevelIndexInChapter() != 0) {
+        SetCurrentLevelIndexInChapter(CurrentLevelIndexInChapter() - 1);
+    } else if (CurrentChapterIndex() != 0) {
+        SetCurrentChapterIndex(CurrentChapterIndex() - 1);
+        SetCurrentLevelIndexInChapter(LevelCountInChapter() - 1);
+    } else {
+        SetCurrentChapterIndex(restartChapterIndex);
+        SetCurrentLevelIndexInChapter(restartLevelIndex);
+    }
+    // Not bounded below: going back from the first level shows -1.
+    SetVirtualLevelIndexForUI(Step(virtualLevelIndexForUI, -1));
+}
+
+void LevelSystem::ResetLevel() {
+    SetCurrentLevelIndexInChapter(0);
+    SetVirtualLevelIndexForUI(0);
+    onLevelsReset->Raise();
+}
+
+void LevelSystem::ResetChapter() {
+    SetCurrentChapterIndex(0);
+    // The level index is kept, but held inside the new chapter so Current never reads past its end;
+    // the stored "level" is left as it was.
+    currentLevelIndexInChapter = Clamp(currentLevelIndexInChapter, 0, LevelCountInChapter() - 1);
+    onChapterReset->Raise();
+}
+
+void LevelSystem::SetLevel(int chapter, int level) {
+    SetCurrentChapterIndex(chapter);
+    SetCurrentLevelIndexInChapter(level);  // clamped against the chapter just set
+    SetVirtualLevel();
+}
+
+void LevelSystem::OnActivated() {
+    SetCurrentChapterIndex(Engine::Preferences::GetInt(chapterKey, 0));
+    SetCurrentLevelIndexInChapter(Engine::Preferences::GetInt(levelKey, 0));
+    SetVirtualLevelIndexForUI(Engine::Preferences::GetInt(virtualLevel, 0));
+}
+
+}  // namespace TarnGame::LevelSystem
