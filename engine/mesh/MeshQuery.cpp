@@ -1,0 +1,84 @@
+#include "engine/mesh/MeshQuery.h"
+
+#include <cmath>
+#include <unordered_map>
+
+namespace Engine {
+namespace {
+
+struct CellKey {
+    std::int64_t x, y, z;
+    bool operator==(const CellKey&) const = default;
+};
+
+struct CellHash {
+    std::size_t operator()(const CellKey& k) const {
+        std::uint64_t h = static_cast<std::uint64_t>(k.x) * 0x9E3779B97F4A7C15ull;
+        h ^= static_cast<std::uint64_t>(k.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+        h ^= static_cast<std::uint64_t>(k.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+        return static_cast<std::size_t>(h);
+    }
+};
+
+CellKey Cell(const Vector3& p, float tol) {
+    return {static_cast<std::int64_t>(std::floor(p.x / tol)), static_cast<std::int64_t>(std::floor(p.y / tol)),
+            static_cast<std::int64_t>(std::floor(p.z / tol))};
+}
+
+}  // namespace
+
+double MeshVolume(const Mesh& mesh) {
+    double v = 0;
+    for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        const glm::dvec3 a = mesh.positions[mesh.indices[t]], b = mesh.positions[mesh.indices[t + 1]],
+                         c = mesh.positions[mesh.indices[t + 2]];
+        v += glm::dot(a, glm::cross(b, c));
+    }
+    return v / 6.0;
+}
+
+std::vector<std::uint32_t> WeldByPosition(const std::vector<Vector3>& positions, float tolerance) {
+    // Points are hashed into cells of the tolerance's size; a point looks at its neighbouring cells
+    // so that two close points on either side of a cell border still weld.
+    std::unordered_map<CellKey, std::uint32_t, CellHash> cells;
+    cells.reserve(positions.size());
+    std::vector<std::uint32_t> out(positions.size());
+    for (std::uint32_t i = 0; i < positions.size(); ++i) {
+        const CellKey k = Cell(positions[i], tolerance);
+        std::uint32_t found = i;
+        for (int dx = -1; dx <= 1 && found == i; ++dx)
+            for (int dy = -1; dy <= 1 && found == i; ++dy)
+                for (int dz = -1; dz <= 1 && found == i; ++dz) {
+                    auto it = cells.find({k.x + dx, k.y + dy, k.z + dz});
+                    if (it != cells.end() && glm::length(positions[it->second] - positions[i]) <= tolerance)
+                        found = it->second;
+                }
+        out[i] = found;
+        if (found == i) cells.emplace(k, i);
+    }
+    return out;
+}
+
+std::size_t OpenEdgeCount(const Mesh& mesh, float tolerance) {
+    const std::vector<std::uint32_t> weld = WeldByPosition(mesh.positions, tolerance);
+    // Directed edge count minus reverse edge count must be zero for every undirected edge, and each
+    // undirected edge must appear exactly twice.
+    std::unordered_map<std::uint64_t, int> directed;
+    for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        const std::uint32_t v[3] = {weld[mesh.indices[t]], weld[mesh.indices[t + 1]], weld[mesh.indices[t + 2]]};
+        if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
+        for (int e = 0; e < 3; ++e)
+            ++directed[(static_cast<std::uint64_t>(v[e]) << 32) | v[(e + 1) % 3]];
+    }
+    std::size_t open = 0;
+    for (const auto& [key, count] : directed) {
+        const std::uint64_t reverse = (key << 32) | (key >> 32);
+        auto it = directed.find(reverse);
+        if (count != 1 || it == directed.end() || it->second != 1) ++open;
+    }
+    return open;
+}
+
+bool IsClosed(const Mesh& mesh, float tolerance) { return OpenEdgeCount(mesh, tolerance) == 0; }
+
+}  // namespace Engine

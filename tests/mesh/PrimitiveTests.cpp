@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+
+#include "engine/mesh/MeshQuery.h"
+#include "engine/mesh/Primitives.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+struct PrimitiveCase {
+    std::string name;
+    std::function<Mesh()> build;
+    double volume;     // expected enclosed volume
+    double tolerance;  // relative
+};
+
+// Volume of the polygonal prism a cylinder of n segments really is.
+double PrismVolume(double r, double h, int n) { return 0.5 * n * r * r * std::sin(2 * kPi / n) * h; }
+
+class PrimitiveTest : public ::testing::TestWithParam<PrimitiveCase> {};
+
+TEST_P(PrimitiveTest, IsClosedOutwardAndHasTheExpectedVolume) {
+    const Mesh m = GetParam().build();
+    ASSERT_EQ(m.normals.size(), m.positions.size());
+    ASSERT_EQ(m.uvs.size(), m.positions.size());
+    ASSERT_EQ(m.indices.size() % 3, 0u);
+    for (std::uint32_t i : m.indices) ASSERT_LT(i, m.positions.size());
+    EXPECT_EQ(OpenEdgeCount(m), 0u);
+    EXPECT_NEAR(MeshVolume(m), GetParam().volume, GetParam().volume * GetParam().tolerance);
+    for (const Vector3& n : m.normals) EXPECT_NEAR(glm::length(n), 1.0f, 1e-4f);
+    for (const Vector2& uv : m.uvs) {
+        EXPECT_GE(uv.x, 0.0f);
+        EXPECT_LE(uv.x, 1.0f);
+        EXPECT_GE(uv.y, 0.0f);
+        EXPECT_LE(uv.y, 1.0f);
+    }
+}
+
+TEST_P(PrimitiveTest, NormalsPointAwayFromTheCentre) {
+    const Mesh m = GetParam().build();
+    // Every primitive is star-shaped about the origin except the torus, whose normals point away
+    // from the tube's centre line instead.
+    for (std::size_t i = 0; i < m.positions.size(); ++i) {
+        Vector3 centre(0);
+        if (GetParam().name == "torus") {
+            Vector3 flat(m.positions[i].x, 0, m.positions[i].z);
+            centre = glm::normalize(flat);
+        }
+        EXPECT_GT(glm::dot(m.normals[i], m.positions[i] - centre), 0.0f) << "vertex " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PrimitiveTest,
+    ::testing::Values(
+        PrimitiveCase{"box", [] { return MakeBox({2, 3, 4}); }, 24.0, 1e-6},
+        PrimitiveCase{"cylinder3", [] { return MakeCylinder(1, 2, 3); }, PrismVolume(1, 2, 3), 1e-5},
+        PrimitiveCase{"cylinder64", [] { return MakeCylinder(0.5f, 3, 64); }, PrismVolume(0.5, 3, 64), 1e-5},
+        PrimitiveCase{"sphere", [] { return MakeSphere(1, 96, 64); }, 4.0 / 3.0 * kPi, 2e-3},
+        PrimitiveCase{"coarseSphere", [] { return MakeSphere(1, 3, 2); }, std::sin(2 * kPi / 3), 1e-5},
+        PrimitiveCase{"capsule", [] { return MakeCapsule(0.5f, 3, 96, 32); }, kPi * 0.25 * 2 + 4.0 / 3.0 * kPi * 0.125, 2e-3},
+        PrimitiveCase{"ballCapsule", [] { return MakeCapsule(1, 2, 64, 32); }, 4.0 / 3.0 * kPi, 3e-3},
+        PrimitiveCase{"torus", [] { return MakeTorus(1, 0.25f, 128, 64); }, 2 * kPi * kPi * 1 * 0.0625, 3e-3}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
