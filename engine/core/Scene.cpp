@@ -40,6 +40,7 @@ void Scene::GoLive() {
 }
 
 void Scene::TearDown() {
+    unloading_ = true;
     for (std::size_t i = 0; i < roots_.size(); ++i) roots_[i]->RunTeardown();
     loaded_ = false;
     roots_.clear();

@@ -19,6 +19,8 @@ public:
     int BuildIndex() const { return buildIndex_; }
     /// True once the scene has been built and its entities activated.
     bool IsLoaded() const { return loaded_; }
+    /// True while the scene's entities are being torn down by an unload.
+    bool IsUnloading() const { return unloading_; }
 
     /// Creates a root entity (or a child of `parent`, which must be in this scene), active by default.
     Entity& CreateEntity(std::string name, Entity* parent = nullptr);
@@ -39,6 +41,7 @@ private:
 
     int buildIndex_;
     bool loaded_ = false;
+    bool unloading_ = false;
     std::vector<std::unique_ptr<Entity>> roots_;
 };
 

@@ -1,0 +1,173 @@
+#include "engine/physics/Collider.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/Entity.h"
+#include "engine/core/Errors.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/mesh/MeshRenderer.h"
+#include "engine/physics/BulletGlue.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace Engine {
+namespace {
+constexpr float kMinExtent = 1e-4f;
+
+float Positive(float value, const char* what) {
+    if (!std::isfinite(value) || value < 0)
+        throw EngineError(std::string("collider: ") + what + " must be a finite, non-negative number");
+    return value;
+}
+float MaxOf(float a, float b) { return std::max(std::abs(a), std::abs(b)); }
+}  // namespace
+
+Collider::Collider(bool isTrigger, const Vector3& center) : isTrigger_(isTrigger), center_(center) {}
+
+Collider::~Collider() = default;
+
+void Collider::SetTrigger(bool on) {
+    if (isTrigger_ == on) return;
+    isTrigger_ = on;
+    ShapeChanged();
+}
+
+void Collider::SetCenter(const Vector3& c) {
+    center_ = c;
+    ShapeChanged();
+}
+
+Rigidbody* Collider::AttachedRigidbody() const {
+    if (!JoinsBodies()) return nullptr;
+    for (const Entity* e = &GetEntity(); e; e = e->ParentEntity())
+        if (Rigidbody* rb = e->GetComponent<Rigidbody>(); rb && rb->IsActiveAndEnabled()) return rb;
+    return nullptr;
+}
+
+Vector3 Collider::WorldCenter() const { return GetTransform().TransformPoint(center_); }
+
+void Collider::OnActivated() {
+    world_ = &PhysicsWorld::Current();
+    world_->AddCollider(*this);
+}
+
+void Collider::OnDeactivated() {
+    if (world_) world_->RemoveCollider(*this);
+    world_ = nullptr;
+}
+
+void Collider::ShapeChanged() { shapeDirty_ = true; }
+
+BoxCollider::BoxCollider(BoxColliderDef def) : Collider(def.isTrigger, def.center) { SetSize(def.size); }
+
+void BoxCollider::SetSize(const Vector3& size) {
+    size_ = {Positive(size.x, "box size"), Positive(size.y, "box size"), Positive(size.z, "box size")};
+    ShapeChanged();
+}
+
+std::unique_ptr<btCollisionShape> BoxCollider::BuildShape(const Vector3& scale) {
+    const Vector3 half = glm::max(size_ * scale * 0.5f, Vector3(kMinExtent));
+    return std::make_unique<btBoxShape>(detail::ToBt(half));
+}
+
+SphereCollider::SphereCollider(SphereColliderDef def) : Collider(def.isTrigger, def.center) {
+    SetRadius(def.radius);
+}
+
+void SphereCollider::SetRadius(float radius) {
+    radius_ = Positive(radius, "sphere radius");
+    ShapeChanged();
+}
+
+std::unique_ptr<btCollisionShape> SphereCollider::BuildShape(const Vector3& scale) {
+    const float s = std::max({scale.x, scale.y, scale.z});
+    return std::make_unique<btSphereShape>(std::max(radius_ * s, kMinExtent));
+}
+
+CapsuleCollider::CapsuleCollider(CapsuleColliderDef def) : Collider(def.isTrigger, def.center), def_(def) {
+    SetRadius(def.radius);
+    SetHeight(def.height);
+}
+
+void CapsuleCollider::SetRadius(float radius) {
+    def_.radius = Positive(radius, "capsule radius");
+    ShapeChanged();
+}
+
+void CapsuleCollider::SetHeight(float height) {
+    def_.height = Positive(height, "capsule height");
+    ShapeChanged();
+}
+
+std::unique_ptr<btCollisionShape> CapsuleCollider::BuildShape(const Vector3& scale) {
+    const int axis = static_cast<int>(def_.axis);
+    const float along = scale[axis];
+    const float across = axis == 0 ? MaxOf(scale.y, scale.z) : axis == 1 ? MaxOf(scale.x, scale.z) : MaxOf(scale.x, scale.y);
+    const float r = std::max(def_.radius * across, kMinExtent);
+    // The height includes both caps; a capsule shorter than its diameter is a sphere.
+    const float cylinder = std::max(def_.height * along - 2 * r, 0.0f);
+    switch (def_.axis) {
+        case CapsuleAxis::X: return std::make_unique<btCapsuleShapeX>(r, cylinder);
+        case CapsuleAxis::Z: return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+        case CapsuleAxis::Y: break;
+    }
+    return std::make_unique<btCapsuleShape>(r, cylinder);
+}
+
+MeshCollider::MeshCollider(MeshColliderDef def)
+    : Collider(def.isTrigger, {0, 0, 0}), mesh_(std::move(def.mesh)), convex_(def.convex) {}
+
+void MeshCollider::SetConvex(bool convex) {
+    convex_ = convex;
+    ShapeChanged();  // rebuilt even when unchanged: the mesh may have changed since
+}
+
+void MeshCollider::SetMesh(std::shared_ptr<const Mesh> mesh) {
+    mesh_ = std::move(mesh);
+    ShapeChanged();
+}
+
+std::shared_ptr<const Mesh> MeshCollider::ResolveMesh() const {
+    if (mesh_) return mesh_;
+    if (const auto* filter = GetEntity().GetComponent<MeshFilter>()) return filter->GetMesh();
+    return nullptr;
+}
+
+std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(const Vector3& scale) {
+    const std::shared_ptr<const Mesh> mesh = ResolveMesh();
+    if (!mesh)
+        throw MissingReferenceError("MeshCollider on '" + GetEntity().Name() +
+                                    "': field 'mesh' is unset and the entity has no MeshFilter with a mesh");
+    // The sign of the scale matters for points (mirroring); only its size for the primitives above.
+    const Vector3 signedScale = GetTransform().LossyScale();
+    (void)scale;
+    if (convex_) {
+        if (mesh->positions.empty())
+            throw EngineError("MeshCollider on '" + GetEntity().Name() + "': the mesh has no vertices");
+        auto hull = std::make_unique<btConvexHullShape>();
+        for (const Vector3& p : mesh->positions) hull->addPoint(detail::ToBt(p * signedScale), false);
+        hull->recalcLocalAabb();
+        hull->optimizeConvexHull();
+        // The default margin would grow the hull by 4 cm; keep contacts close to the mesh.
+        hull->setMargin(0.005f);
+        return hull;
+    }
+    if (mesh->TriangleCount() == 0)
+        throw EngineError("MeshCollider on '" + GetEntity().Name() + "': the mesh has no triangles");
+    auto triangles = std::make_unique<btTriangleMesh>();
+    const std::size_t count = mesh->positions.size();
+    for (std::size_t t = 0; t + 2 < mesh->indices.size(); t += 3) {
+        const std::uint32_t i0 = mesh->indices[t], i1 = mesh->indices[t + 1], i2 = mesh->indices[t + 2];
+        if (i0 >= count || i1 >= count || i2 >= count)
+            throw EngineError("MeshCollider on '" + GetEntity().Name() + "': triangle index out of range");
+        triangles->addTriangle(detail::ToBt(mesh->positions[i0] * signedScale),
+                               detail::ToBt(mesh->positions[i1] * signedScale),
+                               detail::ToBt(mesh->positions[i2] * signedScale));
+    }
+    triangleData_ = std::move(triangles);
+    return std::make_unique<btBvhTriangleMeshShape>(triangleData_.get(), true);
+}
+
+}  // namespace Engine

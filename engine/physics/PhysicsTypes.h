@@ -1,0 +1,67 @@
+#pragma once
+// Value types of the physics bridge: force modes, contact points, the collision record, ray hits.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+
+namespace Engine {
+
+class Collider;
+class Entity;
+class Rigidbody;
+
+/// How AddForce and AddTorque treat their argument.
+enum class ForceMode {
+    Force,           ///< acts over one physics step: velocity change = value * step / mass
+    Impulse,         ///< velocity change = value / mass, at once
+    Acceleration,    ///< velocity change = value * step, mass ignored
+    VelocityChange,  ///< velocity change = value, mass ignored
+};
+
+/// Every layer bit set: a ray or query that looks at all layers.
+inline constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+
+/// One point of a solid contact, seen from the side that receives the record.
+struct ContactPoint {
+    Vector3 point{0, 0, 0};   ///< world position, midway between the two surfaces
+    Vector3 normal{0, 1, 0};  ///< unit normal pointing from the other collider towards this one
+    float separation = 0;     ///< distance between the surfaces; negative while they overlap
+};
+
+/// The record handed to collision begin, stay and end. It holds handles, so it can be kept and read
+/// later; the accessors fail with a clear error once the object is gone.
+struct Collision {
+    Handle<Collider> collider;     ///< the other collider
+    Handle<Rigidbody> rigidbody;   ///< the other collider's body; empty when it has none
+    Handle<Entity> entity;         ///< the entity of that body, or of the other collider when it has none
+    std::vector<ContactPoint> contacts;
+    Vector3 relativeVelocity{0, 0, 0};  ///< velocity of this side minus velocity of the other side
+    Vector3 impulse{0, 0, 0};           ///< total impulse the solver applied to this side in the step
+
+    /// The other collider; throws MissingReferenceError when it has been destroyed.
+    Collider& GetCollider() const;
+    /// The entity the record names; throws MissingReferenceError when it has been destroyed.
+    Entity& GetEntity() const;
+    /// The other body, or null when it has none or it has been destroyed.
+    Rigidbody* GetRigidbody() const;
+};
+
+/// What a ray found.
+struct RaycastHit {
+    Collider* collider = nullptr;  ///< the collider hit; valid until the world changes
+    Vector3 point{0, 0, 0};
+    Vector3 normal{0, 1, 0};
+    float distance = 0;
+};
+
+/// Which sides of a character mover touched something during a move.
+enum CollisionFlags : unsigned {
+    kCollidedNone = 0,
+    kCollidedSides = 1,
+    kCollidedAbove = 2,
+    kCollidedBelow = 4,
+};
+
+}  // namespace Engine

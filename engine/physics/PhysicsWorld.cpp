@@ -1,0 +1,753 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Entity.h"
+#include "engine/core/Errors.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/BulletGlue.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace Engine {
+namespace detail {
+namespace {
+
+// Pairs are decided by the engine's rules (layers, statics, same body), both when the broadphase
+// makes a pair and every step before the narrowphase runs it.
+class Dispatcher : public btCollisionDispatcher {
+public:
+    Dispatcher(btCollisionConfiguration* config, const PhysicsWorld& owner)
+        : btCollisionDispatcher(config), owner_(owner) {}
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        return owner_.ShouldPair(*a, *b);
+    }
+
+private:
+    const PhysicsWorld& owner_;
+};
+
+class PairFilter : public btOverlapFilterCallback {
+public:
+    explicit PairFilter(const PhysicsWorld& owner) : owner_(owner) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        return owner_.ShouldPair(*static_cast<const btCollisionObject*>(p0->m_clientObject),
+                                 *static_cast<const btCollisionObject*>(p1->m_clientObject));
+    }
+
+private:
+    const PhysicsWorld& owner_;
+};
+
+}  // namespace
+
+struct BulletParts {
+    explicit BulletParts(const PhysicsWorld& owner)
+        : dispatcher(&config, owner), filter(owner), world(&dispatcher, &broadphase, &solver, &config) {
+        world.getPairCache()->setOverlapFilterCallback(&filter);
+    }
+    btDefaultCollisionConfiguration config;
+    Dispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    PairFilter filter;
+    btDiscreteDynamicsWorld world;
+};
+
+}  // namespace detail
+
+namespace {
+// Manifold points farther apart than this do not count as touching.
+constexpr float kTouchSlop = 0.005f;
+constexpr float kPoseEpsilon = 1e-5f;
+
+struct Side {
+    bool valid = false;
+    bool bodyObject = false;
+    bool trigger = false;
+    bool moving = false;   // belongs to a body, kinematic or dynamic
+    bool dynamic = false;  // belongs to a dynamic body
+    const Rigidbody* body = nullptr;
+    int layer = 0;
+};
+
+Side Describe(const btCollisionObject& o) {
+    Side s;
+    if (o.getUserIndex() == detail::kBodyObject) {
+        const auto* rb = static_cast<const Rigidbody*>(o.getUserPointer());
+        s.valid = !rb->SolidColliders().empty();
+        s.bodyObject = true;
+        s.moving = true;
+        s.dynamic = !rb->IsKinematic();
+        s.body = rb;
+        s.layer = rb->GetEntity().Layer();
+    } else if (o.getUserIndex() == detail::kColliderObject) {
+        const auto* c = static_cast<const Collider*>(o.getUserPointer());
+        s.valid = true;
+        s.trigger = c->IsTrigger();
+        s.layer = c->GetEntity().Layer();
+        // A trigger riding on a body moves with it.
+        if (o.isKinematicObject()) {
+            s.body = c->AttachedRigidbody();
+            s.moving = s.body != nullptr;
+            s.dynamic = s.body && !s.body->IsKinematic();
+        }
+    }
+    return s;
+}
+
+bool Near(const Vector3& a, const Vector3& b) { return glm::all(glm::lessThanEqual(glm::abs(a - b), Vector3(kPoseEpsilon))); }
+bool Near(const Quaternion& a, const Quaternion& b) { return std::abs(glm::dot(a, b)) > 1 - kPoseEpsilon; }
+
+Vector3 AbsScale(const Transform& t) { return glm::abs(t.LossyScale()); }
+
+// World pose of a collider's shape centre.
+void ShapePose(const Collider& c, Vector3& position, Quaternion& rotation) {
+    const Transform& t = c.GetTransform();
+    rotation = t.Rotation();
+    position = t.TransformPoint(c.Center());
+}
+
+Vector3 VelocityOf(const Collider& c) {
+    const Rigidbody* rb = c.AttachedRigidbody();
+    return rb ? rb->Velocity() : Vector3(0);
+}
+
+void CheckLayer(int layer) {
+    if (layer < 0 || layer > 31) throw EngineError("physics layer " + std::to_string(layer) + " is outside 0..31");
+}
+}  // namespace
+
+PhysicsWorld::PhysicsWorld() : bt_(std::make_unique<detail::BulletParts>(*this)) {
+    bt_->world.setGravity(detail::ToBt(gravity_));
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Components normally leave before the world goes; anything left is detached without touching it.
+    for (Rigidbody* b : bodies_) {
+        if (b->inWorld_) bt_->world.removeRigidBody(b->body_.get());
+        b->inWorld_ = false;
+        b->world_ = nullptr;
+    }
+    for (Collider* c : colliders_) {
+        if (c->objectInWorld_) bt_->world.removeCollisionObject(c->object_.get());
+        c->objectInWorld_ = false;
+        c->world_ = nullptr;
+    }
+}
+
+PhysicsWorld& PhysicsWorld::Current() { return Of(Runtime::Current()); }
+
+PhysicsWorld& PhysicsWorld::Of(Runtime& runtime) {
+    if (auto* w = runtime.FindModule<PhysicsWorld>()) return *w;
+    return runtime.AddModule(std::make_unique<PhysicsWorld>());
+}
+
+btDiscreteDynamicsWorld& PhysicsWorld::Bullet() { return bt_->world; }
+
+void PhysicsWorld::SetGravity(const Vector3& g) {
+    gravity_ = g;
+    bt_->world.setGravity(detail::ToBt(g));
+    for (Rigidbody* b : bodies_) RefreshBody(*b);
+}
+
+void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
+    CheckLayer(a);
+    CheckLayer(b);
+    const std::uint32_t bitA = 1u << a, bitB = 1u << b;
+    if (ignore) {
+        layerMatrix_[a] |= bitB;
+        layerMatrix_[b] |= bitA;
+    } else {
+        layerMatrix_[a] &= ~bitB;
+        layerMatrix_[b] &= ~bitA;
+    }
+    matrixChanged_ = true;
+}
+
+bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
+    CheckLayer(a);
+    CheckLayer(b);
+    return (layerMatrix_[a] & (1u << b)) != 0;
+}
+
+bool PhysicsWorld::LayersCollide(int a, int b) const { return (layerMatrix_[a] & (1u << b)) == 0; }
+
+bool PhysicsWorld::ShouldPair(const btCollisionObject& a, const btCollisionObject& b) const {
+    const Side sa = Describe(a), sb = Describe(b);
+    if (!sa.valid || !sb.valid) return false;
+    if (sa.body && sa.body == sb.body) return false;
+    if (!LayersCollide(sa.layer, sb.layer)) return false;
+    // Triggers need something that moves; solid contacts need something dynamic.
+    if (sa.trigger || sb.trigger) return sa.moving || sb.moving;
+    return sa.dynamic || sb.dynamic;
+}
+
+Collider* PhysicsWorld::ColliderOf(const btCollisionObject& o, int childIndex) const {
+    if (o.getUserIndex() == detail::kColliderObject) return static_cast<Collider*>(o.getUserPointer());
+    if (o.getUserIndex() != detail::kBodyObject) return nullptr;
+    const auto* rb = static_cast<const Rigidbody*>(o.getUserPointer());
+    const auto& solids = rb->SolidColliders();
+    if (solids.empty()) return nullptr;
+    // Bullet names the compound child; a single collider needs no lookup.
+    if (solids.size() == 1 || childIndex < 0 || childIndex >= static_cast<int>(solids.size())) return solids.front();
+    return solids[static_cast<std::size_t>(childIndex)];
+}
+
+// ---- membership ----
+
+void PhysicsWorld::AddBody(Rigidbody& b) {
+    bodies_.push_back(&b);
+    b.world_ = this;
+    Vector3 p = b.GetTransform().Position();
+    b.body_->setCenterOfMassTransform(detail::ToBt(p, b.GetTransform().Rotation()));
+    b.body_->setLinearVelocity(btVector3(0, 0, 0));
+    b.body_->setAngularVelocity(btVector3(0, 0, 0));
+    b.syncedStamp_ = b.GetTransform().ChangeStamp();
+    b.appliedKinematic_ = b.IsKinematic();
+    b.shapeDirty_ = true;
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody& b) {
+    RemoveBodyObject(b);
+    // Its colliders become static (or join a body further up) at the next sync.
+    for (Collider* c : colliders_)
+        if (c->body_ == &b) {
+            RemoveColliderObject(*c);
+            c->body_ = nullptr;
+            c->shapeDirty_ = true;
+        }
+    while (b.compound_->getNumChildShapes() > 0) b.compound_->removeChildShapeByIndex(b.compound_->getNumChildShapes() - 1);
+    b.solids_.clear();
+    b.body_->setCollisionShape(b.placeholder_.get());
+    bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), &b), bodies_.end());
+    b.world_ = nullptr;
+}
+
+void PhysicsWorld::AddCollider(Collider& c) {
+    colliders_.push_back(&c);
+    c.world_ = this;
+    c.shapeDirty_ = true;
+    c.body_ = nullptr;
+}
+
+void PhysicsWorld::RemoveCollider(Collider& c) {
+    EndPairsOf(c);
+    if (Rigidbody* b = c.body_) {
+        auto& s = b->solids_;
+        if (std::find(s.begin(), s.end(), &c) != s.end()) {
+            s.erase(std::remove(s.begin(), s.end(), &c), s.end());
+            // At once: the compound must not keep a shape that may be freed before the next step.
+            RebuildBodyShape(*b);
+        }
+    }
+    RemoveColliderObject(c);
+    c.body_ = nullptr;
+    colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
+}
+
+void PhysicsWorld::RefreshBody(Rigidbody& b) {
+    btRigidBody& r = *b.body_;
+    const bool wasIn = b.inWorld_;
+    if (wasIn) RemoveBodyObject(b);
+    const bool switched = b.appliedKinematic_ != b.IsKinematic();
+    int flags = r.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (b.IsKinematic()) {
+        r.setMassProps(0, btVector3(0, 0, 0));
+        flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    } else {
+        btVector3 inertia(0, 0, 0);
+        r.getCollisionShape()->calculateLocalInertia(b.Mass(), inertia);
+        r.setMassProps(b.Mass(), inertia);
+    }
+    r.setCollisionFlags(flags);
+    r.updateInertiaTensor();
+    if (switched) {
+        // A body switched either way starts from rest; the kinematic one follows its transform from here.
+        r.setLinearVelocity(btVector3(0, 0, 0));
+        r.setAngularVelocity(btVector3(0, 0, 0));
+        r.setCenterOfMassTransform(detail::ToBt(b.GetTransform().Position(), b.GetTransform().Rotation()));
+        b.syncedStamp_ = b.GetTransform().ChangeStamp();
+        b.appliedKinematic_ = b.IsKinematic();
+    }
+    if (wasIn) AddBodyObject(b);
+}
+
+void PhysicsWorld::AddBodyObject(Rigidbody& b) {
+    if (b.inWorld_) return;
+    bt_->world.addRigidBody(b.body_.get());
+    b.body_->setGravity(b.UseGravity() && !b.IsKinematic() ? detail::ToBt(gravity_) : btVector3(0, 0, 0));
+    b.body_->setActivationState(DISABLE_DEACTIVATION);
+    b.inWorld_ = true;
+}
+
+void PhysicsWorld::RemoveBodyObject(Rigidbody& b) {
+    if (!b.inWorld_) return;
+    bt_->world.removeRigidBody(b.body_.get());
+    b.inWorld_ = false;
+}
+
+void PhysicsWorld::AddColliderObject(Collider& c) {
+    if (c.objectInWorld_ || !c.shape_) return;
+    if (!c.object_) {
+        c.object_ = std::make_unique<btCollisionObject>();
+        c.object_->setUserIndex(detail::kColliderObject);
+        c.object_->setUserPointer(&c);
+    }
+    btCollisionObject& o = *c.object_;
+    o.setCollisionShape(c.shape_.get());
+    int flags = o.getCollisionFlags() &
+                ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    // A trigger riding on a body is kinematic; everything else on its own is static.
+    flags |= c.body_ ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (c.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o.setCollisionFlags(flags);
+    o.setActivationState(DISABLE_DEACTIVATION);
+    PlaceColliderObject(c);
+    bt_->world.addCollisionObject(&o);
+    c.objectInWorld_ = true;
+}
+
+void PhysicsWorld::RemoveColliderObject(Collider& c) {
+    if (!c.objectInWorld_) return;
+    bt_->world.removeCollisionObject(c.object_.get());
+    c.objectInWorld_ = false;
+}
+
+void PhysicsWorld::PlaceColliderObject(Collider& c) {
+    if (!c.object_) return;
+    btTransform t;
+    if (c.body_) {
+        const btTransform local = detail::ToBt(c.localPosition_, c.localRotation_);
+        t = c.body_->body_->getWorldTransform() * local;
+    } else {
+        Vector3 p;
+        Quaternion q;
+        ShapePose(c, p, q);
+        t = detail::ToBt(p, q);
+    }
+    c.object_->setWorldTransform(t);
+    c.object_->setInterpolationWorldTransform(t);
+}
+
+// ---- syncing from transforms ----
+
+void PhysicsWorld::SyncBody(Rigidbody& b) {
+    const Transform& t = b.GetTransform();
+    const std::uint64_t stamp = t.ChangeStamp();
+    if (stamp != b.syncedStamp_) {
+        // Moved by code since the last step: the body goes where the transform is.
+        const btTransform pose = detail::ToBt(t.Position(), t.Rotation());
+        if (b.IsKinematic())
+            b.body_->setWorldTransform(pose);
+        else
+            b.body_->setCenterOfMassTransform(pose);
+        b.syncedStamp_ = stamp;
+    }
+    if (b.inWorld_ && b.GetEntity().Layer() != b.body_->getUserIndex2()) {
+        b.body_->setUserIndex2(b.GetEntity().Layer());
+        bt_->world.getPairCache()->cleanProxyFromPairs(b.body_->getBroadphaseHandle(), &bt_->dispatcher);
+    }
+}
+
+void PhysicsWorld::SyncCollider(Collider& c) {
+    Rigidbody* want = c.AttachedRigidbody();
+    if (want && want->world_ != this) want = nullptr;
+    const Vector3 scale = AbsScale(c.GetTransform());
+    const bool rebuild = c.shapeDirty_ || want != c.body_ || !Near(scale, c.builtScale_);
+    if (rebuild) {
+        if (Rigidbody* old = c.body_) {
+            auto& s = old->solids_;
+            if (std::find(s.begin(), s.end(), &c) != s.end()) {
+                s.erase(std::remove(s.begin(), s.end(), &c), s.end());
+                RebuildBodyShape(*old);
+            }
+        }
+        RemoveColliderObject(c);
+        c.shape_.reset();
+        c.shapeDirty_ = false;
+        c.builtScale_ = scale;
+        c.body_ = want;
+        try {
+            c.shape_ = c.BuildShape(scale);
+            c.reportedShapeError_ = false;
+        } catch (...) {
+            // Reported once per rebuild; the collider takes no part until it can be built.
+            if (!c.reportedShapeError_ && Runtime::HasCurrent())
+                Runtime::Current().ReportError(std::current_exception(), Runtime::Describe("collider shape", &c));
+            c.reportedShapeError_ = true;
+            return;
+        }
+        c.syncedStamp_ = 0;
+        c.syncedLayer_ = c.GetEntity().Layer();
+        if (want && !c.IsTrigger()) {
+            if (!c.SuitsDynamicBody() && !want->IsKinematic())
+                Log::Warning("a non-convex MeshCollider on a dynamic body collides only with convex shapes; "
+                             "make it convex",
+                             &c);
+            want->solids_.push_back(&c);
+            want->shapeDirty_ = true;
+            return;
+        }
+        if (want) ComputeLocalPose(c);
+        AddColliderObject(c);
+        c.syncedStamp_ = c.GetTransform().ChangeStamp();
+        return;
+    }
+    if (!c.shape_) return;
+    const std::uint64_t stamp = c.GetTransform().ChangeStamp();
+    if (stamp != c.syncedStamp_) {
+        c.syncedStamp_ = stamp;
+        if (c.body_) {
+            // Only a change of the collider's pose within its body needs the shape rebuilt.
+            if (ComputeLocalPose(c) && !c.IsTrigger()) c.body_->shapeDirty_ = true;
+        } else if (c.objectInWorld_) {
+            PlaceColliderObject(c);
+        }
+    }
+    const int layer = c.GetEntity().Layer();
+    if (layer != c.syncedLayer_) {
+        c.syncedLayer_ = layer;
+        if (c.objectInWorld_)
+            bt_->world.getPairCache()->cleanProxyFromPairs(c.object_->getBroadphaseHandle(), &bt_->dispatcher);
+    }
+}
+
+bool PhysicsWorld::ComputeLocalPose(Collider& c) {
+    Vector3 p;
+    Quaternion q;
+    ShapePose(c, p, q);
+    const Transform& bt = c.body_->GetTransform();
+    const Quaternion inv = glm::inverse(bt.Rotation());
+    const Vector3 lp = inv * (p - bt.Position());
+    const Quaternion lq = glm::normalize(inv * q);
+    if (Near(lp, c.localPosition_) && Near(lq, c.localRotation_)) return false;
+    c.localPosition_ = lp;
+    c.localRotation_ = lq;
+    return true;
+}
+
+void PhysicsWorld::RebuildBodyShape(Rigidbody& b) {
+    RemoveBodyObject(b);
+    btCompoundShape& compound = *b.compound_;
+    while (compound.getNumChildShapes() > 0) compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
+    for (Collider* c : b.solids_) {
+        ComputeLocalPose(*c);
+        compound.addChildShape(detail::ToBt(c->localPosition_, c->localRotation_), c->shape_.get());
+    }
+    b.body_->setCollisionShape(b.solids_.empty() ? static_cast<btCollisionShape*>(b.placeholder_.get()) : b.compound_.get());
+    b.shapeDirty_ = false;
+    b.body_->setUserIndex2(b.GetEntity().Layer());
+    RefreshBody(b);  // mass and inertia follow the new shape
+    AddBodyObject(b);
+}
+
+void PhysicsWorld::SyncTransforms() {
+    if (matrixChanged_) {
+        // Existing pairs were made under the old matrix; drop their contact data so it is not reused.
+        matrixChanged_ = false;
+        btCollisionObjectArray& objects = bt_->world.getCollisionObjectArray();
+        for (int i = 0; i < objects.size(); ++i)
+            if (objects[i]->getBroadphaseHandle())
+                bt_->world.getPairCache()->cleanProxyFromPairs(objects[i]->getBroadphaseHandle(), &bt_->dispatcher);
+    }
+    for (Rigidbody* b : bodies_) SyncBody(*b);
+    // Index walk: a failing shape is reported through the runtime, which must not disturb the list.
+    for (std::size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+    for (Rigidbody* b : bodies_)
+        if (b->shapeDirty_ || !b->inWorld_) RebuildBodyShape(*b);
+    for (Collider* c : colliders_)
+        if (c->body_ && c->objectInWorld_) PlaceColliderObject(*c);
+    bt_->world.updateAabbs();
+}
+
+// ---- the step ----
+
+void PhysicsWorld::ApplyPending(Rigidbody& b, float step) {
+    btRigidBody& r = *b.body_;
+    if (!b.IsKinematic()) {
+        r.applyCentralImpulse(detail::ToBt(b.pendingImpulse_));
+        r.setLinearVelocity(r.getLinearVelocity() + detail::ToBt(b.pendingVelocityChange_));
+        r.applyTorqueImpulse(detail::ToBt(b.pendingAngularImpulse_));
+        r.setAngularVelocity(r.getAngularVelocity() + detail::ToBt(b.pendingAngularChange_));
+        // Drag d scales the velocity by 1 / (1 + d * step) each step; Bullet's damping is per second.
+        const auto damping = [step](float drag) {
+            if (drag <= 0 || step <= 0) return 0.0f;
+            return 1.0f - std::pow(1.0f / (1.0f + drag * step), 1.0f / step);
+        };
+        r.setDamping(damping(b.Drag()), damping(b.AngularDrag()));
+        r.setGravity(b.UseGravity() ? detail::ToBt(gravity_) : btVector3(0, 0, 0));
+    }
+    // Forces on a kinematic body are dropped, as they would be on a static one.
+    b.pendingImpulse_ = b.pendingVelocityChange_ = b.pendingAngularImpulse_ = b.pendingAngularChange_ = Vector3(0);
+}
+
+void PhysicsWorld::BeforeSimulate(float step) {
+    lastStep_ = step;
+    SyncTransforms();
+    for (Rigidbody* b : bodies_) ApplyPending(*b, step);
+}
+
+void PhysicsWorld::WriteBack() {
+    for (Rigidbody* b : bodies_) {
+        if (b->IsKinematic() || !b->inWorld_) continue;
+        const btTransform& t = b->body_->getWorldTransform();
+        b->GetTransform().SetPositionAndRotation(detail::FromBt(t.getOrigin()), detail::FromBt(t.getRotation()));
+        b->syncedStamp_ = b->GetTransform().ChangeStamp();
+    }
+    for (Collider* c : colliders_)
+        if (c->body_ && c->objectInWorld_) PlaceColliderObject(*c);
+}
+
+void PhysicsWorld::Simulate(float step) {
+    // One fixed step, no sub-stepping: the same inputs give the same poses.
+    bt_->world.stepSimulation(step, 0, step);
+    WriteBack();
+    // Contacts are read at the poses the step ended with.
+    bt_->world.performDiscreteCollisionDetection();
+
+    std::map<PairKey, PairState> current;
+    CollectPairs(current);
+    events_.clear();
+    for (auto& [key, prev] : pairs_) {
+        auto it = current.find(key);
+        if (prev.announced && (it == current.end() || it->second.trigger != prev.trigger))
+            events_.push_back({Phase::End, key, prev});
+    }
+    for (auto& [key, cur] : current) {
+        auto it = pairs_.find(key);
+        const bool continues = it != pairs_.end() && it->second.trigger == cur.trigger && it->second.announced;
+        cur.announced = continues;
+        events_.push_back({continues ? Phase::Stay : Phase::Begin, key, cur});
+    }
+    pairs_ = std::move(current);
+}
+
+void PhysicsWorld::CollectPairs(std::map<PairKey, PairState>& out) {
+    btDispatcher& d = bt_->dispatcher;
+    for (int i = 0; i < d.getNumManifolds(); ++i) {
+        const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
+        const btCollisionObject& o0 = *m->getBody0();
+        const btCollisionObject& o1 = *m->getBody1();
+        if (!ShouldPair(o0, o1)) continue;  // a pair left from before a layer or state change
+        for (int j = 0; j < m->getNumContacts(); ++j) {
+            const btManifoldPoint& pt = m->getContactPoint(j);
+            if (pt.getDistance() > kTouchSlop) continue;
+            Collider* c0 = ColliderOf(o0, pt.m_index0);
+            Collider* c1 = ColliderOf(o1, pt.m_index1);
+            if (!c0 || !c1 || c0 == c1) continue;
+            const bool swap = c1->Id() < c0->Id();
+            Collider* a = swap ? c1 : c0;
+            Collider* b = swap ? c0 : c1;
+            auto [it, fresh] = out.try_emplace(PairKey{a->Id(), b->Id()});
+            PairState& s = it->second;
+            if (fresh) {
+                s.a = a;
+                s.b = b;
+                s.trigger = a->IsTrigger() || b->IsTrigger();
+            }
+            if (s.trigger) continue;
+            // Bullet's normal points from object 1 towards object 0.
+            const Vector3 n0 = detail::FromBt(pt.m_normalWorldOnB);
+            const Vector3 point = (detail::FromBt(pt.getPositionWorldOnA()) + detail::FromBt(pt.getPositionWorldOnB())) * 0.5f;
+            const Vector3 nA = swap ? -n0 : n0;
+            const float impulse = pt.getAppliedImpulse();
+            s.forA.contacts.push_back({point, nA, pt.getDistance()});
+            s.forB.contacts.push_back({point, -nA, pt.getDistance()});
+            s.forA.impulse += nA * impulse;
+            s.forB.impulse -= nA * impulse;
+        }
+    }
+    for (auto& [key, s] : out) {
+        Collider* a = s.a.Get();
+        Collider* b = s.b.Get();
+        const auto fill = [](Collision& rec, Collider& own, Collider& other) {
+            Rigidbody* rb = other.AttachedRigidbody();
+            rec.collider = &other;
+            rec.rigidbody = rb;
+            rec.entity = rb ? &rb->GetEntity() : &other.GetEntity();
+            rec.relativeVelocity = VelocityOf(own) - VelocityOf(other);
+        };
+        fill(s.forA, *a, *b);
+        fill(s.forB, *b, *a);
+    }
+}
+
+// ---- delivery ----
+
+void PhysicsWorld::DeliverContacts() {
+    for (std::size_t i = 0; i < events_.size(); ++i) {
+        const Event e = events_[i];
+        events_[i].state.a.Reset();  // taken: a collider leaving meanwhile must not end it again
+        Deliver(e);
+    }
+    events_.clear();
+}
+
+void PhysicsWorld::Deliver(const Event& e) {
+    const auto live = [&]() {
+        if (!e.state.a.Alive() || !e.state.b.Alive()) return false;
+        if (e.phase == Phase::End) return true;
+        // Begin and stay only while the pair still stands: a handler may have ended it meanwhile.
+        auto it = pairs_.find(e.key);
+        return it != pairs_.end() && it->second.trigger == e.state.trigger;
+    };
+    if (!live()) return;
+    if (e.phase == Phase::Begin) pairs_.find(e.key)->second.announced = true;
+    DeliverSide(e.phase, e.state.trigger, *e.state.a.Get(), *e.state.b.Get(), e.state.forA);
+    if (!live()) return;
+    DeliverSide(e.phase, e.state.trigger, *e.state.b.Get(), *e.state.a.Get(), e.state.forB);
+}
+
+void PhysicsWorld::DeliverSide(Phase phase, bool trigger, Collider& own, Collider& other, const Collision& record) {
+    // The collider's entity hears of it, and so does the entity of the body it belongs to.
+    std::vector<Handle<Entity>> receivers{Handle<Entity>(&own.GetEntity())};
+    if (Rigidbody* rb = own.AttachedRigidbody(); rb && &rb->GetEntity() != &own.GetEntity())
+        receivers.emplace_back(&rb->GetEntity());
+    const Handle<Collider> ownH(&own), otherH(&other);
+    const char* where = trigger ? (phase == Phase::Begin ? "trigger begin" : phase == Phase::Stay ? "trigger stay" : "trigger end")
+                                : (phase == Phase::Begin ? "collision begin" : phase == Phase::Stay ? "collision stay" : "collision end");
+    Runtime* rt = Runtime::HasCurrent() ? &Runtime::Current() : nullptr;
+    for (const Handle<Entity>& rh : receivers) {
+        Entity* receiver = rh.Get();
+        if (!receiver || !receiver->GetScene() || receiver->GetScene()->IsUnloading()) continue;
+        std::vector<Handle<Behaviour>> behaviours;
+        for (const auto& comp : receiver->Components())
+            if (auto* b = dynamic_cast<Behaviour*>(comp.get())) behaviours.emplace_back(b);
+        for (const Handle<Behaviour>& bh : behaviours) {
+            Behaviour* b = bh.Get();
+            Collider* o = otherH.Get();
+            if (!o || !ownH.Alive()) return;
+            if (!b || !b->IsActiveAndEnabled()) continue;
+            const auto call = [&] {
+                if (trigger) {
+                    if (phase == Phase::Begin) b->OnTriggerBegin(*o);
+                    else if (phase == Phase::Stay) b->OnTriggerStay(*o);
+                    else b->OnTriggerEnd(*o);
+                } else {
+                    if (phase == Phase::Begin) b->OnCollisionBegin(record);
+                    else if (phase == Phase::Stay) b->OnCollisionStay(record);
+                    else b->OnCollisionEnd(record);
+                }
+            };
+            if (rt) rt->Guard(where, b, call);
+            else call();
+        }
+        if (trigger && phase == Phase::Begin && !triggerListeners_.empty()) {
+            const auto listeners = triggerListeners_;  // a listener may add or remove listeners
+            for (const auto& [id, listener] : listeners) {
+                Entity* r = rh.Get();
+                Collider* ownNow = ownH.Get();
+                Collider* o = otherH.Get();
+                if (!r || !ownNow || !o) return;
+                if (rt) rt->Guard(where, r, [&] { listener(*r, *ownNow, *o); });
+                else listener(*r, *ownNow, *o);
+            }
+        }
+    }
+}
+
+void PhysicsWorld::EndPairsOf(Collider& c) {
+    const std::uint64_t id = c.Id();
+    const bool quiet = !c.GetEntity().GetScene() || c.GetEntity().GetScene()->IsUnloading();
+    std::vector<Event> ends;
+    for (auto it = pairs_.begin(); it != pairs_.end();) {
+        if (it->first.first == id || it->first.second == id) {
+            if (it->second.announced) ends.push_back({Phase::End, it->first, it->second});
+            it = pairs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Ends of this step not delivered yet go now, while the collider still exists.
+    for (Event& e : events_)
+        if (e.phase == Phase::End && (e.key.first == id || e.key.second == id)) {
+            ends.push_back(e);
+            e.state.a.Reset();  // marks it delivered
+        }
+    if (quiet) return;  // a scene being unloaded tells no one
+    for (const Event& e : ends) Deliver(e);
+}
+
+// ---- listeners and queries ----
+
+std::uint64_t PhysicsWorld::OnTriggerBegin(TriggerBeginListener listener) {
+    const std::uint64_t id = nextListenerId_++;
+    triggerListeners_.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void PhysicsWorld::RemoveTriggerBeginListener(std::uint64_t id) {
+    std::erase_if(triggerListeners_, [id](const auto& p) { return p.first == id; });
+}
+
+namespace {
+class RayCallback : public btCollisionWorld::ClosestRayResultCallback {
+public:
+    RayCallback(const btVector3& from, const btVector3& to, std::uint32_t mask, bool triggers)
+        : ClosestRayResultCallback(from, to), mask_(mask), triggers_(triggers) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const Side s = Describe(*static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (!s.valid || (s.trigger && !triggers_)) return false;
+        return (mask_ & (1u << s.layer)) != 0;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        if (r.m_hitFraction <= m_closestHitFraction)
+            childIndex = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+    int childIndex = -1;
+
+private:
+    std::uint32_t mask_;
+    bool triggers_;
+};
+}  // namespace
+
+std::optional<RaycastHit> PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                                std::uint32_t layerMask, bool hitTriggers) {
+    const float length = glm::length(direction);
+    if (!(length > 0) || !std::isfinite(length) || !(maxDistance > 0)) return std::nullopt;
+    SyncTransforms();
+    const float distance = std::isfinite(maxDistance) ? maxDistance : 1e6f;
+    const Vector3 dir = direction / length;
+    const btVector3 from = detail::ToBt(origin), to = detail::ToBt(origin + dir * distance);
+    RayCallback cb(from, to, layerMask, hitTriggers);
+    bt_->world.rayTest(from, to, cb);
+    if (!cb.hasHit()) return std::nullopt;
+    Collider* c = ColliderOf(*cb.m_collisionObject, cb.childIndex);
+    if (!c) return std::nullopt;
+    return RaycastHit{c, detail::FromBt(cb.m_hitPointWorld), detail::FromBt(cb.m_hitNormalWorld.normalized()),
+                      cb.m_closestHitFraction * distance};
+}
+
+std::optional<RaycastHit> PhysicsWorld::PointerPress(const Vector3& origin, const Vector3& direction,
+                                                     float maxDistance, std::uint32_t layerMask) {
+    std::optional<RaycastHit> hit = Raycast(origin, direction, maxDistance, layerMask, true);
+    if (!hit) return hit;
+    Entity& e = hit->collider->GetEntity();
+    std::vector<Handle<Behaviour>> behaviours;
+    for (const auto& comp : e.Components())
+        if (auto* b = dynamic_cast<Behaviour*>(comp.get())) behaviours.emplace_back(b);
+    for (const Handle<Behaviour>& h : behaviours)
+        if (Behaviour* b = h.Get(); b && b->IsActiveAndEnabled())
+            Runtime::Current().Guard("pointer press", b, [b] { b->OnPointerPress(); });
+    return hit;
+}
+
+namespace Physics {
+void IgnoreLayerCollision(int a, int b, bool ignore) { PhysicsWorld::Current().IgnoreLayerCollision(a, b, ignore); }
+bool GetIgnoreLayerCollision(int a, int b) { return PhysicsWorld::Current().GetIgnoreLayerCollision(a, b); }
+std::optional<RaycastHit> Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                  std::uint32_t layerMask) {
+    return PhysicsWorld::Current().Raycast(origin, direction, maxDistance, layerMask);
+}
+}  // namespace Physics
+
+}  // namespace Engine

@@ -1,0 +1,138 @@
+#pragma once
+// PhysicsWorld: the runtime module that owns the Bullet world. Each fixed step it syncs bodies and
+// colliders from their transforms, steps once, writes dynamic poses back, then diffs the set of
+// touching pairs and delivers trigger and collision begin/stay/end to the behaviours of both entities.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Runtime.h"
+#include "engine/physics/PhysicsTypes.h"
+
+class btCollisionObject;
+class btDiscreteDynamicsWorld;
+
+namespace Engine {
+
+class Collider;
+class Entity;
+class Rigidbody;
+
+namespace detail {
+struct BulletParts;
+}
+
+class PhysicsWorld : public RuntimeModule {
+public:
+    /// Told that `other` began overlapping `own`, once for each entity the contact is delivered to.
+    using TriggerBeginListener = std::function<void(Entity& receiver, Collider& own, Collider& other)>;
+
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+
+    /// The world of the current runtime, added to it on first use.
+    static PhysicsWorld& Current();
+    /// The world of `runtime`, added to it on first use.
+    static PhysicsWorld& Of(Runtime& runtime);
+
+    Vector3 Gravity() const { return gravity_; }
+    void SetGravity(const Vector3& g);
+
+    /// Layers 0..31. Ignoring a pair stops every contact between them, starting with the next step.
+    void IgnoreLayerCollision(int a, int b, bool ignore = true);
+    bool GetIgnoreLayerCollision(int a, int b) const;
+    bool LayersCollide(int a, int b) const;
+
+    /// The closest collider hit by the ray, looking only at layers in `layerMask`.
+    std::optional<RaycastHit> Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                      std::uint32_t layerMask = kAllLayers, bool hitTriggers = true);
+    /// Casts the ray and delivers a pointer press to the active behaviours of the hit collider's entity.
+    std::optional<RaycastHit> PointerPress(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                           std::uint32_t layerMask = kAllLayers);
+
+    /// Adds a listener for trigger begins; returns an id for removal.
+    std::uint64_t OnTriggerBegin(TriggerBeginListener listener);
+    void RemoveTriggerBeginListener(std::uint64_t id);
+
+    /// Brings Bullet up to date with transforms, bodies and colliders changed since the last step.
+    void SyncTransforms();
+
+    // RuntimeModule.
+    void BeforeSimulate(float step) override;
+    void Simulate(float step) override;
+    void DeliverContacts() override;
+
+    // Called by bodies and colliders as they activate, deactivate or change.
+    void AddBody(Rigidbody& body);
+    void RemoveBody(Rigidbody& body);
+    void AddCollider(Collider& collider);
+    void RemoveCollider(Collider& collider);
+    /// Applies a changed kinematic, mass or gravity setting at once.
+    void RefreshBody(Rigidbody& body);
+    btDiscreteDynamicsWorld& Bullet();
+    /// Whether two objects of the world may touch at all (layers, statics, same body).
+    bool ShouldPair(const btCollisionObject& a, const btCollisionObject& b) const;
+    /// The collider an object stands for, given the shape index Bullet reports (compound child).
+    Collider* ColliderOf(const btCollisionObject& object, int childIndex) const;
+
+private:
+    using PairKey = std::pair<std::uint64_t, std::uint64_t>;  // collider ids, smaller first
+    enum class Phase { Begin, Stay, End };
+    struct PairState {
+        Handle<Collider> a, b;  // a has the smaller id
+        bool trigger = false;
+        bool announced = false;  // begin delivered
+        Collision forA, forB;    // records as each side sees the other
+    };
+    struct Event {
+        Phase phase;
+        PairKey key;
+        PairState state;
+    };
+
+    void SyncCollider(Collider& c);
+    void SyncBody(Rigidbody& b);
+    void RebuildBodyShape(Rigidbody& b);
+    /// Stores the collider's pose relative to its body; returns whether it changed.
+    bool ComputeLocalPose(Collider& c);
+    void PlaceColliderObject(Collider& c);
+    void AddColliderObject(Collider& c);
+    void RemoveColliderObject(Collider& c);
+    void AddBodyObject(Rigidbody& b);
+    void RemoveBodyObject(Rigidbody& b);
+    void ApplyPending(Rigidbody& b, float step);
+    void WriteBack();
+    void CollectPairs(std::map<PairKey, PairState>& out);
+    void Deliver(const Event& e);
+    void DeliverSide(Phase phase, bool trigger, Collider& own, Collider& other, const Collision& record);
+    void EndPairsOf(Collider& c);
+
+    std::unique_ptr<detail::BulletParts> bt_;
+    Vector3 gravity_{0, -9.81f, 0};
+    std::array<std::uint32_t, 32> layerMatrix_{};
+    bool matrixChanged_ = false;
+    std::vector<Rigidbody*> bodies_;     // in join order
+    std::vector<Collider*> colliders_;   // in join order
+    std::map<PairKey, PairState> pairs_;
+    std::vector<Event> events_;
+    std::vector<std::pair<std::uint64_t, TriggerBeginListener>> triggerListeners_;
+    std::uint64_t nextListenerId_ = 1;
+    float lastStep_ = 0.02f;
+};
+
+namespace Physics {
+/// Engine-wide layer matrix of the current run.
+void IgnoreLayerCollision(int a, int b, bool ignore = true);
+bool GetIgnoreLayerCollision(int a, int b);
+/// Ray query in the current run's world.
+std::optional<RaycastHit> Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                  std::uint32_t layerMask = kAllLayers);
+}  // namespace Physics
+
+}  // namespace Engine

@@ -1,0 +1,94 @@
+#pragma once
+// Rigidbody: puts its entity under the physics simulation. Colliders on the entity and on children
+// without a nearer body of their own make up its shape.
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/physics/PhysicsTypes.h"
+
+class btRigidBody;
+class btCompoundShape;
+class btCollisionShape;
+
+namespace Engine {
+
+class Collider;
+class PhysicsWorld;
+
+/// Settings for a body made in code; every field has a usable default.
+struct RigidbodyDef {
+    float mass = 1;          ///< kilograms; must be positive
+    float drag = 0;          ///< linear drag per second; 0 keeps the velocity
+    float angularDrag = 0.05f;
+    bool useGravity = true;
+    bool isKinematic = false;  ///< moved only by its transform, never by forces or contacts
+};
+
+class Rigidbody : public Component {
+public:
+    explicit Rigidbody(RigidbodyDef def = {});
+    ~Rigidbody() override;
+
+    float Mass() const { return def_.mass; }
+    /// Throws EngineError for a mass that is not finite and positive.
+    void SetMass(float mass);
+    float Drag() const { return def_.drag; }
+    void SetDrag(float drag);
+    float AngularDrag() const { return def_.angularDrag; }
+    void SetAngularDrag(float drag);
+    bool UseGravity() const { return def_.useGravity; }
+    void SetUseGravity(bool on);
+    bool IsKinematic() const { return def_.isKinematic; }
+    /// Switching to kinematic stops the body where it is; may be switched every step.
+    void SetKinematic(bool on);
+
+    /// Linear velocity in world axes (m/s).
+    Vector3 Velocity() const;
+    void SetVelocity(const Vector3& v);
+    /// Angular velocity in world axes (rad/s).
+    Vector3 AngularVelocity() const;
+    void SetAngularVelocity(const Vector3& w);
+
+    /// World position of the body (its entity's origin).
+    Vector3 Position() const;
+    /// Moves the body and its entity at once, keeping the velocity.
+    void SetPosition(const Vector3& p);
+    Quaternion Rotation() const;
+    void SetRotation(const Quaternion& q);
+
+    /// Force in world axes, applied at the centre in the next physics step.
+    void AddForce(const Vector3& force, ForceMode mode = ForceMode::Force);
+    /// Torque in world axes.
+    void AddTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
+    /// Torque in the body's own axes.
+    void AddRelativeTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
+
+    /// The colliders that currently make up the body's solid shape, in shape order.
+    const std::vector<Collider*>& SolidColliders() const { return solids_; }
+
+protected:
+    void OnActivated() override;
+    void OnDeactivated() override;
+
+private:
+    friend class PhysicsWorld;
+    RigidbodyDef def_;
+    std::unique_ptr<btRigidBody> body_;
+    std::unique_ptr<btCompoundShape> compound_;
+    std::unique_ptr<btCollisionShape> placeholder_;  // keeps a valid shape while no solid collider is attached
+    std::vector<Collider*> solids_;
+    PhysicsWorld* world_ = nullptr;
+    // Forces wait for the next step, so they act on the shape and mass the body has then.
+    Vector3 pendingImpulse_{0, 0, 0};         // world, N*s
+    Vector3 pendingVelocityChange_{0, 0, 0};  // world, m/s
+    Vector3 pendingAngularImpulse_{0, 0, 0};  // world, N*m*s
+    Vector3 pendingAngularChange_{0, 0, 0};   // world, rad/s
+    bool shapeDirty_ = true;
+    bool inWorld_ = false;
+    bool appliedKinematic_ = false;
+    std::uint64_t syncedStamp_ = 0;  // transform stamp the body last matched
+};
+
+}  // namespace Engine

@@ -1,0 +1,235 @@
+#include <cmath>
+
+#include "PhysicsFixture.h"
+#include "engine/core/Errors.h"
+#include "engine/core/Time.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/mesh/MeshRenderer.h"
+
+using namespace Engine;
+using PhysicsTest::PhysicsFixture;
+
+namespace {
+using Bodies = PhysicsFixture;
+
+TEST_F(Bodies, FallsUnderGravityForOneSecondByHalfGTSquared) {
+    Entity& ball = Ball("Ball", {0, 100, 0});
+    Steps(50);  // 50 steps of 0.02 s
+    const float fallen = 100 - ball.GetTransform().Position().y;
+    const float expected = 0.5f * 9.81f * 1.0f * 1.0f;
+    // The fixed-step integrator adds at most half a step's worth of speed: g * t * dt / 2 ~ 0.1 m.
+    EXPECT_NEAR(fallen, expected, 0.15f);
+    EXPECT_NEAR(ball.GetComponent<Rigidbody>()->Velocity().y, -9.81f, 0.01f);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Bodies, WithoutGravityItKeepsItsVelocity) {
+    Entity& ball = Ball("Ball", {0, 0, 0}, {.useGravity = false});
+    ball.GetComponent<Rigidbody>()->SetVelocity({1, 0, 0});
+    Steps(50);
+    EXPECT_NEAR(ball.GetTransform().Position().x, 1.0f, 1e-3f);
+    EXPECT_NEAR(ball.GetTransform().Position().y, 0.0f, 1e-5f);
+}
+
+TEST_F(Bodies, SwitchedToKinematicStaysStillAndDynamicAgainFallsFromRest) {
+    Entity& ball = Ball("Ball", {0, 50, 0});
+    auto& rb = *ball.GetComponent<Rigidbody>();
+    Steps(10);
+    rb.SetKinematic(true);
+    const Vector3 held = ball.GetTransform().Position();
+    Steps(25);
+    EXPECT_EQ(ball.GetTransform().Position(), held);
+    EXPECT_EQ(rb.Velocity(), Vector3(0));
+    rb.SetKinematic(false);
+    Steps(1);
+    EXPECT_LT(ball.GetTransform().Position().y, held.y);
+    EXPECT_NEAR(rb.Velocity().y, -9.81f * 0.02f, 1e-4f);  // from rest, not the speed it had before
+}
+
+TEST_F(Bodies, KinematicBodyFollowsItsTransformAlsoThroughAMovedParent) {
+    Entity& parent = Make("Parent", {0, 0, 0});
+    Entity& child = Make("Child", {0, 5, 0}, &parent);
+    child.AddComponent<BoxCollider>();
+    child.AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+    Steps(1);
+    parent.GetTransform().SetPosition({3, 0, 0});
+    Steps(1);
+    auto hit = world->Raycast({3, 20, 0}, {0, -1, 0}, 100);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(&hit->collider->GetEntity(), &child);
+    EXPECT_NEAR(hit->point.y, 5.5f, 1e-3f);
+
+    Entity& other = Make("Other", {-4, 1, 0});
+    child.GetTransform().SetParent(&other.GetTransform(), false);  // keeps the local pose (0, 5, 0)
+    hit = world->Raycast({-4, 20, 0}, {0, -1, 0}, 100);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.y, 6.5f, 1e-3f);
+}
+
+TEST_F(Bodies, DynamicBodyWritesItsPoseBackAndPositionWritesMoveIt) {
+    Entity& ball = Ball("Ball", {0, 10, 0}, {.useGravity = false});
+    auto& rb = *ball.GetComponent<Rigidbody>();
+    rb.SetPosition({2, 3, 4});
+    EXPECT_EQ(ball.GetTransform().Position(), Vector3(2, 3, 4));
+    EXPECT_EQ(rb.Position(), Vector3(2, 3, 4));
+    rb.SetVelocity({0, 0, -1});
+    Steps(1);
+    EXPECT_NEAR(ball.GetTransform().Position().z, 4 - 0.02f, 1e-5f);
+    ball.GetTransform().SetPosition({7, 7, 7});  // moving the transform moves the body too
+    Steps(1);
+    EXPECT_NEAR(rb.Position().x, 7.0f, 1e-5f);
+    EXPECT_NEAR(rb.Position().z, 7 - 0.02f, 1e-5f);
+}
+
+struct ForceCase {
+    const char* name;
+    ForceMode mode;
+    float mass;
+    float expectedSpeed;  // after one step of 0.02 s for a value of 10 along x
+};
+
+class ForceModes : public PhysicsFixture, public ::testing::WithParamInterface<ForceCase> {};
+
+TEST_P(ForceModes, ChangeTheVelocityByTheirRule) {
+    const ForceCase& c = GetParam();
+    Entity& ball = Ball("Ball", {0, 0, 0}, {.mass = c.mass, .useGravity = false});
+    ball.GetComponent<Rigidbody>()->AddForce({10, 0, 0}, c.mode);
+    Steps(1);
+    EXPECT_NEAR(ball.GetComponent<Rigidbody>()->Velocity().x, c.expectedSpeed, 1e-4f);
+    Steps(1);  // a force acts for one step only
+    EXPECT_NEAR(ball.GetComponent<Rigidbody>()->Velocity().x, c.expectedSpeed, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ForceModes,
+                         ::testing::Values(ForceCase{"Force", ForceMode::Force, 2, 10 * 0.02f / 2},
+                                           ForceCase{"Impulse", ForceMode::Impulse, 2, 10.0f / 2},
+                                           ForceCase{"Acceleration", ForceMode::Acceleration, 2, 10 * 0.02f},
+                                           ForceCase{"VelocityChange", ForceMode::VelocityChange, 2, 10.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Bodies, ContinuousDiagonalForceMovesEquallyUpAndSideways) {
+    Entity& piece = Ball("Piece", {0, 0, 0}, {.useGravity = false});
+    piece.GetComponent<Rigidbody>()->AddForce(Vector3(1, 1, 0) * 300.0f);
+    Steps(10);
+    const Vector3 p = piece.GetTransform().Position();
+    EXPECT_GT(p.x, 0.5f);
+    EXPECT_NEAR(p.x, p.y, 1e-4f);
+    EXPECT_NEAR(p.z, 0.0f, 1e-6f);
+}
+
+TEST_F(Bodies, ForcesOnAKinematicBodyAreDropped) {
+    Entity& ball = Ball("Ball", {0, 0, 0}, {.useGravity = false, .isKinematic = true});
+    ball.GetComponent<Rigidbody>()->AddForce({100, 0, 0}, ForceMode::Impulse);
+    Steps(1);
+    ball.GetComponent<Rigidbody>()->SetKinematic(false);
+    Steps(1);
+    EXPECT_EQ(ball.GetTransform().Position(), Vector3(0));
+}
+
+TEST_F(Bodies, RelativeTorqueActsInTheBodysOwnAxes) {
+    Entity& box = Make("Box", {0, 0, 0});
+    box.AddComponent<BoxCollider>();
+    auto& rb = box.AddComponent<Rigidbody>(RigidbodyDef{.angularDrag = 0, .useGravity = false});
+    box.GetTransform().SetEulerAngles({0, 90, 0});  // own z now points along world x
+    rb.AddRelativeTorque({0, 0, -5}, ForceMode::Impulse);
+    Steps(1);
+    const Vector3 w = rb.AngularVelocity();
+    EXPECT_LT(w.x, -0.1f);
+    EXPECT_NEAR(w.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(w.y, 0.0f, 1e-4f);
+}
+
+TEST_F(Bodies, DragSlowsTheBody) {
+    Entity& slow = Ball("Slow", {0, 0, 0}, {.drag = 2, .useGravity = false});
+    Entity& free = Ball("Free", {0, 0, 5}, {.useGravity = false});
+    slow.GetComponent<Rigidbody>()->SetVelocity({1, 0, 0});
+    free.GetComponent<Rigidbody>()->SetVelocity({1, 0, 0});
+    Steps(1);
+    EXPECT_NEAR(slow.GetComponent<Rigidbody>()->Velocity().x, 1 / (1 + 2 * 0.02f), 1e-4f);
+    EXPECT_NEAR(free.GetComponent<Rigidbody>()->Velocity().x, 1.0f, 1e-6f);
+}
+
+TEST_F(Bodies, InvalidSettingsAreRejected) {
+    EXPECT_THROW(Rigidbody(RigidbodyDef{.mass = 0}), EngineError);
+    EXPECT_THROW(Rigidbody(RigidbodyDef{.mass = NAN}), EngineError);
+    Entity& ball = Ball("Ball", {0, 0, 0});
+    EXPECT_THROW(ball.GetComponent<Rigidbody>()->SetVelocity({INFINITY, 0, 0}), EngineError);
+    EXPECT_THROW(BoxCollider(BoxColliderDef{.size = {-1, 1, 1}}), EngineError);
+    EXPECT_THROW(world->IgnoreLayerCollision(6, 32), EngineError);
+}
+
+TEST_F(Bodies, ChildCollidersBelongToTheNearestBodyAbove) {
+    Entity& root = Make("Root", {0, 10, 0});
+    root.AddComponent<Rigidbody>();
+    Entity& arm = Make("Arm", {0, 10, 0}, &root);
+    auto& armBox = arm.AddComponent<BoxCollider>();
+    Entity& hand = Make("Hand", {0, 10, 0}, &arm);
+    auto& handBody = hand.AddComponent<Rigidbody>();
+    Entity& finger = Make("Finger", {0, 10, 0}, &hand);
+    auto& fingerBall = finger.AddComponent<SphereCollider>();
+    EXPECT_EQ(armBox.AttachedRigidbody(), root.GetComponent<Rigidbody>());
+    EXPECT_EQ(fingerBall.AttachedRigidbody(), &handBody);
+    Steps(1);
+    EXPECT_EQ(root.GetComponent<Rigidbody>()->SolidColliders(), std::vector<Collider*>{&armBox});
+    EXPECT_EQ(handBody.SolidColliders(), std::vector<Collider*>{&fingerBall});
+
+    handBody.SetEnabled(false);  // the finger falls back to the body above
+    Steps(1);
+    EXPECT_EQ(fingerBall.AttachedRigidbody(), root.GetComponent<Rigidbody>());
+    EXPECT_EQ(root.GetComponent<Rigidbody>()->SolidColliders().size(), 2u);
+}
+
+TEST_F(Bodies, ConvexMeshColliderFromTheMeshFilterMakesAFallingBodyLandOnItsHull) {
+    Floor({0, -0.5f, 0});  // top at y = 0
+    auto mesh = std::make_shared<Mesh>();
+    // A tetrahedron whose lowest point is 0.3 below its origin.
+    mesh->positions = {{0, -0.3f, 0}, {1, 0.5f, 0}, {-1, 0.5f, 1}, {-1, 0.5f, -1}};
+    mesh->indices = {0, 1, 2, 0, 2, 3, 0, 3, 1, 1, 3, 2};
+    Entity& e = Make("Hull", {0, 2, 0});
+    e.AddComponent<MeshFilter>(mesh);
+    e.AddComponent<MeshCollider>().SetConvex(true);
+    e.AddComponent<Rigidbody>();
+    Steps(150);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_NEAR(e.GetTransform().Position().y, 0.3f, 0.05f);
+}
+
+TEST_F(Bodies, MeshColliderWithoutAMeshIsAClearErrorNamingTheField) {
+    Entity& e = Make("Empty", {0, 0, 0});
+    e.AddComponent<MeshCollider>();
+    Steps(2);
+    ASSERT_EQ(errors.size(), 1u);  // reported once, not every step
+    EXPECT_NE(errors[0].find("'Empty'"), std::string::npos);
+    EXPECT_NE(errors[0].find("'mesh'"), std::string::npos);
+}
+
+// A pile of balls dropped on a floor, nudged by forces: every pose, in a fresh runtime.
+std::vector<Vector3> SimulatePile() {
+    Runtime runtime;
+    Scene& scene = runtime.Scenes().CreateScene("Pile");
+    Entity& floor = scene.CreateEntity("Floor");
+    floor.AddComponent<BoxCollider>(BoxColliderDef{.size = {20, 1, 20}});
+    std::vector<Entity*> balls;
+    for (int i = 0; i < 12; ++i) {
+        Entity& b = scene.CreateEntity("Ball" + std::to_string(i));
+        b.GetTransform().SetPosition({0.3f * static_cast<float>(i % 3), 1.0f + 1.1f * static_cast<float>(i), 0.1f * static_cast<float>(i % 2)});
+        b.AddComponent<SphereCollider>();
+        b.AddComponent<Rigidbody>().AddForce({50.0f * static_cast<float>(i % 4), 0, 20}, ForceMode::Force);
+        balls.push_back(&b);
+    }
+    runtime.RunFrames(200, 0.02f);
+    std::vector<Vector3> poses;
+    for (Entity* b : balls) poses.push_back(b->GetTransform().Position());
+    return poses;
+}
+
+TEST(Determinism, SameInputsGiveTheSameResultRunAfterRun) {
+    const std::vector<Vector3> first = SimulatePile();
+    const std::vector<Vector3> second = SimulatePile();
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], second[i]) << "ball " << i;
+    // The pile did move: the check compares a real simulation, not resting inputs.
+    EXPECT_GT(std::abs(first.back().y - (1.0f + 1.1f * 11)), 1.0f);
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+#include "PhysicsFixture.h"
+
+using namespace Engine;
+using PhysicsTest::ContactJournal;
+using PhysicsTest::Only;
+using PhysicsTest::PhysicsFixture;
+
+namespace {
+using Contacts = PhysicsFixture;
+
+// A 2 m box trigger at the origin and a ball sent through it along x at 5 m/s (0.1 m per step).
+struct TriggerCrossing : PhysicsFixture {
+    TriggerCrossing() {
+        Entity& box = Make("Box", {0, 0, 0});
+        box.AddComponent<BoxCollider>(BoxColliderDef{.size = {2, 2, 2}, .isTrigger = true});
+        boxJournal = &box.AddComponent<ContactJournal>(journal, "box");
+        ball = &Ball("Ball", {-3, 0, 0}, {.useGravity = false});
+        ballJournal = &ball->AddComponent<ContactJournal>(journal, "ball");
+        ball->GetComponent<Rigidbody>()->SetVelocity({5, 0, 0});
+    }
+    Entity* ball = nullptr;
+    ContactJournal* boxJournal = nullptr;
+    ContactJournal* ballJournal = nullptr;
+};
+
+TEST_F(TriggerCrossing, BeginsOnceStaysOncePerStepAndEndsOnce) {
+    Steps(80);
+    for (ContactJournal* j : {boxJournal, ballJournal}) {
+        const auto& t = j->timeline;
+        ASSERT_GE(t.size(), 3u);
+        EXPECT_EQ(t.front().first, "trigger begin");
+        EXPECT_EQ(t.back().first, "trigger end");
+        for (std::size_t i = 1; i + 1 < t.size(); ++i) {
+            EXPECT_EQ(t[i].first, "trigger stay");
+            EXPECT_EQ(t[i].second, t[i - 1].second + 1) << "one stay in every step, none twice";
+        }
+        EXPECT_EQ(t.back().second, t[t.size() - 2].second + 1);
+        // Overlapping while |x| < 1.5: about 30 steps of 0.1 m.
+        EXPECT_NEAR(static_cast<double>(t.back().second - t.front().second), 30.0, 2.0);
+    }
+    EXPECT_EQ(Only(journal, "box: trigger begin"), std::vector<std::string>{"box: trigger begin Ball"});
+    EXPECT_EQ(Only(journal, "ball: trigger end"), std::vector<std::string>{"ball: trigger end Box"});
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(TriggerCrossing, TheTriggerDoesNotSlowTheBall) {
+    Steps(80);
+    EXPECT_NEAR(ball->GetTransform().Position().x, -3 + 80 * 0.1f, 1e-3f);
+}
+
+TEST_F(TriggerCrossing, BeginListenersHearEveryEntityTheContactIsDeliveredTo) {
+    std::vector<std::string> heard;
+    const auto id = world->OnTriggerBegin([&](Entity& receiver, Collider& own, Collider& other) {
+        heard.push_back(receiver.Name() + ":" + own.GetEntity().Name() + "<-" + other.GetEntity().Name());
+    });
+    Steps(80);
+    EXPECT_EQ(heard, (std::vector<std::string>{"Box:Box<-Ball", "Ball:Ball<-Box"}));
+    world->RemoveTriggerBeginListener(id);
+}
+
+enum class Leave { Destroy, Deactivate, DisableCollider };
+struct LeaveCase {
+    const char* name;
+    Leave how;
+};
+
+class LeavingTrigger : public TriggerCrossing, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(LeavingTrigger, EndsTheContactForTheOtherSideWithAValidCollider) {
+    Steps(35);  // the ball is inside the box now
+    ASSERT_EQ(Only(journal, "box: trigger begin").size(), 1u);
+    ASSERT_EQ(Only(journal, "box: trigger end").size(), 0u);
+    switch (GetParam().how) {
+        case Leave::Destroy: Destroy(*ball); break;  // outside a frame: at once
+        case Leave::Deactivate: ball->SetActive(false); break;
+        case Leave::DisableCollider: ball->GetComponent<SphereCollider>()->SetEnabled(false); break;
+    }
+    EXPECT_EQ(Only(journal, "box: trigger end"), std::vector<std::string>{"box: trigger end Ball"});
+    const std::size_t before = journal.size();
+    Steps(5);
+    EXPECT_EQ(journal.size(), before) << "no stay or second end after leaving";
+    EXPECT_TRUE(errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeavingTrigger,
+                         ::testing::Values(LeaveCase{"Destroy", Leave::Destroy}, LeaveCase{"Deactivate", Leave::Deactivate},
+                                           LeaveCase{"DisableCollider", Leave::DisableCollider}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A kill zone: destroys whatever enters it, at the end of the frame.
+class KillZone : public Behaviour {
+public:
+    void OnTriggerBegin(Collider& other) override { Engine::Destroy(other.GetEntity()); }
+};
+
+TEST_F(TriggerCrossing, AnEntityDestroyedByAContactHandlerEndsItsContactsBeforeItIsFreed) {
+    scene->RootEntities()[0]->AddComponent<KillZone>();
+    Steps(40);
+    EXPECT_EQ(scene->RootCount(), 1u);  // only the box is left
+    EXPECT_EQ(Only(journal, "box:"), (std::vector<std::string>{"box: trigger begin Ball", "box: trigger end Ball"}));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Contacts, SolidContactBeginsStaysAndEndsWithACollisionRecordForEachSide) {
+    Entity& floor = Floor({0, -0.5f, 0});
+    auto& floorJournal = floor.AddComponent<ContactJournal>(journal, "floor");
+    Entity& ball = Ball("Ball", {0, 1, 0});
+    auto& ballJournal = ball.AddComponent<ContactJournal>(journal, "ball");
+    Steps(60);
+    ASSERT_FALSE(floorJournal.collisions.empty());
+    EXPECT_EQ(floorJournal.timeline.front().first, "collision begin");
+    EXPECT_EQ(ballJournal.timeline.front().first, "collision begin");
+    EXPECT_EQ(floorJournal.timeline.back().first, "collision stay");  // resting on it
+
+    const Collision& forFloor = floorJournal.collisions.back();
+    EXPECT_EQ(&forFloor.GetCollider(), ball.GetComponent<SphereCollider>());
+    EXPECT_EQ(forFloor.GetRigidbody(), ball.GetComponent<Rigidbody>());
+    EXPECT_EQ(&forFloor.GetEntity(), &ball);
+    ASSERT_FALSE(forFloor.contacts.empty());
+    EXPECT_NEAR(forFloor.contacts[0].point.y, 0.0f, 0.02f);
+    EXPECT_NEAR(forFloor.contacts[0].normal.y, -1.0f, 1e-3f);  // from the ball towards the floor
+
+    const Collision& atBegin = ballJournal.collisions.front();
+    EXPECT_EQ(atBegin.GetRigidbody(), nullptr);  // the floor has no body
+    EXPECT_EQ(&atBegin.GetEntity(), &floor);
+    EXPECT_NEAR(atBegin.contacts[0].normal.y, 1.0f, 1e-3f);
+    EXPECT_LT(atBegin.relativeVelocity.y, -1.0f);  // it arrived falling
+    // Resting: the floor's push over a step carries the ball's weight, m * g * dt.
+    EXPECT_NEAR(ballJournal.collisions.back().impulse.y, 9.81f * 0.02f, 0.05f);
+
+    ball.GetComponent<Rigidbody>()->SetPosition({0, 5, 0});
+    Steps(1);
+    EXPECT_EQ(floorJournal.timeline.back().first, "collision end");
+    EXPECT_EQ(Only(journal, "floor: collision end"), std::vector<std::string>{"floor: collision end Ball"});
+}
+
+TEST_F(Contacts, TheRecordNamesTheBodysEntityForAChildCollider) {
+    Entity& floor = Floor({0, -0.5f, 0});
+    auto& floorJournal = floor.AddComponent<ContactJournal>(journal, "floor");
+    Entity& body = Make("Body", {0, 1, 0});
+    body.AddComponent<Rigidbody>();
+    auto& bodyJournal = body.AddComponent<ContactJournal>(journal, "body");
+    Entity& shell = Make("Shell", {0, 1, 0}, &body);
+    auto& shellCollider = shell.AddComponent<SphereCollider>();
+    auto& shellJournal = shell.AddComponent<ContactJournal>(journal, "shell");
+    Steps(40);
+    ASSERT_FALSE(floorJournal.collisions.empty());
+    EXPECT_EQ(&floorJournal.collisions[0].GetEntity(), &body);
+    EXPECT_EQ(&floorJournal.collisions[0].GetCollider(), &shellCollider);
+    // Both the collider's entity and its body's entity hear of it.
+    EXPECT_EQ(Only(journal, "shell: collision begin"), std::vector<std::string>{"shell: collision begin Floor"});
+    EXPECT_EQ(Only(journal, "body: collision begin"), std::vector<std::string>{"body: collision begin Floor"});
+    EXPECT_FALSE(bodyJournal.collisions.empty());
+    EXPECT_FALSE(shellJournal.collisions.empty());
+}
+
+TEST_F(Contacts, IgnoredLayersNeverTouchWhileOthersStillDo) {
+    world->IgnoreLayerCollision(6, 7);
+    EXPECT_TRUE(world->GetIgnoreLayerCollision(7, 6));
+    Entity& floor = Floor({0, -0.5f, 0});
+    floor.SetLayer(7);
+    floor.AddComponent<ContactJournal>(journal, "floor");
+    Entity& knife = Ball("Knife", {-2, 1, 0});
+    knife.SetLayer(6);
+    Entity& food = Ball("Food", {2, 1, 0});
+    Steps(60);
+    EXPECT_LT(knife.GetTransform().Position().y, -3.0f);        // fell through
+    EXPECT_NEAR(food.GetTransform().Position().y, 0.5f, 0.05f);  // landed
+    EXPECT_TRUE(Only(journal, "floor: collision begin Knife").empty());
+    EXPECT_EQ(Only(journal, "floor: collision begin"), std::vector<std::string>{"floor: collision begin Food"});
+}
+
+TEST_F(Contacts, IgnoringLayersStopsAContactThatIsAlreadyGoingOn) {
+    Entity& floor = Floor({0, -0.5f, 0});
+    floor.SetLayer(7);
+    floor.AddComponent<ContactJournal>(journal, "floor");
+    Entity& ball = Ball("Ball", {0, 1, 0});
+    ball.SetLayer(6);
+    Steps(40);
+    ASSERT_EQ(Only(journal, "floor: collision begin").size(), 1u);
+    Physics::IgnoreLayerCollision(6, 7);
+    Steps(30);
+    EXPECT_EQ(Only(journal, "floor: collision end"), std::vector<std::string>{"floor: collision end Ball"});
+    EXPECT_LT(ball.GetTransform().Position().y, -0.5f);
+}
+
+TEST_F(Contacts, TriggersNeedABodyAndSolidsNeedADynamicOne) {
+    // A hanging (kinematic) blade inside a static trigger and over a kinematic piece.
+    Entity& roll = Make("Roll", {0, 0, 0});
+    roll.AddComponent<BoxCollider>(BoxColliderDef{.size = {2, 2, 2}, .isTrigger = true});
+    roll.AddComponent<ContactJournal>(journal, "roll");
+    Entity& knife = Make("Knife", {0, 0, 0});
+    knife.AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+    Entity& blade = Make("Blade", {0, 0, 0}, &knife);
+    blade.AddComponent<BoxCollider>(BoxColliderDef{.size = {1, 0.1f, 1}, .isTrigger = true});
+    Entity& piece = Make("Piece", {0, 0, 0});
+    piece.AddComponent<BoxCollider>();
+    piece.AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+    piece.AddComponent<ContactJournal>(journal, "piece");
+    Entity& wall = Make("Wall", {0, 0, 0});
+    wall.AddComponent<BoxCollider>();
+    wall.AddComponent<ContactJournal>(journal, "wall");
+    Steps(2);
+    EXPECT_EQ(Only(journal, "roll: trigger begin"),
+              (std::vector<std::string>{"roll: trigger begin Blade", "roll: trigger begin Piece"}));
+    EXPECT_EQ(Only(journal, "piece: trigger begin"),
+              (std::vector<std::string>{"piece: trigger begin Roll", "piece: trigger begin Blade"}));
+    // The moving blade's trigger meets the wall; the two solids (static and kinematic) never touch.
+    EXPECT_EQ(Only(journal, "wall: trigger begin"), std::vector<std::string>{"wall: trigger begin Blade"});
+    EXPECT_TRUE(Only(journal, "wall: collision").empty());
+    EXPECT_TRUE(Only(journal, "piece: collision").empty());
+}
+
+TEST_F(Contacts, ATriggerRidingOnAFallingBodyMovesWithIt) {
+    Entity& zone = Make("Zone", {0, -10, 0});
+    zone.AddComponent<BoxCollider>(BoxColliderDef{.size = {4, 1, 4}, .isTrigger = true});
+    zone.AddComponent<ContactJournal>(journal, "zone");
+    Entity& knife = Make("Knife", {0, 0, 0});
+    knife.AddComponent<Rigidbody>();
+    Entity& blade = Make("Blade", {0, -1, 0}, &knife);
+    blade.AddComponent<BoxCollider>(BoxColliderDef{.size = {1, 0.1f, 1}, .isTrigger = true});
+    Steps(100);
+    EXPECT_EQ(Only(journal, "zone: trigger begin"), std::vector<std::string>{"zone: trigger begin Blade"});
+    EXPECT_NEAR(blade.GetTransform().Position().y - knife.GetTransform().Position().y, -1.0f, 1e-4f);
+}
+
+}  // namespace
