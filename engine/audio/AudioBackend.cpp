@@ -1,0 +1,110 @@
+#include "engine/audio/AudioBackend.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/AudioClip.h"
+
+namespace Engine {
+namespace {
+constexpr int kChannels = 32;
+int MixVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+}  // namespace
+
+VoiceId NullAudioBackend::Play(const std::shared_ptr<AudioClip>& clip, float volume) {
+    if (!clip) return 0;
+    plays_.push_back({clip->Name(), std::clamp(volume, 0.0f, 1.0f)});
+    const VoiceId id = next_++;
+    voices_[id] = {clip->Length(), std::clamp(volume, 0.0f, 1.0f)};
+    return id;
+}
+
+void NullAudioBackend::SetVolume(VoiceId voice, float volume) {
+    if (auto it = voices_.find(voice); it != voices_.end()) it->second.volume = std::clamp(volume, 0.0f, 1.0f);
+}
+
+void NullAudioBackend::Stop(VoiceId voice) { voices_.erase(voice); }
+
+void NullAudioBackend::Advance(double seconds) {
+    for (auto& [id, v] : voices_) v.remaining -= seconds;
+    std::erase_if(voices_, [](const auto& entry) { return entry.second.remaining <= 0; });
+}
+
+float NullAudioBackend::VolumeOf(VoiceId voice) const {
+    auto it = voices_.find(voice);
+    return it == voices_.end() ? 0.0f : it->second.volume;
+}
+
+struct SdlMixerBackend::Chunk {
+    std::weak_ptr<AudioClip> clip;
+    Mix_Chunk* chunk = nullptr;
+    ~Chunk() {
+        if (chunk) Mix_FreeChunk(chunk);  // halts any channel still playing it
+    }
+};
+
+std::unique_ptr<SdlMixerBackend> SdlMixerBackend::Open(std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (error) *error = SDL_GetError();
+        return nullptr;
+    }
+    if (Mix_OpenAudio(kSynthSampleRate, AUDIO_S16SYS, 2, 1024) != 0) {
+        if (error) *error = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    Mix_AllocateChannels(kChannels);
+    std::unique_ptr<SdlMixerBackend> backend(new SdlMixerBackend());
+    backend->channelVoice_.assign(kChannels, 0);
+    return backend;
+}
+
+SdlMixerBackend::~SdlMixerBackend() {
+    Mix_HaltChannel(-1);
+    chunks_.clear();
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+VoiceId SdlMixerBackend::Play(const std::shared_ptr<AudioClip>& clip, float volume) {
+    if (!clip) return 0;
+    auto& slot = chunks_[clip.get()];
+    if (!slot || slot->clip.lock() != clip) {
+        slot = std::make_unique<Chunk>();
+        slot->clip = clip;
+        const std::vector<std::uint8_t> wav = clip->ToWav();
+        // The mixer converts the file to the device's format as it loads it.
+        slot->chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+        if (!slot->chunk) return 0;
+    }
+    const int channel = Mix_PlayChannel(-1, slot->chunk, 0);
+    if (channel < 0 || channel >= static_cast<int>(channelVoice_.size())) return 0;
+    Mix_Volume(channel, MixVolume(volume));
+    const VoiceId id = next_++;
+    channelVoice_[static_cast<std::size_t>(channel)] = id;
+    return id;
+}
+
+int SdlMixerBackend::ChannelOf(VoiceId voice) const {
+    if (voice == 0) return -1;
+    for (std::size_t c = 0; c < channelVoice_.size(); ++c)
+        if (channelVoice_[c] == voice && Mix_Playing(static_cast<int>(c))) return static_cast<int>(c);
+    return -1;
+}
+
+void SdlMixerBackend::SetVolume(VoiceId voice, float volume) {
+    if (const int c = ChannelOf(voice); c >= 0) Mix_Volume(c, MixVolume(volume));
+}
+
+void SdlMixerBackend::Stop(VoiceId voice) {
+    if (const int c = ChannelOf(voice); c >= 0) Mix_HaltChannel(c);
+}
+
+bool SdlMixerBackend::IsPlaying(VoiceId voice) const { return ChannelOf(voice) >= 0; }
+
+int SdlMixerBackend::ActiveVoiceCount() const { return Mix_Playing(-1); }
+
+}  // namespace Engine

@@ -1,0 +1,40 @@
+#pragma once
+// AudioClip: mono 16-bit samples kept in memory. The game's sounds are synthesised at start-up, so
+// it needs no sound files.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+class AudioClip {
+public:
+    AudioClip(std::string name, int sampleRate, std::vector<std::int16_t> samples);
+
+    const std::string& Name() const { return name_; }
+    int SampleRate() const { return sampleRate_; }
+    const std::vector<std::int16_t>& Samples() const { return samples_; }
+    /// Length in seconds.
+    double Length() const { return static_cast<double>(samples_.size()) / sampleRate_; }
+    /// The clip as a complete RIFF/WAVE file, for backends that load from memory.
+    std::vector<std::uint8_t> ToWav() const;
+
+private:
+    std::string name_;
+    int sampleRate_;
+    std::vector<std::int16_t> samples_;
+};
+
+/// Sample rate of the synthesised clips.
+inline constexpr int kSynthSampleRate = 44100;
+
+/// The names of the synthesised clips: "slice", "chop", "coin", "tap", "win", "lose".
+const std::vector<std::string>& SynthesizedClipNames();
+/// One synthesised clip by name; throws std::invalid_argument for an unknown name. Deterministic.
+std::shared_ptr<AudioClip> SynthesizeClip(const std::string& name);
+/// Every synthesised clip, by name.
+std::map<std::string, std::shared_ptr<AudioClip>> SynthesizeAllClips();
+
+}  // namespace Engine

@@ -1,0 +1,522 @@
+#include "engine/render/GlRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/Entity.h"
+#include "engine/core/Errors.h"
+#include "engine/mesh/Material.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/mesh/MeshRenderer.h"
+#include "engine/mesh/Texture.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Particles.h"
+#include "engine/render/Screen.h"
+#include "engine/render/SurfaceParams.h"
+#include "engine/render/Ui.h"
+
+namespace Engine {
+namespace {
+
+// Shader bodies written to compile both as GLSL 3.30 core and GLSL ES 3.00; only the header differs.
+const char* kMeshVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_model;
+uniform mat4 u_viewProj;
+uniform mat3 u_normalMatrix;
+out vec3 v_worldPos;
+out vec3 v_normal;
+out vec2 v_uv;
+void main() {
+    vec4 world = u_model * vec4(a_position, 1.0);
+    v_worldPos = world.xyz;
+    v_normal = u_normalMatrix * a_normal;
+    v_uv = a_uv;
+    gl_Position = u_viewProj * world;
+}
+)";
+
+const char* kMeshFragment = R"(
+in vec3 v_worldPos;
+in vec3 v_normal;
+in vec2 v_uv;
+uniform vec4 u_color;
+uniform sampler2D u_texture;
+uniform int u_hasTexture;
+uniform float u_tiling;
+uniform int u_mode;          // 0 lit, 1 unlit, 2 metal
+uniform float u_gloss;
+uniform vec3 u_lightDir;     // direction the light travels
+uniform vec3 u_lightColor;
+uniform vec3 u_ambient;
+uniform vec3 u_cameraPos;
+out vec4 o_color;
+void main() {
+    vec4 base = u_color;
+    if (u_hasTexture == 1) base *= texture(u_texture, v_uv * u_tiling);
+    if (u_mode == 1) { o_color = base; return; }
+    vec3 n = normalize(v_normal);
+    vec3 toLight = normalize(-u_lightDir);
+    vec3 toEye = normalize(u_cameraPos - v_worldPos);
+    if (dot(n, toEye) < 0.0) n = -n;  // meshes cut at run time may show their inside
+    float diffuse = max(dot(n, toLight), 0.0);
+    vec3 halfway = normalize(toLight + toEye);
+    vec3 rgb;
+    if (u_mode == 2) {
+        float spec = pow(max(dot(n, halfway), 0.0), 64.0) * u_gloss * 1.6;
+        vec3 sky = mix(vec3(0.25, 0.27, 0.3), vec3(0.95, 0.97, 1.0), n.y * 0.5 + 0.5);
+        rgb = base.rgb * (u_ambient * 0.6 + u_lightColor * diffuse * 0.55) + sky * 0.3 * base.rgb + u_lightColor * spec;
+    } else {
+        float spec = pow(max(dot(n, halfway), 0.0), 24.0) * u_gloss * 0.5;
+        rgb = base.rgb * (u_ambient + u_lightColor * diffuse) + u_lightColor * spec;
+    }
+    o_color = vec4(rgb, base.a);
+}
+)";
+
+// Flat-coloured, optionally textured triangles: the interface and particles.
+const char* kFlatVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_mvp;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_mvp * vec4(a_position, 1.0);
+}
+)";
+
+const char* kFlatFragment = R"(
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+uniform int u_hasTexture;
+out vec4 o_color;
+void main() {
+    vec4 c = v_color;
+    if (u_hasTexture == 1) c *= texture(u_texture, v_uv);
+    o_color = c;
+}
+)";
+
+std::string Header() {
+    return epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\n";
+}
+
+GLuint Compile(GLenum type, const std::string& source, const char* name) {
+    const GLuint shader = glCreateShader(type);
+    const char* src = source.c_str();
+    glShaderSource(shader, 1, &src, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        glDeleteShader(shader);
+        throw EngineError(std::string("shader ") + name + ": " + log);
+    }
+    return shader;
+}
+
+GLuint Link(const char* vertex, const char* fragment, const char* name) {
+    const GLuint vs = Compile(GL_VERTEX_SHADER, Header() + vertex, name);
+    const GLuint fs = Compile(GL_FRAGMENT_SHADER, Header() + fragment, name);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        glDeleteProgram(program);
+        throw EngineError(std::string("shader program ") + name + ": " + log);
+    }
+    return program;
+}
+
+struct FlatVertex {
+    float x, y, z, u, v, r, g, b, a;
+};
+
+struct GpuMesh {
+    std::weak_ptr<Mesh> source;
+    std::uint64_t version = 0;
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    std::vector<SubMesh> submeshes;
+};
+
+struct GpuTexture {
+    std::weak_ptr<Texture> source;
+    std::uint64_t version = 0;
+    GLuint id = 0;
+};
+
+struct TextEntry {
+    GLuint id = 0;
+    int width = 0, height = 0;
+    std::uint64_t lastFrame = 0;
+};
+
+struct DrawItem {
+    const GpuMesh* mesh;
+    SubMesh range;
+    SurfaceParams surface;
+    Matrix4 model;
+    float depth;  // distance to the camera, for sorting transparent items
+};
+
+}  // namespace
+
+struct GlRenderer::Impl {
+    GLuint meshProgram = 0, flatProgram = 0;
+    GLuint flatVao = 0, flatVbo = 0;
+    std::map<const Mesh*, GpuMesh> meshes;
+    std::map<const Texture*, GpuTexture> textures;
+    std::map<std::string, TextEntry> texts;
+    TextRasterizer rasterizer;
+    std::uint64_t frame = 0;
+
+    explicit Impl(const GlRendererDef& def) : rasterizer(def.fontDirectory) {
+        meshProgram = Link(kMeshVertex, kMeshFragment, "mesh");
+        flatProgram = Link(kFlatVertex, kFlatFragment, "flat");
+        glGenVertexArrays(1, &flatVao);
+        glGenBuffers(1, &flatVbo);
+        glBindVertexArray(flatVao);
+        glBindBuffer(GL_ARRAY_BUFFER, flatVbo);
+        const auto stride = static_cast<GLsizei>(sizeof(FlatVertex));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+        glBindVertexArray(0);
+    }
+
+    ~Impl() {
+        for (auto& [k, m] : meshes) Release(m);
+        for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
+        for (auto& [k, t] : texts) glDeleteTextures(1, &t.id);
+        glDeleteBuffers(1, &flatVbo);
+        glDeleteVertexArrays(1, &flatVao);
+        glDeleteProgram(meshProgram);
+        glDeleteProgram(flatProgram);
+    }
+
+    static void Release(GpuMesh& m) {
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ebo);
+        glDeleteVertexArrays(1, &m.vao);
+        m.vao = m.vbo = m.ebo = 0;
+    }
+
+    const GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh) {
+        GpuMesh& g = meshes[mesh.get()];
+        // A freed mesh's address may be reused by a new one: the weak pointer tells them apart.
+        if (g.vao && g.source.lock() == mesh && g.version == mesh->Version()) return &g;
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+            glGenBuffers(1, &g.ebo);
+        }
+        g.source = mesh;
+        g.version = mesh->Version();
+        g.submeshes = mesh->SubMeshesOrWhole();
+        std::vector<float> data;
+        data.reserve(mesh->positions.size() * 8);
+        for (std::size_t i = 0; i < mesh->positions.size(); ++i) {
+            const Vector3 p = mesh->positions[i];
+            const Vector3 n = i < mesh->normals.size() ? mesh->normals[i] : Vector3(0, 1, 0);
+            const Vector2 uv = i < mesh->uvs.size() ? mesh->uvs[i] : Vector2(0, 0);
+            data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+        }
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
+                     mesh->indices.data(), GL_STATIC_DRAW);
+        const GLsizei stride = 8 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+        glBindVertexArray(0);
+        return &g;
+    }
+
+    GLuint Upload(const std::shared_ptr<Texture>& tex) {
+        GpuTexture& g = textures[tex.get()];
+        if (g.id && g.source.lock() == tex && g.version == tex->Version()) return g.id;
+        if (!g.id) glGenTextures(1, &g.id);
+        g.source = tex;
+        g.version = tex->Version();
+        glBindTexture(GL_TEXTURE_2D, g.id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->Width(), tex->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     tex->Pixels().data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        return g.id;
+    }
+
+    // Drops GPU copies whose CPU data is gone, and labels not drawn for a while.
+    void Collect() {
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (it->second.source.expired()) {
+                Release(it->second);
+                it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = textures.begin(); it != textures.end();) {
+            if (it->second.source.expired()) {
+                glDeleteTextures(1, &it->second.id);
+                it = textures.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = texts.begin(); it != texts.end();) {
+            if (frame - it->second.lastFrame > 120) {
+                glDeleteTextures(1, &it->second.id);
+                it = texts.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void DrawFlat(const std::vector<FlatVertex>& vertices, const Matrix4& mvp, GLuint texture) {
+        if (vertices.empty()) return;
+        glUseProgram(flatProgram);
+        glUniformMatrix4fv(glGetUniformLocation(flatProgram, "u_mvp"), 1, GL_FALSE, glm::value_ptr(mvp));
+        glUniform1i(glGetUniformLocation(flatProgram, "u_hasTexture"), texture ? 1 : 0);
+        glUniform1i(glGetUniformLocation(flatProgram, "u_texture"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glBindVertexArray(flatVao);
+        glBindBuffer(GL_ARRAY_BUFFER, flatVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(FlatVertex)), vertices.data(),
+                     GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+        glBindVertexArray(0);
+    }
+
+    static void Quad(std::vector<FlatVertex>& out, const Rect& r, const Color& c, float u0, float v0, float u1, float v1) {
+        const float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+        out.push_back({x0, y0, 0, u0, v0, c.r, c.g, c.b, c.a});
+        out.push_back({x1, y0, 0, u1, v0, c.r, c.g, c.b, c.a});
+        out.push_back({x1, y1, 0, u1, v1, c.r, c.g, c.b, c.a});
+        out.push_back({x0, y0, 0, u0, v0, c.r, c.g, c.b, c.a});
+        out.push_back({x1, y1, 0, u1, v1, c.r, c.g, c.b, c.a});
+        out.push_back({x0, y1, 0, u0, v1, c.r, c.g, c.b, c.a});
+    }
+
+    void RenderScene(const SceneManager& scenes, const Camera* camera) {
+        const Matrix4 view = camera->ViewMatrix();
+        const Matrix4 viewProj = camera->ProjectionMatrix() * view;
+        const Vector3 eye = camera->GetTransform().Position();
+        const Light* light = Light::FirstIn(scenes);
+        const Vector3 lightDir = light ? light->Direction() : glm::normalize(Vector3(-0.3f, -1.0f, 0.5f));
+        const Color lc = light ? light->color : Color::White();
+        const float li = light ? light->intensity : 1.0f;
+        const Color amb = light ? light->ambient : Color{0.35f, 0.35f, 0.4f, 1};
+
+        std::vector<DrawItem> opaque, transparent;
+        std::vector<const ParticleBurst*> bursts;
+        scenes.ForEachComponent([&](Component& c) {
+            if (auto* burst = dynamic_cast<ParticleBurst*>(&c)) {
+                if (burst->IsActiveAndEnabled() && burst->IsPlaying()) bursts.push_back(burst);
+                return true;
+            }
+            auto* renderer = dynamic_cast<MeshRenderer*>(&c);
+            if (!renderer || !renderer->IsActiveAndEnabled() || !renderer->visible || renderer->materials.empty())
+                return true;
+            const auto* filter = renderer->GetEntity().GetComponent<MeshFilter>();
+            if (!filter || !filter->GetMesh() || filter->GetMesh()->indices.empty()) return true;
+            const GpuMesh* gpu = Upload(filter->GetMesh());
+            const Matrix4 model = renderer->GetTransform().LocalToWorldMatrix();
+            const float depth = glm::length(Vector3(model[3]) - eye);
+            for (std::size_t i = 0; i < gpu->submeshes.size(); ++i) {
+                const auto& material = renderer->materials[std::min(i, renderer->materials.size() - 1)];
+                if (!material) continue;
+                DrawItem item{gpu, gpu->submeshes[i], ResolveSurface(*material), model, depth};
+                (item.surface.color.a < 0.999f ? transparent : opaque).push_back(std::move(item));
+            }
+            return true;
+        });
+        std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_CULL_FACE);  // cut meshes are not always closed
+        glUseProgram(meshProgram);
+        auto loc = [this](const char* name) { return glGetUniformLocation(meshProgram, name); };
+        glUniformMatrix4fv(loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform3f(loc("u_lightDir"), lightDir.x, lightDir.y, lightDir.z);
+        glUniform3f(loc("u_lightColor"), lc.r * li, lc.g * li, lc.b * li);
+        glUniform3f(loc("u_ambient"), amb.r, amb.g, amb.b);
+        glUniform3f(loc("u_cameraPos"), eye.x, eye.y, eye.z);
+        glUniform1i(loc("u_texture"), 0);
+        auto draw = [&](const DrawItem& item) {
+            const SurfaceParams& s = item.surface;
+            glUniformMatrix4fv(loc("u_model"), 1, GL_FALSE, glm::value_ptr(item.model));
+            const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
+            glUniformMatrix3fv(loc("u_normalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
+            glUniform4f(loc("u_color"), s.color.r, s.color.g, s.color.b, s.color.a);
+            glUniform1i(loc("u_mode"), s.shader == ShaderKind::Unlit || s.shader == ShaderKind::Interface ? 1
+                                       : s.shader == ShaderKind::Metal                                   ? 2
+                                                                                                         : 0);
+            glUniform1f(loc("u_gloss"), s.glossiness);
+            glUniform1f(loc("u_tiling"), s.tiling);
+            glActiveTexture(GL_TEXTURE0);
+            glUniform1i(loc("u_hasTexture"), s.texture ? 1 : 0);
+            glBindTexture(GL_TEXTURE_2D, s.texture ? Upload(s.texture) : 0);
+            glBindVertexArray(item.mesh->vao);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.range.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(item.range.indexStart) * sizeof(std::uint32_t)));
+        };
+        glDisable(GL_BLEND);
+        for (const DrawItem& item : opaque) draw(item);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (const DrawItem& item : transparent) draw(item);
+        glBindVertexArray(0);
+
+        // Particles: camera-facing quads.
+        std::vector<FlatVertex> quads;
+        const Vector3 right = camera->GetTransform().Right(), up = camera->GetTransform().Up();
+        for (const ParticleBurst* burst : bursts)
+            for (const Particle& p : burst->Particles()) {
+                const Vector3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
+                const Vector3 corners[4] = {p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u};
+                for (int k : {0, 1, 2, 0, 2, 3})
+                    quads.push_back({corners[k].x, corners[k].y, corners[k].z, 0, 0, p.color.r, p.color.g, p.color.b, p.color.a});
+            }
+        DrawFlat(quads, viewProj, 0);
+        glDepthMask(GL_TRUE);
+    }
+
+    const TextEntry* TextTexture(const Label& label, float scale) {
+        const std::vector<TextRun> runs = label.Runs();
+        if (runs.empty()) return nullptr;
+        std::ostringstream key;
+        key << scale << '|' << static_cast<int>(label.alignment);
+        for (const TextRun& r : runs)
+            key << '|' << r.style.color.r << ',' << r.style.color.g << ',' << r.style.color.b << ',' << r.style.color.a << ','
+                << r.style.size << ',' << r.style.bold << ':' << r.text;
+        TextEntry& entry = texts[key.str()];
+        entry.lastFrame = frame;
+        if (!entry.id) {
+            const Bitmap bitmap = rasterizer.Render(runs, scale, static_cast<int>(label.alignment));
+            if (bitmap.width == 0) return nullptr;
+            glGenTextures(1, &entry.id);
+            glBindTexture(GL_TEXTURE_2D, entry.id);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, bitmap.width, bitmap.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         bitmap.pixels.data());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            entry.width = bitmap.width;
+            entry.height = bitmap.height;
+        }
+        return &entry;
+    }
+
+    void RenderInterface(const SceneManager& scenes) {
+        const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+        const Matrix4 ortho = glm::ortho(0.0f, w, 0.0f, h, -1.0f, 1.0f);
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        scenes.ForEachComponent([&](Component& c) {
+            auto* graphic = dynamic_cast<Graphic*>(&c);
+            if (!graphic || !graphic->IsActiveAndEnabled()) return true;
+            const auto* rt = graphic->GetEntity().GetComponent<RectTransform>();
+            if (!rt) return true;
+            const Rect rect = rt->ScreenRect();
+            std::vector<FlatVertex> quad;
+            if (auto* image = dynamic_cast<Image*>(graphic)) {
+                const Rect filled = image->FilledRect(rect);
+                if (filled.width <= 0 || filled.height <= 0) return true;
+                const float uMax = rect.width > 0 ? filled.width / rect.width : 1;
+                Quad(quad, filled, image->color, 0, 0, uMax, 1);
+                DrawFlat(quad, ortho, image->texture ? Upload(image->texture) : 0);
+            } else if (auto* label = dynamic_cast<Label*>(graphic)) {
+                const TextEntry* text = TextTexture(*label, CanvasScaleOf(label->GetEntity()));
+                if (!text) return true;
+                const float tw = static_cast<float>(text->width), th = static_cast<float>(text->height);
+                float x = rect.x;
+                if (label->alignment == TextAlignment::Center) x = rect.x + (rect.width - tw) * 0.5f;
+                if (label->alignment == TextAlignment::Right) x = rect.x + rect.width - tw;
+                const float y = rect.y + (rect.height - th) * 0.5f;
+                // Whole pixels keep glyphs sharp; the bitmap's first row is its top, hence v runs 1 to 0.
+                Quad(quad, {std::round(x), std::round(y), tw, th}, Color::White(), 0, 1, 1, 0);
+                DrawFlat(quad, ortho, text->id);
+            }
+            return true;
+        });
+    }
+};
+
+GlRenderer::GlRenderer(GlRendererDef def) : impl_(std::make_unique<Impl>(def)) {}
+GlRenderer::~GlRenderer() = default;
+
+void GlRenderer::Render() {
+    Impl& im = *impl_;
+    ++im.frame;
+    const SceneManager& scenes = Runtime::Current().Scenes();
+    glViewport(0, 0, Screen::Width(), Screen::Height());
+    const Camera* camera = Camera::MainIn(scenes);
+    const Color bg = camera ? camera->backgroundColor : Color{0.05f, 0.05f, 0.07f, 1};
+    glDepthMask(GL_TRUE);
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (camera) im.RenderScene(scenes, camera);
+    im.RenderInterface(scenes);
+    im.Collect();
+}
+
+Bitmap GlRenderer::ReadPixels() const {
+    Bitmap out;
+    out.width = Screen::Width();
+    out.height = Screen::Height();
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    out.pixels.resize(raw.size());
+    const std::size_t row = static_cast<std::size_t>(out.width) * 4;
+    for (int y = 0; y < out.height; ++y)
+        std::copy_n(raw.data() + static_cast<std::size_t>(out.height - 1 - y) * row, row,
+                    out.pixels.data() + static_cast<std::size_t>(y) * row);
+    return out;
+}
+
+}  // namespace Engine

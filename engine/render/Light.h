@@ -1,0 +1,24 @@
+#pragma once
+// Light: a directional light shining along its entity's +Z, with the scene's ambient term.
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace Engine {
+
+class SceneManager;
+
+class Light : public Component {
+public:
+    Color color = Color::White();
+    float intensity = 1.0f;
+    /// Light that reaches every surface whatever its facing.
+    Color ambient{0.35f, 0.35f, 0.4f, 1};
+
+    /// Unit direction the light travels in, world space.
+    Vector3 Direction() const;
+
+    /// The first active light in the scenes, or null.
+    static Light* FirstIn(const SceneManager& scenes);
+};
+
+}  // namespace Engine

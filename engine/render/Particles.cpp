@@ -1,0 +1,53 @@
+#include "engine/render/Particles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Entity.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+
+namespace Engine {
+
+void ParticleBurst::Emit(int n) {
+    if (n < 0) n = count;
+    const Vector3 origin = GetTransform().Position();
+    for (int i = 0; i < n; ++i) {
+        // A direction on the upper hemisphere-ish: sparks fly up and out, then fall.
+        const float yaw = Random::Range(0.0f, 6.2831853f);
+        const float up = Random::Range(-0.2f, 1.0f);
+        const float flat = std::sqrt(std::max(0.0f, 1 - up * up));
+        const Vector3 dir{flat * std::cos(yaw), up, flat * std::sin(yaw)};
+        Particle p;
+        p.position = origin;
+        p.velocity = dir * Random::Range(speedMin, speedMax);
+        p.lifetime = std::max(0.01f, Random::Range(lifetimeMin, lifetimeMax));
+        p.size = size;
+        const float t = Random::Value();
+        p.color = {colorA.r + (colorB.r - colorA.r) * t, colorA.g + (colorB.g - colorA.g) * t,
+                   colorA.b + (colorB.b - colorA.b) * t, 1};
+        particles_.push_back(p);
+    }
+}
+
+void ParticleBurst::Advance(float dt) {
+    for (Particle& p : particles_) {
+        p.velocity += gravity * dt;
+        p.position += p.velocity * dt;
+        p.age += dt;
+        p.color.a = std::clamp(1 - p.age / p.lifetime, 0.0f, 1.0f);
+    }
+    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+}
+
+void ParticleBurst::OnActivated() {
+    if (playOnActivate) Emit();
+}
+
+void ParticleBurst::OnFrame() {
+    const bool wasPlaying = IsPlaying();
+    Advance(Time::DeltaTime());
+    if (wasPlaying && !IsPlaying() && deactivateWhenDone) GetEntity().SetActive(false);
+}
+
+}  // namespace Engine

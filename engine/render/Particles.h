@@ -1,0 +1,49 @@
+#pragma once
+// ParticleBurst: a short burst of small coloured quads for slice effects. Simulated on the CPU in the
+// per-frame update with the engine's seeded random generator, so runs stay reproducible.
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Math.h"
+
+namespace Engine {
+
+struct Particle {
+    Vector3 position{0, 0, 0};
+    Vector3 velocity{0, 0, 0};
+    float age = 0;
+    float lifetime = 1;
+    float size = 0.1f;
+    Color color = Color::White();
+};
+
+class ParticleBurst : public Behaviour {
+public:
+    int count = 16;
+    float speedMin = 1.5f, speedMax = 4.0f;
+    float lifetimeMin = 0.3f, lifetimeMax = 0.7f;
+    float size = 0.12f;
+    Vector3 gravity{0, -9.81f, 0};
+    Color colorA{1, 0.9f, 0.6f, 1};
+    Color colorB{1, 0.6f, 0.3f, 1};
+    /// Emit a burst each time the entity is activated (as a pooled effect is).
+    bool playOnActivate = true;
+    /// Deactivate the entity once the burst has died out, freeing a pooled copy.
+    bool deactivateWhenDone = true;
+
+    /// Emits `n` particles at the entity's position (the configured count when n < 0).
+    void Emit(int n = -1);
+    const std::vector<Particle>& Particles() const { return particles_; }
+    bool IsPlaying() const { return !particles_.empty(); }
+
+    /// Advances every particle by `dt` seconds and drops the dead ones.
+    void Advance(float dt);
+
+    void OnActivated() override;
+    void OnFrame() override;
+
+private:
+    std::vector<Particle> particles_;
+};
+
+}  // namespace Engine

@@ -1,0 +1,44 @@
+#pragma once
+// Turns styled text runs into an RGBA bitmap with SDL2_ttf and the DejaVu Sans fonts.
+// Works without a window or GL context, so layout can be checked headless.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/render/RichTextParser.h"
+
+namespace Engine {
+
+/// An RGBA8 image, first row at the top.
+struct Bitmap {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+class TextRasterizer {
+public:
+    /// Opens fonts from `fontDirectory` (DejaVuSans.ttf, DejaVuSans-Bold.ttf); throws EngineError
+    /// naming the file when one cannot be opened.
+    explicit TextRasterizer(std::string fontDirectory = DefaultFontDirectory());
+    ~TextRasterizer();
+    TextRasterizer(const TextRasterizer&) = delete;
+    TextRasterizer& operator=(const TextRasterizer&) = delete;
+
+    static std::string DefaultFontDirectory();
+
+    /// Renders runs (sizes multiplied by `scale`) into one bitmap; '\n' starts a new line and lines
+    /// are aligned within the widest (0 left, 1 centre, 2 right). Empty text gives an empty bitmap.
+    Bitmap Render(const std::vector<TextRun>& runs, float scale, int alignment);
+
+private:
+    struct FontHandle;
+    FontHandle& Font(int pixelSize, bool bold);
+
+    std::string directory_;
+    std::map<std::pair<int, bool>, std::unique_ptr<FontHandle>> fonts_;
+};
+
+}  // namespace Engine
