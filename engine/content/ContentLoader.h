@@ -1,0 +1,49 @@
+#pragma once
+// ContentLoader: the game's data under one content root. build.json lists the scenes in build order,
+// scenes/<Name>.json holds each scene's entities, assets/<path>.json one data asset each.
+//
+//   Engine::ContentLoader content(registry, "content");
+//   runtime.Scenes().SetBuildList(content.BuildList());
+//
+// The loader must outlive every scene manager that uses its build list.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/content/AssetDatabase.h"
+#include "engine/content/ContentRoot.h"
+#include "engine/core/SceneManager.h"
+
+namespace Engine {
+
+class Scene;
+class TypeRegistry;
+
+class ContentLoader {
+public:
+    /// Opens the content root and reads build.json; throws ContentError for a missing root or a bad list.
+    /// Registers the content types (EntityTemplate) when the registry lacks them.
+    ContentLoader(TypeRegistry& registry, const std::filesystem::path& root);
+    ContentLoader(const ContentLoader&) = delete;
+    ContentLoader& operator=(const ContentLoader&) = delete;
+
+    const ContentRoot& Root() const { return root_; }
+    AssetDatabase& Assets() { return assets_; }
+    const TypeRegistry& Registry() const { return registry_; }
+
+    /// Scene names in build order.
+    const std::vector<std::string>& SceneNames() const { return sceneNames_; }
+    /// One builder per scene, for SceneManager::SetBuildList.
+    std::vector<BuildEntry> BuildList();
+    /// Fills `scene` with the entities of scenes/<name>.json; throws ContentError for a malformed file.
+    void BuildScene(Scene& scene, std::string_view name);
+
+private:
+    TypeRegistry& registry_;
+    ContentRoot root_;
+    AssetDatabase assets_;
+    std::vector<std::string> sceneNames_;
+};
+
+}  // namespace Engine

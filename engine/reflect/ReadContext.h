@@ -1,0 +1,78 @@
+#pragma once
+// ReadContext: where a value read from a content file comes from (the file and the field path), how
+// references in it are resolved, and the single error format "file: path.to.field: what is wrong".
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/Errors.h"
+
+namespace Engine {
+
+class Object;
+class TypeRegistry;
+
+/// A malformed content file or value; the message names the file and the field.
+class ContentError : public EngineError {
+public:
+    using EngineError::EngineError;
+};
+
+class ReadContext {
+public:
+    /// `file` is the name shown in messages ("content/scenes/Level3.json"); empty for code-made values.
+    ReadContext(const TypeRegistry& registry, std::string file);
+    virtual ~ReadContext() = default;
+    ReadContext(const ReadContext&) = delete;
+    ReadContext& operator=(const ReadContext&) = delete;
+
+    const TypeRegistry& Registry() const { return registry_; }
+    const std::string& File() const { return file_; }
+    /// The dotted path of the value being read ("entities[4].components[1].tag").
+    const std::string& Path() const { return path_; }
+
+    /// Resolves a reference value ({"ref": id} or {"asset": path}); JSON null resolves to null.
+    /// This base knows no objects and refuses every reference.
+    virtual Object* ResolveReference(const nlohmann::json& value);
+
+    /// Throws ContentError for the current place.
+    [[noreturn]] void Fail(std::string_view what) const;
+    /// "file: path: what" for the current place.
+    std::string Message(std::string_view what) const;
+
+    /// Appends one path segment while it lives: a key (".key") or an index ("[i]").
+    class Scope {
+    public:
+        Scope(ReadContext& context, std::string_view key);
+        Scope(ReadContext& context, std::size_t index);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        ReadContext& context_;
+        std::size_t length_;
+    };
+
+    /// Replaces the whole path while it lives, to come back to a place read earlier.
+    class At {
+    public:
+        At(ReadContext& context, std::string path);
+        ~At();
+        At(const At&) = delete;
+        At& operator=(const At&) = delete;
+
+    private:
+        ReadContext& context_;
+        std::string saved_;
+    };
+
+private:
+    const TypeRegistry& registry_;
+    std::string file_;
+    std::string path_;
+};
+
+}  // namespace Engine
