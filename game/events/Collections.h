@@ -47,8 +47,8 @@ public:
     const std::type_info& Type() const override { return typeid(T); }
 
     /// The element at `index`; std::out_of_range outside the list.
-    const T& operator[](int index) const { return _list.at(Checked(index)); }
-    T& operator[](int index) { return _list.at(Checked(index)); }
+    typename std::vector<T>::const_reference operator[](int index) const { return _list.at(Checked(index)); }
+    typename std::vector<T>::reference operator[](int index) { return _list.at(Checked(index)); }
     /// The list itself.
     std::vector<T>& List() { return _list; }
     const std::vector<T>& List() const { return _list; }

@@ -140,3 +140,51 @@ template class TypedGameEventBase<TransformHandle>;
 template class TypedGameEventBase<ObjectHandle>;
 
 }  // namespace Relay
+
+#include "engine/reflect/TypeRegistry.h"
+#include "game/events/Registration.h"
+
+namespace Relay {
+namespace {
+
+template <class E>
+void RegisterTypedEvent(Engine::TypeRegistry& r, const char* name) {
+    using T = typename E::ValueType;
+    using Typed = TypedGameEventBase<T>;
+    r.Asset<E>(std::string("Relay.") + name)
+        .template Base<GameEventBase>()
+        .Field("_debugValue", &Typed::_debugValue)
+        .Operation("Raise", static_cast<void (Typed::*)(const T&)>(&Typed::Raise));
+}
+
+}  // namespace
+
+void RegisterGameEventTypes(Engine::TypeRegistry& r) {
+    r.Abstract<GameEventBase>("Relay.GameEventBase")
+        .Base<RelayBaseObject>()
+        .Operation("Raise", static_cast<void (GameEventBase::*)()>(&GameEventBase::Raise))
+        .Operation("RemoveAll", &GameEventBase::RemoveAll);
+    r.Asset<GameEvent>("Relay.GameEvent").Base<GameEventBase>();
+    RegisterTypedEvent<BoolGameEvent>(r, "BoolGameEvent");
+    RegisterTypedEvent<ByteGameEvent>(r, "ByteGameEvent");
+    RegisterTypedEvent<SByteGameEvent>(r, "SByteGameEvent");
+    RegisterTypedEvent<CharGameEvent>(r, "CharGameEvent");
+    RegisterTypedEvent<ShortGameEvent>(r, "ShortGameEvent");
+    RegisterTypedEvent<UShortGameEvent>(r, "UShortGameEvent");
+    RegisterTypedEvent<IntGameEvent>(r, "IntGameEvent");
+    RegisterTypedEvent<UIntGameEvent>(r, "UIntGameEvent");
+    RegisterTypedEvent<LongGameEvent>(r, "LongGameEvent");
+    RegisterTypedEvent<ULongGameEvent>(r, "ULongGameEvent");
+    RegisterTypedEvent<FloatGameEvent>(r, "FloatGameEvent");
+    RegisterTypedEvent<DoubleGameEvent>(r, "DoubleGameEvent");
+    RegisterTypedEvent<StringGameEvent>(r, "StringGameEvent");
+    RegisterTypedEvent<Vector2GameEvent>(r, "Vector2GameEvent");
+    RegisterTypedEvent<Vector3GameEvent>(r, "Vector3GameEvent");
+    RegisterTypedEvent<Vector4GameEvent>(r, "Vector4GameEvent");
+    RegisterTypedEvent<QuaternionGameEvent>(r, "QuaternionGameEvent");
+    RegisterTypedEvent<EntityGameEvent>(r, "EntityGameEvent");
+    RegisterTypedEvent<TransformGameEvent>(r, "TransformGameEvent");
+    RegisterTypedEvent<ObjectGameEvent>(r, "ObjectGameEvent");
+}
+
+}  // namespace Relay

@@ -67,3 +67,19 @@ std::string StackTraceEntry::ToString() const {
 }
 
 }  // namespace Relay
+
+#include "engine/reflect/TypeRegistry.h"
+#include "game/events/Registration.h"
+
+namespace Relay {
+
+void RegisterBaseTypes(Engine::TypeRegistry& r) {
+    r.Abstract<RelayBaseObject>("Relay.RelayBaseObject")
+        .Base<Engine::DataAsset>()
+        .Field("DeveloperDescription", &RelayBaseObject::DeveloperDescription);
+    r.Abstract<RelayBaseBehaviour>("Relay.RelayBaseBehaviour")
+        .Base<Engine::Behaviour>()
+        .Field("DeveloperDescription", &RelayBaseBehaviour::DeveloperDescription);
+}
+
+}  // namespace Relay

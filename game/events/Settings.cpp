@@ -37,3 +37,19 @@ Engine::Quaternion ToQuaternion(const Engine::Vector4& v) { return Engine::Quate
 }  // namespace Vector4Extensions
 
 }  // namespace Relay
+
+#include "engine/reflect/TypeRegistry.h"
+#include "game/events/Registration.h"
+
+namespace Relay {
+
+void RegisterSettingsTypes(Engine::TypeRegistry& r) {
+    r.Asset<Relay_Settings>("Relay.Relay_Settings")
+        .Field("_drawEventGizmos", &Relay_Settings::_drawEventGizmos)
+        .Field("_codeGenerationTargetDirectory", &Relay_Settings::_codeGenerationTargetDirectory)
+        .Field("_codeGenerationAllowOverwrite", &Relay_Settings::_codeGenerationAllowOverwrite)
+        .Field("_defualtCreateAssetMenuOrder", &Relay_Settings::_defualtCreateAssetMenuOrder)
+        .Field("_enableDebug", &Relay_Settings::_enableDebug);
+}
+
+}  // namespace Relay

@@ -103,3 +103,67 @@ template class Variable<Engine::AnimationCurve>;
 template class Variable<SceneInfo>;
 
 }  // namespace Relay
+
+#include "engine/reflect/TypeRegistry.h"
+#include "game/events/Registration.h"
+
+namespace Relay {
+namespace {
+
+template <class V>
+void RegisterVariable(Engine::TypeRegistry& r, const char* name) {
+    using Var = Variable<typename V::ValueType>;
+    r.Asset<V>(std::string("Relay.") + name)
+        .template Base<BaseVariable>()
+        .Field("_value", &Var::_value)
+        .Field("_readOnly", &Var::_readOnly)
+        .Field("_raiseWarning", &Var::_raiseWarning)
+        .Field("_isClamped", &Var::_isClamped)
+        .Field("_minClampedValue", &Var::_minClampedValue)
+        .Field("_maxClampedValue", &Var::_maxClampedValue)
+        .Operation("SetValue", &Var::SetValue);
+}
+
+}  // namespace
+
+void RegisterVariableTypes(Engine::TypeRegistry& r) {
+    r.Record<Engine::Keyframe>("Keyframe")
+        .Field("time", &Engine::Keyframe::time)
+        .Field("value", &Engine::Keyframe::value)
+        .Field("inTangent", &Engine::Keyframe::inTangent)
+        .Field("outTangent", &Engine::Keyframe::outTangent);
+    r.Record<Engine::AnimationCurve>("AnimationCurve").Field("keys", &Engine::AnimationCurve::keys);
+    r.Record<SceneInfo>("Relay.SceneInfo")
+        .Field("_sceneName", &SceneInfo::_sceneName)
+        .Field("_sceneIndex", &SceneInfo::_sceneIndex)
+        .Field("_isSceneEnabled", &SceneInfo::_isSceneEnabled);
+
+    r.Abstract<BaseVariable>("Relay.BaseVariable").Base<GameEventBase>();
+    RegisterVariable<BoolVariable>(r, "BoolVariable");
+    RegisterVariable<ByteVariable>(r, "ByteVariable");
+    RegisterVariable<SByteVariable>(r, "SByteVariable");
+    RegisterVariable<CharVariable>(r, "CharVariable");
+    RegisterVariable<ShortVariable>(r, "ShortVariable");
+    RegisterVariable<UShortVariable>(r, "UShortVariable");
+    RegisterVariable<IntVariable>(r, "IntVariable");
+    RegisterVariable<UIntVariable>(r, "UIntVariable");
+    RegisterVariable<LongVariable>(r, "LongVariable");
+    RegisterVariable<ULongVariable>(r, "ULongVariable");
+    RegisterVariable<FloatVariable>(r, "FloatVariable");
+    RegisterVariable<DoubleVariable>(r, "DoubleVariable");
+    RegisterVariable<StringVariable>(r, "StringVariable");
+    RegisterVariable<Vector2Variable>(r, "Vector2Variable");
+    RegisterVariable<Vector3Variable>(r, "Vector3Variable");
+    RegisterVariable<Vector4Variable>(r, "Vector4Variable");
+    RegisterVariable<QuaternionVariable>(r, "QuaternionVariable");
+    RegisterVariable<ColorVariable>(r, "ColorVariable");
+    RegisterVariable<Color32Variable>(r, "Color32Variable");
+    RegisterVariable<EntityVariable>(r, "EntityVariable");
+    RegisterVariable<TransformVariable>(r, "TransformVariable");
+    RegisterVariable<ObjectVariable>(r, "ObjectVariable");
+    RegisterVariable<AnimationCurveVariable>(r, "AnimationCurveVariable");
+    RegisterVariable<AudioClipVariable>(r, "AudioClipVariable");
+    RegisterVariable<SceneVariable>(r, "SceneVariable");
+}
+
+}  // namespace Relay

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/Errors.h"
 #include "engine/core/Runtime.h"
 #include "game/events/RelayBase.h"
 #include "game/events/Settings.h"
+#include "game/events/Values.h"
 
 using namespace Relay;
 
@@ -81,4 +84,28 @@ TEST(Conversions, QuaternionAndVector4CopyComponentForComponent) {
     const Engine::Quaternion back = Vector4Extensions::ToQuaternion(Engine::Vector4(2, 0, 0, 0));
     EXPECT_EQ(back.x, 2);  // not normalised
     EXPECT_EQ(back.w, 0);
+}
+
+TEST(ValueText, EachValueTypeHasAReadableText) {
+    Engine::Object named("Knife");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {ToText(true), "True"},
+        {ToText(std::uint8_t{200}), "200"},
+        {ToText(std::int8_t{-5}), "-5"},
+        {ToText(u'A'), "A"},
+        {ToText(u'\u00e9'), "\xc3\xa9"},
+        {ToText(u'\u20ac'), "\xe2\x82\xac"},
+        {ToText(static_cast<char16_t>(0xD800)), "\xef\xbf\xbd"},  // a lone surrogate
+        {ToText(std::int64_t{-9000000000}), "-9000000000"},
+        {ToText(0.1f), "0.1"},
+        {ToText(std::numeric_limits<double>::quiet_NaN()), "NaN"},
+        {ToText(Text{}), "null"},
+        {ToText(Text{"x"}), "x"},
+        {ToText(Engine::Vector2(1, 2.5f)), "(1, 2.5)"},
+        {ToText(Color32{1, 2, 3, 4}), "RGBA(1, 2, 3, 4)"},
+        {ToText(EntityHandle{}), "null"},
+        {ToText(ObjectHandle(&named)), "Knife"},
+        {ToText(TransformHandle{}), "null"},
+    };
+    for (const auto& [actual, expected] : cases) EXPECT_EQ(actual, expected);
 }
