@@ -471,6 +471,10 @@ void PhysicsWorld::SyncTransforms() {
 void PhysicsWorld::ApplyPending(Rigidbody& b, float step) {
     btRigidBody& r = *b.body_;
     if (!b.IsKinematic()) {
+        const unsigned k = b.Constraints();
+        const auto free = [k](unsigned bit) { return (k & bit) ? 0.0f : 1.0f; };
+        r.setLinearFactor(btVector3(free(kFreezePositionX), free(kFreezePositionY), free(kFreezePositionZ)));
+        r.setAngularFactor(btVector3(free(kFreezeRotationX), free(kFreezeRotationY), free(kFreezeRotationZ)));
         r.applyCentralImpulse(detail::ToBt(b.pendingImpulse_));
         r.setLinearVelocity(r.getLinearVelocity() + detail::ToBt(b.pendingVelocityChange_));
         r.applyTorqueImpulse(detail::ToBt(b.pendingAngularImpulse_));
@@ -482,6 +486,9 @@ void PhysicsWorld::ApplyPending(Rigidbody& b, float step) {
         };
         r.setDamping(damping(b.Drag()), damping(b.AngularDrag()));
         r.setGravity(b.UseGravity() ? detail::ToBt(gravity_) : btVector3(0, 0, 0));
+        // Frozen axes also drop what code or forces put on them, so the body truly keeps them.
+        r.setLinearVelocity(r.getLinearFactor() * r.getLinearVelocity());
+        r.setAngularVelocity(r.getAngularFactor() * r.getAngularVelocity());
     }
     // Forces on a kinematic body are dropped, as they would be on a static one.
     b.pendingImpulse_ = b.pendingVelocityChange_ = b.pendingAngularImpulse_ = b.pendingAngularChange_ = Vector3(0);

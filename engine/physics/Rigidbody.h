@@ -17,6 +17,19 @@ namespace Engine {
 class Collider;
 class PhysicsWorld;
 
+/// Axes a body may not move along or turn about (world axes); combine with |.
+enum RigidbodyConstraints : unsigned {
+    kFreezeNone = 0,
+    kFreezePositionX = 1,
+    kFreezePositionY = 2,
+    kFreezePositionZ = 4,
+    kFreezeRotationX = 8,
+    kFreezeRotationY = 16,
+    kFreezeRotationZ = 32,
+    kFreezePosition = 7,
+    kFreezeRotation = 56,
+};
+
 /// Settings for a body made in code; every field has a usable default.
 struct RigidbodyDef {
     float mass = 1;          ///< kilograms; must be positive
@@ -24,6 +37,7 @@ struct RigidbodyDef {
     float angularDrag = 0.05f;
     bool useGravity = true;
     bool isKinematic = false;  ///< moved only by its transform, never by forces or contacts
+    unsigned constraints = kFreezeNone;  ///< RigidbodyConstraints bits
 };
 
 class Rigidbody : public Component {
@@ -43,6 +57,9 @@ public:
     bool IsKinematic() const { return def_.isKinematic; }
     /// Switching to kinematic stops the body where it is; may be switched every step.
     void SetKinematic(bool on);
+
+    unsigned Constraints() const { return def_.constraints; }
+    void SetConstraints(unsigned constraints) { def_.constraints = constraints; }
 
     /// Linear velocity in world axes (m/s).
     Vector3 Velocity() const;
