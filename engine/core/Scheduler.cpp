@@ -45,6 +45,7 @@ void Scheduler::Cancel(Id id) {
         if (t.id == id) t.action = nullptr;
     for (Repeating& r : repeating_)
         if (r.id == id) r.action = nullptr;
+    cancelled_.push_back(id);  // read by RunEveryFrame for the action that is running
 }
 
 Scheduler::Id Scheduler::StartRoutine(Behaviour* owner, Routine routine) {
@@ -89,14 +90,24 @@ void Scheduler::RunTimers() {
 }
 
 void Scheduler::RunEveryFrame() {
+    cancelled_.clear();
     if (repeating_.empty()) return;
     const std::uint64_t frame = Time::FrameCount();
     const std::size_t count = repeating_.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (!repeating_[i].action || repeating_[i].createdFrame >= frame) continue;
-        Action& a = repeating_[i].action;
+        // Moved out while it runs: it may cancel itself or add every-frame actions (which can move
+        // the vector). Indices stay valid because entries are only appended until the loop ends.
+        const Id id = repeating_[i].id;
+        Action a = std::move(repeating_[i].action);
+        repeating_[i].action = nullptr;
+        cancelled_.clear();
         Run("every-frame action", a);
+        if (i >= repeating_.size()) break;  // cleared by the action
+        if (std::find(cancelled_.begin(), cancelled_.end(), id) == cancelled_.end())
+            repeating_[i].action = std::move(a);
     }
+    cancelled_.clear();
     std::erase_if(repeating_, [](const Repeating& r) { return !r.action; });
 }
 
