@@ -67,6 +67,7 @@ void WalkDown(std::vector<Entry>& list, const Engine::Object& event, Call call) 
 void GameEventBase::Raise() {
     NotifyListeners();
     NotifyActions();
+    subject.OnNext(Engine::Rx::unit);
 }
 
 void GameEventBase::NotifyListeners() {
@@ -94,6 +95,7 @@ void TypedGameEventBase<T>::Raise(const T& value) {
     NotifyListeners();
     detail::WalkDown(_typedActions, *this, [&](const TypedAction<T>& a) { a(value); });
     NotifyActions();
+    subject.OnNext(value);
 }
 
 template <class T>

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/rx/Observable.h"
+#include "engine/rx/Subject.h"
 #include "game/events/Callback.h"
 #include "game/events/RelayBase.h"
 #include "game/events/Values.h"
@@ -68,11 +70,21 @@ struct ListenerEntry {
 };
 }  // namespace detail
 
-/// An event asset without a value. Also the base of typed events and variables.
-class GameEventBase : public RelayBaseObject, public IGameEvent, public IStackTraceObject {
+/// An event asset without a value. Also the base of typed events and variables. As a stream it
+/// pushes the unit value at each no-argument raise.
+class GameEventBase : public RelayBaseObject,
+                      public IGameEvent,
+                      public IStackTraceObject,
+                      public Engine::Rx::IObservable<Engine::Rx::Unit> {
 public:
     /// Tells the no-argument listener objects, then the no-argument callbacks, then the unit observers.
     void Raise() override;
+    /// Subscribes to the unit notifications; disposing the handle ends the subscription.
+    Engine::Rx::Disposable Subscribe(Engine::Rx::Observer<Engine::Rx::Unit> observer) override {
+        return subject.Subscribe(std::move(observer));
+    }
+    /// The unit stream as a value, safe to keep after the asset is gone.
+    Engine::Rx::Observable<Engine::Rx::Unit> AsObservable() const override { return subject.AsObservable(); }
     /// Registers a listener object unless it is already registered.
     void AddListener(IGameEventListener& listener) override;
     /// Unregisters a listener object; unknown ones are ignored.
@@ -102,20 +114,47 @@ protected:
     /// Tells the no-argument callbacks, last registered first.
     void NotifyActions();
 
+    /// The observable side of no-argument raises.
+    Engine::Rx::Subject<Engine::Rx::Unit> subject;
+
 private:
     std::vector<detail::ListenerEntry<IGameEventListener>> _listeners;
     std::vector<Action> _actions;
     std::vector<StackTraceEntry> _stackTraces;
 };
 
-/// An event asset carrying one value of type T.
+namespace detail {
+/// The typed stream side of a typed event, kept apart so its AsObservable does not clash with the unit one.
 template <class T>
-class TypedGameEventBase : public GameEventBase, public ITypedGameEvent<T> {
+class TypedObservable : public Engine::Rx::IObservable<T> {
+public:
+    /// Subscribes to the typed values; disposing the handle ends the subscription.
+    Engine::Rx::Disposable Subscribe(Engine::Rx::Observer<T> observer) override {
+        return subject.Subscribe(std::move(observer));
+    }
+    /// The typed stream as a value, safe to keep after the asset is gone.
+    Engine::Rx::Observable<T> AsObservable() const override { return subject.AsObservable(); }
+
+    /// The observable side of typed raises.
+    Engine::Rx::Subject<T> subject;
+};
+}  // namespace detail
+
+/// An event asset carrying one value of type T. It is two streams: the typed one (AsObservable,
+/// `subject`) pushed by Raise(value), and the inherited unit one pushed only by Raise().
+template <class T>
+class TypedGameEventBase : public GameEventBase, public ITypedGameEvent<T>, public detail::TypedObservable<T> {
 public:
     using ValueType = T;
     using GameEventBase::AddListener;
     using GameEventBase::Raise;
     using GameEventBase::RemoveListener;
+    using GameEventBase::Subscribe;
+    using detail::TypedObservable<T>::Subscribe;
+    using detail::TypedObservable<T>::AsObservable;
+    using detail::TypedObservable<T>::subject;
+    /// The inherited unit stream.
+    Engine::Rx::Observable<Engine::Rx::Unit> AsUnitObservable() const { return GameEventBase::AsObservable(); }
 
     /// Tells typed listener objects, no-argument listener objects, typed callbacks, no-argument
     /// callbacks, then the typed observers (not the unit observers).

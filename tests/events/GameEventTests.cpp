@@ -30,20 +30,25 @@ TEST(GameEventOrder, LastRegisteredFirstWithinAKindAndKindsInTheirFixedOrder) {
         {"no-argument raise: listener objects newest first, then callbacks",
          [](IntGameEvent& e, auto& p, Journal& j) {
              for (const char* l : {"A", "B", "C"}) e.AddListener(static_cast<IGameEventListener&>(Make(p, j, l)));
-             e.AddListener(Make(p, j, "D").PlainAction());
+             Probe& d = Make(p, j, "D");
+             d.ObserveUnits(e);
+             d.ObserveValues(e);
+             e.AddListener(d.PlainAction());
          },
          [](IntGameEvent& e) { e.Raise(); },
-         {"N:C", "N:B", "N:A", "n:D"}},
+         {"N:C", "N:B", "N:A", "n:D", "u:D"}},
         {"typed raise: typed listener, no-argument listener, typed callback, no-argument callback",
          [](IntGameEvent& e, auto& p, Journal& j) {
              // Registered in the reverse of the notification order, so order of registration cannot explain it.
+             Make(p, j, "u").ObserveUnits(e);
+             Make(p, j, "o").ObserveValues(e);
              e.AddListener(Make(p, j, "n").PlainAction());
              e.AddListener(Make(p, j, "t").TypedAction());
              e.AddListener(static_cast<IGameEventListener&>(Make(p, j, "N")));
              e.AddListener(static_cast<ITypedGameEventListener<int>&>(Make(p, j, "T")));
          },
          [](IntGameEvent& e) { e.Raise(5); },
-         {"T:T=5", "N:N", "t:t=5", "n:n"}},
+         {"T:T=5", "N:N", "t:t=5", "n:n", "o:o=5"}},
         {"no-argument raise of a typed event tells only the no-argument receivers",
          [](IntGameEvent& e, auto& p, Journal& j) {
              Probe& all = Make(p, j, "x");
@@ -51,9 +56,11 @@ TEST(GameEventOrder, LastRegisteredFirstWithinAKindAndKindsInTheirFixedOrder) {
              e.AddListener(static_cast<IGameEventListener&>(all));
              e.AddListener(all.TypedAction());
              e.AddListener(all.PlainAction());
+             all.ObserveValues(e);
+             all.ObserveUnits(e);
          },
          [](IntGameEvent& e) { e.Raise(); },
-         {"N:x", "n:x"}},
+         {"N:x", "n:x", "u:x"}},
         {"typed raise with two of each kind",
          [](IntGameEvent& e, auto& p, Journal& j) {
              for (const char* l : {"1", "2"}) {
@@ -62,10 +69,12 @@ TEST(GameEventOrder, LastRegisteredFirstWithinAKindAndKindsInTheirFixedOrder) {
                  e.AddListener(static_cast<IGameEventListener&>(probe));
                  e.AddListener(probe.TypedAction());
                  e.AddListener(probe.PlainAction());
+                 probe.ObserveValues(e);
              }
          },
          [](IntGameEvent& e) { e.Raise(9); },
-         {"T:2=9", "T:1=9", "N:2", "N:1", "t:2=9", "t:1=9", "n:2", "n:1"}},
+         // Observers are told in subscription order, as the stream library does.
+         {"T:2=9", "T:1=9", "N:2", "N:1", "t:2=9", "t:1=9", "n:2", "n:1", "o:1=9", "o:2=9"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,14 +177,18 @@ TEST(GameEventReentrancy, RemovingEntriesTheWalkHasStillToVisitNeverReadsOutside
 TEST(GameEventFailures, AFailingReceiverLeavesTheRaiseAndTheRestAreNotTold) {
     IntGameEvent event;
     Journal j;
-    Probe a(j, "a"), b(j, "b");
+    Probe a(j, "a"), b(j, "b"), o(j, "o");
     event.AddListener(a.PlainAction());
     event.AddListener(b.PlainAction());
+    o.ObserveValues(event);
     b.onNotify = [] { throw std::runtime_error("receiver failed"); };
     EXPECT_THROW(event.Raise(3), std::runtime_error);
     EXPECT_TRUE(j.empty());
     event.Raise(4);  // the failure left nothing broken behind
-    EXPECT_EQ(j, (Journal{"n:b", "n:a"}));
+    EXPECT_EQ(j, (Journal{"n:b", "n:a", "o:o=4"}));
+
+    o.onNotify = [] { throw std::runtime_error("observer failed"); };
+    EXPECT_THROW(event.Raise(5), std::runtime_error);
 }
 
 TEST(GameEventFailures, AReceiverDestroyedWhileRegisteredIsAClearErrorNotADanglingCall) {
@@ -203,7 +216,7 @@ TEST(GameEventFailures, AReceiverDestroyedWhileRegisteredIsAClearErrorNotADangli
     EXPECT_TRUE(j.empty());
 }
 
-TEST(GameEventRemoveAll, EmptiesTheNoArgumentListsOnlyAndRaisingNobodyDoesNothing) {
+TEST(GameEventRemoveAll, EmptiesTheNoArgumentListsOnlyAndKeepsObservers) {
     IntGameEvent event;
     Journal j;
     Probe a(j, "a");
@@ -212,9 +225,33 @@ TEST(GameEventRemoveAll, EmptiesTheNoArgumentListsOnlyAndRaisingNobodyDoesNothin
     event.AddListener(static_cast<ITypedGameEventListener<int>&>(a));
     event.AddListener(a.PlainAction());
     event.AddListener(a.TypedAction());
+    a.ObserveValues(event);
+    a.ObserveUnits(event);
     event.RemoveAll();
     event.Raise(6);
-    EXPECT_EQ(j, (Journal{"T:a=6", "t:a=6"}));
+    event.Raise();
+    EXPECT_EQ(j, (Journal{"T:a=6", "t:a=6", "o:a=6", "u:a"}));
+}
+
+TEST(GameEventStreams, DisposingASubscriptionEndsItAndTheStreamViewOutlivesTheAsset) {
+    Journal j;
+    Probe a(j, "a");
+    Engine::Rx::Observable<int> view;
+    {
+        IntGameEvent event;
+        const Engine::Rx::Disposable sub = a.ObserveValues(event);
+        view = event.AsObservable();
+        Engine::Rx::Observable<int> fromView = view;
+        fromView.Subscribe([&](const int& v) { j.push_back("view=" + std::to_string(v)); });
+        event.Raise(1);
+        sub.Dispose();
+        event.Raise(2);
+        Engine::Rx::Observable<Engine::Rx::Unit> units = event.AsUnitObservable();
+        units.Subscribe([&](const Engine::Rx::Unit&) { j.push_back("unit"); });
+        event.Raise();
+    }
+    view.Subscribe([&](const int&) { j.push_back("late"); });  // the asset is gone: nothing happens
+    EXPECT_EQ(j, (Journal{"o:a=1", "view=1", "view=2", "unit"}));
 }
 
 TEST(GameEventText, TypedEventsNameTheirElementType) {

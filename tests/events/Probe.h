@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/rx/Observer.h"
 #include "game/events/GameEvents.h"
 
 namespace EventsTest {
@@ -22,6 +23,14 @@ public:
     void Plain() { Write("n:" + label_); }
     void Typed(int value) { Write("t:" + label_ + "=" + std::to_string(value)); }
     void Other() { Write("other:" + label_); }
+
+    // Observer side: "o" for typed values, "u" for unit notifications.
+    Engine::Rx::Disposable ObserveValues(Engine::Rx::IObservable<int>& source) {
+        return source.Subscribe([this](const int& v) { Write("o:" + label_ + "=" + std::to_string(v)); });
+    }
+    Engine::Rx::Disposable ObserveUnits(Engine::Rx::IObservable<Engine::Rx::Unit>& source) {
+        return source.Subscribe([this](const Engine::Rx::Unit&) { Write("u:" + label_); });
+    }
 
     Relay::Action PlainAction() { return Relay::Action::Bind<&Probe::Plain>(*this); }
     Relay::TypedAction<int> TypedAction() { return Relay::TypedAction<int>::Bind<&Probe::Typed>(*this); }
