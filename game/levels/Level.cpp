@@ -19,3 +19,18 @@ void GameLevel::SaveKnifeYPos() {
 }
 
 }  // namespace GameAssets::Scripts::Level
+
+#include "engine/reflect/TypeRegistry.h"
+#include "game/levels/Registration.h"
+
+namespace GameAssets::Scripts::Level {
+
+void RegisterLevelAssetTypes(Engine::TypeRegistry& r) {
+    using TarnFramework::Game::LevelSystem::Level;
+    r.Asset<Level>("TarnFramework.Game.LevelSystem.Level")
+        .Base<Engine::DataAsset>()
+        .Field("sceneNameToLoad", &Level::sceneNameToLoad);
+    r.Asset<GameLevel>("GameAssets.Scripts.Level.GameLevel").Base<Level>().Field("knifeYValue", &GameLevel::knifeYValue);
+}
+
+}  // namespace GameAssets::Scripts::Level

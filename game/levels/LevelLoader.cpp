@@ -75,3 +75,23 @@ void LevelLoader::RaiseNextLevelLoaded() {
 }
 
 }  // namespace GameAssets::Scripts::Level
+
+#include "engine/reflect/TypeRegistry.h"
+#include "game/levels/Registration.h"
+
+namespace GameAssets::Scripts::Level {
+
+void RegisterLevelLoaderTypes(Engine::TypeRegistry& r) {
+    r.Component<EnvironmentRoot>("GameAssets.Scripts.Level.EnvironmentRoot").Base<Engine::Behaviour>();
+    r.Asset<LevelLoader>("GameAssets.Scripts.Level.LevelLoader")
+        .Base<Engine::DataAsset>()
+        .Field("levelSystem", &LevelLoader::levelSystem)
+        .Field("onNextLevelLoaded", &LevelLoader::onNextLevelLoaded)
+        .Field("zoning", &LevelLoader::zoning)
+        .Operation("LoadFirstLevel", &LevelLoader::LoadFirstLevel)
+        .Operation("LoadNextLevel", &LevelLoader::LoadNextLevel)
+        .Operation("LoadPreviousLevel", &LevelLoader::LoadPreviousLevel)
+        .Operation("RestartLevel", &LevelLoader::RestartLevel);
+}
+
+}  // namespace GameAssets::Scripts::Level

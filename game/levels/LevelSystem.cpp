@@ -135,3 +135,31 @@ void LevelSystem::OnActivated() {
 }
 
 }  // namespace TarnGame::LevelSystem
+
+#include "engine/reflect/TypeRegistry.h"
+#include "game/levels/Registration.h"
+
+namespace GameAssets::Scripts::Level {
+
+void RegisterLevelSystemTypes(Engine::TypeRegistry& r) {
+    using TarnGame::LevelSystem::LevelSystem;
+    r.Record<LevelSystem::SubLevel>("TarnGame.LevelSystem.LevelSystem.SubLevel")
+        .Field("levels", &LevelSystem::SubLevel::levels);
+    r.Asset<LevelSystem>("TarnGame.LevelSystem.LevelSystem")
+        .Base<Engine::DataAsset>()
+        .Field("levels", &LevelSystem::levels)
+        .Field("onLevelsReset", &LevelSystem::onLevelsReset)
+        .Field("onChapterReset", &LevelSystem::onChapterReset)
+        .Field("onLevelPassed", &LevelSystem::onLevelPassed)
+        .Field("onChapterPassed", &LevelSystem::onChapterPassed)
+        .Field("restartChapterIndex", &LevelSystem::restartChapterIndex)
+        .Field("restartLevelIndex", &LevelSystem::restartLevelIndex)
+        .Operation("ProceedToNextLevel", &LevelSystem::ProceedToNextLevel)
+        .Operation("ProceedToPreviousLevel", &LevelSystem::ProceedToPreviousLevel)
+        .Operation("ResetLevel", &LevelSystem::ResetLevel)
+        .Operation("ResetChapter", &LevelSystem::ResetChapter)
+        .Operation("SetLevel", &LevelSystem::SetLevel);
+    r.Asset<GameLevelSystem>("GameAssets.Scripts.Level.GameLevelSystem").Base<LevelSystem>();
+}
+
+}  // namespace GameAssets::Scripts::Level

@@ -52,3 +52,21 @@ void ReadValue(const nlohmann::json& value, TutorialData& out, Engine::ReadConte
 }
 
 }  // namespace TarnFramework::Game::Level
+
+#include "engine/reflect/TypeRegistry.h"
+#include "game/levels/Registration.h"
+
+namespace GameAssets::Scripts::Level {
+
+void RegisterTutorialTypes(Engine::TypeRegistry& r) {
+    using namespace TarnFramework::Game::Level;
+    // Tutorials are read by their own ReadValue (their callback list is held by pointer).
+    r.Asset<TutorialManager>("TarnFramework.Game.Level.TutorialManager")
+        .Base<Engine::DataAsset>()
+        .Field("levelSystem", &TutorialManager::levelSystem)
+        .Field("tutorialData", &TutorialManager::tutorialData)
+        .Operation("Show", &TutorialManager::Show)
+        .Operation("ResetTutorials", &TutorialManager::ResetTutorials);
+}
+
+}  // namespace GameAssets::Scripts::Level

@@ -55,3 +55,30 @@ void Zoning::Select() { SetZoningByIndex(selectedZoningIndex); }
 void Zoning::SelectRandomZoning() { SetZoningByIndex(Engine::Random::Range(0, Max() + 1)); }
 
 }  // namespace TarnFramework::Game::Level
+
+#include "engine/reflect/TypeRegistry.h"
+#include "game/levels/Registration.h"
+
+namespace GameAssets::Scripts::Level {
+
+void RegisterZoningTypes(Engine::TypeRegistry& r) {
+    using namespace TarnFramework::Game::Level;
+    // The material and its textures are engine resources with no content form yet; code sets them.
+    r.Record<MaterialProps>("TarnFramework.Game.Level.MaterialProps")
+        .Field("colorChangeIsActive", &MaterialProps::colorChangeIsActive)
+        .Field("textureChangeIsActive", &MaterialProps::textureChangeIsActive)
+        .Field("colors", &MaterialProps::colors);
+    r.Record<ZoneElement>("TarnFramework.Game.Level.ZoneElement")
+        .Field("textureId", &ZoneElement::textureId)
+        .Field("colorId", &ZoneElement::colorId)
+        .Field("materialProps", &ZoneElement::materialProps);
+    r.Asset<Zoning>("TarnFramework.Game.Level.Zoning")
+        .Base<Engine::DataAsset>()
+        .Field("elements", &Zoning::elements)
+        .Field("selectedZoningIndex", &Zoning::selectedZoningIndex)
+        .Operation("Select", &Zoning::Select)
+        .Operation("SelectRandomZoning", &Zoning::SelectRandomZoning)
+        .Operation("SetZoningByIndex", &Zoning::SetZoningByIndex);
+}
+
+}  // namespace GameAssets::Scripts::Level

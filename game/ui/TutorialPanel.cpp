@@ -27,3 +27,20 @@ void TutorialPanel::GameStarted() {
 }
 
 }  // namespace GameAssets::Scripts::UI
+
+#include "engine/reflect/TypeRegistry.h"
+#include "game/levels/Registration.h"
+
+namespace GameAssets::Scripts::Level {
+
+void RegisterTutorialPanelTypes(Engine::TypeRegistry& r) {
+    using GameAssets::Scripts::UI::TutorialPanel;
+    r.Component<TutorialPanel>("GameAssets.Scripts.UI.TutorialPanel")
+        .Base<Engine::Behaviour>()
+        .Field("skipTutorialDuration", &TutorialPanel::skipTutorialDuration)
+        .Field("content", &TutorialPanel::content)
+        .Field("onGameStart", &TutorialPanel::onGameStart)
+        .Field("onFirstTutorialShowed", &TutorialPanel::onFirstTutorialShowed);
+}
+
+}  // namespace GameAssets::Scripts::Level

@@ -1,0 +1,14 @@
+#include "game/levels/Registration.h"
+
+namespace GameAssets::Scripts::Level {
+
+void RegisterTypes(Engine::TypeRegistry& registry) {
+    RegisterLevelAssetTypes(registry);
+    RegisterLevelSystemTypes(registry);
+    RegisterZoningTypes(registry);
+    RegisterLevelLoaderTypes(registry);
+    RegisterTutorialTypes(registry);
+    RegisterTutorialPanelTypes(registry);
+}
+
+}  // namespace GameAssets::Scripts::Level
