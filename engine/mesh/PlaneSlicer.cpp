@@ -1,0 +1,415 @@
+#include "engine/mesh/PlaneSlicer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <tuple>
+#include <numeric>
+#include <unordered_map>
+
+#include "engine/mesh/MeshQuery.h"
+#include "engine/mesh/TriangulateDetail.h"
+
+namespace Engine {
+
+Plane Plane::FromNormalAndPoint(const Vector3& normal, const Vector3& point) {
+    const Vector3 n = glm::normalize(normal);
+    return {n, glm::dot(n, point)};
+}
+
+Plane Plane::Transformed(const Matrix4& toSpace) const {
+    // x' = A x + t. Points of the plane satisfy dot(n, x) = d; with x = A^-1 (x' - t) that is
+    // dot(A^-T n, x') = d + dot(A^-T n, t).
+    const glm::dmat3 a(toSpace);
+    const glm::dvec3 t(toSpace[3]);
+    const glm::dvec3 n = glm::transpose(glm::inverse(a)) * glm::dvec3(normal);
+    const double len = glm::length(n);
+    return {Vector3(n / len), static_cast<float>((distance + glm::dot(n, t)) / len)};
+}
+
+namespace {
+
+constexpr std::int32_t kNone = -1;
+
+struct CellKey {
+    std::int64_t x, y, z;
+    bool operator==(const CellKey&) const = default;
+};
+struct CellHash {
+    std::size_t operator()(const CellKey& k) const {
+        std::uint64_t h = static_cast<std::uint64_t>(k.x) * 0x9E3779B97F4A7C15ull;
+        h ^= static_cast<std::uint64_t>(k.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+        h ^= static_cast<std::uint64_t>(k.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+        return static_cast<std::size_t>(h);
+    }
+};
+struct PairHash {
+    std::size_t operator()(std::uint64_t k) const { return static_cast<std::size_t>(k * 0x9E3779B97F4A7C15ull ^ (k >> 29)); }
+};
+std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) { return (static_cast<std::uint64_t>(a) << 32) | b; }
+
+// The points that lie on the plane (vertices on it and edge crossings), welded by position so that
+// every triangle around a point on the cut agrees on its id. Only cut-related vertices get here,
+// which keeps the cost proportional to the cut, not to the mesh.
+class CutPoints {
+public:
+    CutPoints(const Plane& plane, float tolerance) : plane_(plane), tol_(tolerance) {}
+
+    std::uint32_t OfVertex(const Vector3& p) {
+        // Projected onto the plane so that both sides share exactly the same cut.
+        return Weld(p - plane_.normal * plane_.SignedDistance(p));
+    }
+    std::uint32_t OfEdge(std::uint32_t weldA, std::uint32_t weldB, const Vector3& p) {
+        const std::uint64_t key = weldA < weldB ? PairKey(weldA, weldB) : PairKey(weldB, weldA);
+        auto [it, inserted] = edges_.try_emplace(key, 0u);
+        if (inserted) it->second = Weld(p - plane_.normal * plane_.SignedDistance(p));
+        return it->second;
+    }
+    const std::vector<Vector3>& Positions() const { return positions_; }
+
+private:
+    std::uint32_t Weld(const Vector3& p) {
+        const CellKey k{static_cast<std::int64_t>(std::floor(p.x / tol_)), static_cast<std::int64_t>(std::floor(p.y / tol_)),
+                        static_cast<std::int64_t>(std::floor(p.z / tol_))};
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    auto it = cells_.find({k.x + dx, k.y + dy, k.z + dz});
+                    if (it != cells_.end() && glm::length(positions_[it->second] - p) <= tol_) return it->second;
+                }
+        const auto id = static_cast<std::uint32_t>(positions_.size());
+        positions_.push_back(p);
+        cells_.emplace(k, id);
+        return id;
+    }
+
+    Plane plane_;
+    float tol_;
+    std::vector<Vector3> positions_;
+    std::unordered_map<CellKey, std::uint32_t, CellHash> cells_;
+    std::unordered_map<std::uint64_t, std::uint32_t, PairHash> edges_;
+};
+
+// One side's output under construction.
+struct SideBuilder {
+    Mesh mesh;
+    std::vector<std::int32_t> fromInput;  // input vertex -> output vertex
+    std::unordered_map<std::uint64_t, std::uint32_t, PairHash> fromCrossing;  // input edge -> output vertex
+    std::vector<std::int32_t> cutId;  // output vertex -> cut point id, or kNone
+    std::vector<std::vector<std::uint32_t>> bySubmesh;
+    std::vector<std::uint64_t> cutEdges;  // directed edges between cut points, as the triangles run them
+    bool hasUvs = false;
+
+    std::uint32_t Add(const Vector3& p, const Vector3& n, const Vector2& uv, std::int32_t cut) {
+        mesh.positions.push_back(p);
+        mesh.normals.push_back(n);
+        if (hasUvs) mesh.uvs.push_back(uv);
+        cutId.push_back(cut);
+        return static_cast<std::uint32_t>(mesh.positions.size() - 1);
+    }
+    void Triangle(std::size_t submesh, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        auto& list = bySubmesh[submesh];
+        list.insert(list.end(), {a, b, c});
+        const std::uint32_t v[3] = {a, b, c};
+        for (int e = 0; e < 3; ++e) {
+            const std::int32_t u = cutId[v[e]], w = cutId[v[(e + 1) % 3]];
+            if (u != kNone && w != kNone && u != w)
+                cutEdges.push_back(PairKey(static_cast<std::uint32_t>(u), static_cast<std::uint32_t>(w)));
+        }
+    }
+};
+
+class Slicer {
+public:
+    Slicer(const Mesh& mesh, const Plane& plane, const SliceDef& def)
+        : in_(mesh), plane_(plane), def_(def), cut_(plane, def.weldTolerance) {}
+
+    SliceResult Run();
+
+private:
+    std::uint32_t Vertex(SideBuilder& side, std::uint32_t i) {
+        std::int32_t& out = side.fromInput[i];
+        if (out == kNone) {
+            std::int32_t cut = kNone;
+            Vector3 p = in_.positions[i];
+            if (cls_[i] == 0) {
+                cut = static_cast<std::int32_t>(CutVertex(i));
+                p = cut_.Positions()[static_cast<std::size_t>(cut)];
+            }
+            out = static_cast<std::int32_t>(side.Add(p, Normal(i), Uv(i), cut));
+        }
+        return static_cast<std::uint32_t>(out);
+    }
+
+    // The output vertex where input edge (i, j) crosses the plane.
+    std::uint32_t Crossing(SideBuilder& side, std::uint32_t i, std::uint32_t j) {
+        const std::uint64_t key = i < j ? PairKey(i, j) : PairKey(j, i);
+        auto [it, inserted] = side.fromCrossing.try_emplace(key, 0u);
+        if (!inserted) return it->second;
+        // Interpolate from a canonical end (the smaller position) so that every copy of this edge,
+        // whatever its vertex indices, lands on the same point.
+        const Vector3 &pi = in_.positions[i], &pj = in_.positions[j];
+        const bool swap = std::tie(pj.x, pj.y, pj.z) < std::tie(pi.x, pi.y, pi.z);
+        const std::uint32_t a = swap ? j : i, b = swap ? i : j;
+        const float t = dist_[a] / (dist_[a] - dist_[b]);
+        const Vector3 p = glm::mix(in_.positions[a], in_.positions[b], t);
+        const std::uint32_t id = cut_.OfEdge(CutVertexWeld(a), CutVertexWeld(b), p);
+        Vector3 n = glm::mix(Normal(a), Normal(b), t);
+        n = glm::length(n) > 1e-12f ? glm::normalize(n) : Normal(a);
+        it->second = side.Add(cut_.Positions()[id], n, glm::mix(Uv(a), Uv(b), t), static_cast<std::int32_t>(id));
+        return it->second;
+    }
+
+    // Weld ids of the ends of crossing edges, so that seams share their crossing points.
+    std::uint32_t CutVertexWeld(std::uint32_t i) {
+        auto [it, inserted] = endWeld_.try_emplace(in_.positions[i], 0u);
+        if (inserted) it->second = static_cast<std::uint32_t>(endWeld_.size() - 1);
+        return it->second;
+    }
+    std::uint32_t CutVertex(std::uint32_t i) { return cut_.OfVertex(in_.positions[i]); }
+
+    Vector3 Normal(std::uint32_t i) const { return i < in_.normals.size() ? in_.normals[i] : Vector3(0, 1, 0); }
+    Vector2 Uv(std::uint32_t i) const { return i < in_.uvs.size() ? in_.uvs[i] : Vector2(0); }
+
+    void SplitTriangle(std::size_t sub, const std::uint32_t v[3]);
+    void Cap(SideBuilder& side, bool negativeSide);
+    std::vector<Mesh> Finish(SideBuilder& side);
+
+    struct PosHash {
+        std::size_t operator()(const Vector3& p) const {
+            std::uint32_t b[3];
+            std::memcpy(b, &p, sizeof b);
+            return (b[0] * 73856093u) ^ (b[1] * 19349663u) ^ (b[2] * 83492791u);
+        }
+    };
+
+    const Mesh& in_;
+    Plane plane_;
+    SliceDef def_;
+    CutPoints cut_;
+    std::vector<float> dist_;
+    std::vector<std::int8_t> cls_;
+    std::unordered_map<Vector3, std::uint32_t, PosHash> endWeld_;
+    SideBuilder pos_, neg_;
+};
+
+void Slicer::SplitTriangle(std::size_t sub, const std::uint32_t v[3]) {
+    // Rotate so that the first vertex is the odd one out.
+    const int c[3] = {cls_[v[0]], cls_[v[1]], cls_[v[2]]};
+    int zeros = (c[0] == 0) + (c[1] == 0) + (c[2] == 0);
+    int r = 0;
+    if (zeros == 1) {
+        r = c[0] == 0 ? 0 : c[1] == 0 ? 1 : 2;
+    } else {
+        // No vertex on the plane: the lone vertex is the one whose class differs from both others.
+        r = c[0] != c[1] && c[0] != c[2] ? 0 : c[1] != c[0] && c[1] != c[2] ? 1 : 2;
+    }
+    const std::uint32_t a = v[r], b = v[(r + 1) % 3], d = v[(r + 2) % 3];
+    if (zeros == 1) {
+        // a on the plane, b and d on opposite sides.
+        SideBuilder& sb = cls_[b] > 0 ? pos_ : neg_;
+        SideBuilder& sd = cls_[d] > 0 ? pos_ : neg_;
+        sb.Triangle(sub, Vertex(sb, a), Vertex(sb, b), Crossing(sb, b, d));
+        sd.Triangle(sub, Vertex(sd, a), Crossing(sd, b, d), Vertex(sd, d));
+        return;
+    }
+    SideBuilder& lone = cls_[a] > 0 ? pos_ : neg_;
+    SideBuilder& pair = cls_[a] > 0 ? neg_ : pos_;
+    lone.Triangle(sub, Vertex(lone, a), Crossing(lone, a, b), Crossing(lone, d, a));
+    const std::uint32_t cab = Crossing(pair, a, b), cda = Crossing(pair, d, a);
+    const std::uint32_t pb = Vertex(pair, b), pd = Vertex(pair, d);
+    pair.Triangle(sub, cab, pb, pd);
+    pair.Triangle(sub, cab, pd, cda);
+}
+
+void Slicer::Cap(SideBuilder& side, bool negativeSide) {
+    if (side.cutEdges.empty()) return;
+    // Edges run both ways inside the side cancel; what remains is the side's open border on the plane.
+    std::unordered_map<std::uint64_t, int, PairHash> count;
+    count.reserve(side.cutEdges.size());
+    for (std::uint64_t e : side.cutEdges) ++count[e];
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> outgoing;  // the cap runs each border edge reversed
+    for (const auto& [e, fwd] : count) {
+        auto it = count.find((e << 32) | (e >> 32));
+        const int back = it == count.end() ? 0 : it->second;
+        for (int k = back; k < fwd; ++k)
+            outgoing[static_cast<std::uint32_t>(e)].push_back(static_cast<std::uint32_t>(e >> 32));
+    }
+    if (outgoing.empty()) return;
+
+    // Chain the reversed border edges into loops; open chains (an open input) are left uncapped.
+    std::vector<std::vector<std::uint32_t>> loops;
+    std::vector<std::uint32_t> starts;
+    for (const auto& [from, _] : outgoing) starts.push_back(from);
+    std::sort(starts.begin(), starts.end());  // deterministic loop order
+    for (std::uint32_t start : starts) {
+        while (!outgoing[start].empty()) {
+            std::vector<std::uint32_t> loop{start};
+            std::uint32_t at = start;
+            bool closed = false;
+            while (true) {
+                auto& outs = outgoing[at];
+                if (outs.empty()) break;
+                const std::uint32_t to = outs.back();
+                outs.pop_back();
+                if (to == start) {
+                    closed = true;
+                    break;
+                }
+                loop.push_back(to);
+                at = to;
+            }
+            if (closed && loop.size() >= 3) loops.push_back(std::move(loop));
+        }
+    }
+    if (loops.empty()) return;
+
+    // Plane coordinates with u x v along the cap's outward normal, so outer loops are counter-clockwise.
+    const Vector3 capNormal = negativeSide ? plane_.normal : -plane_.normal;
+    const Vector3 helper = std::abs(capNormal.x) < 0.9f ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
+    const Vector3 u = glm::normalize(glm::cross(helper, capNormal));
+    const Vector3 w = glm::cross(capNormal, u);
+    const auto& cp = cut_.Positions();
+    std::vector<detail::P2> pts;
+    std::vector<std::uint32_t> ids;  // point index -> cut id
+    std::vector<std::vector<std::uint32_t>> local;
+    for (const auto& loop : loops) {
+        auto& l = local.emplace_back();
+        for (std::uint32_t id : loop) {
+            l.push_back(static_cast<std::uint32_t>(pts.size()));
+            const glm::dvec3 p(cp[id]);
+            pts.emplace_back(glm::dot(p, glm::dvec3(u)), glm::dot(p, glm::dvec3(w)));
+            ids.push_back(id);
+        }
+    }
+    std::vector<std::uint32_t> tris;
+    detail::TriangulatePolygons(pts, local, tris);
+
+    std::unordered_map<std::uint32_t, std::uint32_t> capVertex;
+    auto& list = side.bySubmesh.back();
+    for (std::uint32_t t : tris) {
+        const std::uint32_t id = ids[t];
+        auto [it, inserted] = capVertex.try_emplace(id, 0u);
+        if (inserted) {
+            const Vector2 uv(static_cast<float>(pts[t].x) * def_.capUvScale, static_cast<float>(pts[t].y) * def_.capUvScale);
+            it->second = side.Add(cp[id], capNormal, uv, kNone);
+        }
+        list.push_back(it->second);
+    }
+}
+
+std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
+    std::size_t total = 0;
+    for (const auto& l : side.bySubmesh) total += l.size();
+    if (total == 0) return {};
+    Mesh& m = side.mesh;
+    m.indices.reserve(total);
+    for (const auto& l : side.bySubmesh) {
+        m.submeshes.push_back({static_cast<std::uint32_t>(m.indices.size()), static_cast<std::uint32_t>(l.size())});
+        m.indices.insert(m.indices.end(), l.begin(), l.end());
+    }
+    if (!def_.splitDisjoint) return {std::move(m)};
+
+    // Pieces are the connected sets of triangles, vertices joined by position.
+    const std::vector<std::uint32_t> weld = WeldByPosition(m.positions, def_.weldTolerance);
+    std::vector<std::uint32_t> parent(m.positions.size());
+    std::iota(parent.begin(), parent.end(), 0u);
+    auto find = [&](std::uint32_t x) {
+        while (parent[x] != x) x = parent[x] = parent[parent[x]];
+        return x;
+    };
+    auto unite = [&](std::uint32_t a, std::uint32_t b) { parent[find(a)] = find(b); };
+    for (std::uint32_t i = 0; i < weld.size(); ++i) unite(i, weld[i]);
+    for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        unite(m.indices[t], m.indices[t + 1]);
+        unite(m.indices[t], m.indices[t + 2]);
+    }
+    std::unordered_map<std::uint32_t, std::size_t> pieceOf;
+    std::vector<std::uint32_t> pieceIndex(m.positions.size());
+    for (std::uint32_t i = 0; i < m.positions.size(); ++i) {
+        auto [it, inserted] = pieceOf.try_emplace(find(i), pieceOf.size());
+        pieceIndex[i] = static_cast<std::uint32_t>(it->second);
+    }
+    if (pieceOf.size() == 1) return {std::move(m)};
+
+    std::vector<Mesh> pieces(pieceOf.size());
+    std::vector<std::int32_t> remap(m.positions.size(), kNone);
+    for (std::size_t s = 0; s < m.submeshes.size(); ++s) {
+        for (Mesh& p : pieces) p.submeshes.push_back({static_cast<std::uint32_t>(p.indices.size()), 0});
+        const SubMesh sm = m.submeshes[s];
+        for (std::uint32_t k = sm.indexStart; k < sm.indexStart + sm.indexCount; ++k) {
+            const std::uint32_t v = m.indices[k];
+            Mesh& p = pieces[pieceIndex[v]];
+            if (remap[v] == kNone) {
+                remap[v] = static_cast<std::int32_t>(p.positions.size());
+                p.positions.push_back(m.positions[v]);
+                p.normals.push_back(m.normals[v]);
+                if (!m.uvs.empty()) p.uvs.push_back(m.uvs[v]);
+            }
+            p.indices.push_back(static_cast<std::uint32_t>(remap[v]));
+            ++p.submeshes.back().indexCount;
+        }
+    }
+    return pieces;
+}
+
+SliceResult Slicer::Run() {
+    const std::size_t n = in_.positions.size();
+    dist_.resize(n);
+    cls_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        dist_[i] = plane_.SignedDistance(in_.positions[i]);
+        cls_[i] = static_cast<std::int8_t>(dist_[i] > def_.planeEpsilon ? 1 : dist_[i] < -def_.planeEpsilon ? -1 : 0);
+    }
+    const std::vector<SubMesh> subs = in_.SubMeshesOrWhole();
+    for (SideBuilder* s : {&pos_, &neg_}) {
+        s->fromInput.assign(n, kNone);
+        s->bySubmesh.resize(subs.size() + 1);  // the last one is the cap
+        s->hasUvs = !in_.uvs.empty();
+        s->mesh.positions.reserve(n / 2 + 16);
+        s->mesh.normals.reserve(n / 2 + 16);
+        s->cutId.reserve(n / 2 + 16);
+    }
+    for (std::size_t s = 0; s < subs.size(); ++s) {
+        const std::uint32_t end = std::min<std::uint32_t>(subs[s].indexStart + subs[s].indexCount,
+                                                          static_cast<std::uint32_t>(in_.indices.size()));
+        for (std::uint32_t k = subs[s].indexStart; k + 3 <= end; k += 3) {
+            const std::uint32_t v[3] = {in_.indices[k], in_.indices[k + 1], in_.indices[k + 2]};
+            if (v[0] >= n || v[1] >= n || v[2] >= n) continue;
+            const int c0 = cls_[v[0]], c1 = cls_[v[1]], c2 = cls_[v[2]];
+            const bool anyPos = c0 > 0 || c1 > 0 || c2 > 0, anyNeg = c0 < 0 || c1 < 0 || c2 < 0;
+            SideBuilder* whole = nullptr;
+            if (anyPos && anyNeg) {
+                SplitTriangle(s, v);
+                continue;
+            }
+            if (anyPos) whole = &pos_;
+            else if (anyNeg) whole = &neg_;
+            else {
+                // In the plane: it belongs to the side it closes, the one it faces away from.
+                const Vector3 fn = glm::cross(in_.positions[v[1]] - in_.positions[v[0]], in_.positions[v[2]] - in_.positions[v[0]]);
+                const float f = glm::dot(fn, plane_.normal);
+                if (f == 0) continue;
+                whole = f > 0 ? &neg_ : &pos_;
+            }
+            whole->Triangle(s, Vertex(*whole, v[0]), Vertex(*whole, v[1]), Vertex(*whole, v[2]));
+        }
+    }
+    if (def_.cap) {
+        Cap(pos_, false);
+        Cap(neg_, true);
+    }
+    SliceResult result;
+    result.positive.parts = Finish(pos_);
+    result.negative.parts = Finish(neg_);
+    return result;
+}
+
+}  // namespace
+
+SliceResult SliceMesh(const Mesh& mesh, const Plane& plane, const SliceDef& def) {
+    Slicer slicer(mesh, plane, def);
+    return slicer.Run();
+}
+
+}  // namespace Engine

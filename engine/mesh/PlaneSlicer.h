@@ -1,0 +1,59 @@
+#pragma once
+// PlaneSlicer: cuts a mesh by a plane into the parts on either side and caps the cut faces.
+// Pure geometry: no entities, no threads; safe to run off the main thread on its own inputs.
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/mesh/Mesh.h"
+
+namespace Engine {
+
+/// The points x with dot(normal, x) == distance; the positive side is where the dot is larger.
+struct Plane {
+    Vector3 normal{0, 1, 0};
+    float distance = 0;
+
+    /// The plane through `point` with the given normal (normalised here).
+    static Plane FromNormalAndPoint(const Vector3& normal, const Vector3& point);
+    float SignedDistance(const Vector3& p) const { return glm::dot(normal, p) - distance; }
+    /// The same plane expressed in another space: `toSpace` maps this plane's space into it (affine).
+    Plane Transformed(const Matrix4& toSpace) const;
+};
+
+/// How a slice is made.
+struct SliceDef {
+    /// Close the cut faces; the caps go into one extra submesh after the input's submeshes.
+    bool cap = true;
+    /// Return each side's disjoint pieces as separate parts.
+    bool splitDisjoint = false;
+    /// Vertices closer to the plane than this (in mesh units) count as lying on it.
+    float planeEpsilon = 1e-6f;
+    /// Positions closer than this are the same point when the surface is welded.
+    float weldTolerance = 1e-5f;
+    /// Cap UVs are plane coordinates times this.
+    float capUvScale = 1.0f;
+};
+
+/// One side's result: every part's submeshes are the input's, then the cap submesh (possibly empty).
+struct SliceSide {
+    std::vector<Mesh> parts;
+    bool Empty() const { return parts.empty(); }
+};
+
+struct SliceResult {
+    SliceSide positive;  // where the plane's normal points
+    SliceSide negative;
+    /// True when the plane really divides the mesh (both sides hold something).
+    bool Divided() const { return !positive.Empty() && !negative.Empty(); }
+};
+
+/// Cuts `mesh` (plane in the mesh's own space). Vertices on the plane are shared by both sides;
+/// triangles lying in the plane go to the side they close. Closed input gives closed parts.
+SliceResult SliceMesh(const Mesh& mesh, const Plane& plane, const SliceDef& def = {});
+
+/// Triangulates simple polygons given as loops of 2D points, outer loops counter-clockwise and
+/// holes clockwise (as a cap needs them); returns index triples into the concatenated loops.
+/// Every loop vertex is used, so neighbouring geometry that shares the loop's edges stays closed.
+std::vector<std::uint32_t> TriangulateLoops(const std::vector<std::vector<Vector2>>& loops);
+
+}  // namespace Engine

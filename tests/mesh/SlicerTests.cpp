@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <numeric>
+#include <string>
+
+#include "MeshTestUtil.h"
+#include "engine/mesh/MeshQuery.h"
+#include "engine/mesh/PlaneSlicer.h"
+#include "engine/mesh/Primitives.h"
+
+using namespace Engine;
+using MeshTest::Extrude;
+
+namespace {
+
+const std::vector<Vector2> kLShape = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+const std::vector<Vector2> kUShape = {{0, 0}, {3, 0}, {3, 2}, {2, 2}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+
+struct CutCase {
+    std::string name;
+    std::function<Mesh()> build;
+    Plane plane;
+    std::size_t positiveParts;  // expected part counts with disjoint pieces split
+    std::size_t negativeParts;
+};
+
+class ClosedCut : public ::testing::TestWithParam<CutCase> {};
+
+// Volumes add up, both sides are closed and on their side, for closed meshes cut in general and
+// degenerate ways.
+TEST_P(ClosedCut, PartsAreClosedOnTheirSideAndKeepTheVolume) {
+    const CutCase& c = GetParam();
+    const Mesh mesh = c.build();
+    ASSERT_TRUE(IsClosed(mesh));
+    const double volume = MeshVolume(mesh);
+    for (bool split : {false, true}) {
+        SCOPED_TRACE(split ? "split" : "whole");
+        SliceDef def;
+        def.splitDisjoint = split;
+        const SliceResult r = SliceMesh(mesh, c.plane, def);
+        EXPECT_EQ(r.positive.parts.size(), split ? c.positiveParts : std::min<std::size_t>(c.positiveParts, 1));
+        EXPECT_EQ(r.negative.parts.size(), split ? c.negativeParts : std::min<std::size_t>(c.negativeParts, 1));
+        const double sum = MeshTest::Volume(r.positive.parts) + MeshTest::Volume(r.negative.parts);
+        EXPECT_NEAR(sum, volume, 1e-4 * volume);
+        for (const SliceSide* side : {&r.positive, &r.negative}) {
+            for (const Mesh& part : side->parts) {
+                EXPECT_EQ(OpenEdgeCount(part), 0u);
+                EXPECT_GT(MeshVolume(part), 0.0);
+                ASSERT_EQ(part.submeshes.size(), 2u);  // the input's one, then the cap
+                EXPECT_EQ(part.normals.size(), part.positions.size());
+                EXPECT_EQ(part.uvs.size(), part.positions.size());
+            }
+        }
+        EXPECT_GE(MeshTest::WorstSide(r.positive.parts, c.plane, 1), -1e-5f);
+        EXPECT_GE(MeshTest::WorstSide(r.negative.parts, c.plane, -1), -1e-5f);
+    }
+}
+
+Plane P(Vector3 n, float d) { return {glm::normalize(n), d}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ClosedCut,
+    ::testing::Values(
+        CutCase{"boxMiddle", [] { return MakeBox({1, 2, 3}); }, P({1, 0, 0}, 0.1f), 1, 1},
+        CutCase{"boxOblique", [] { return MakeBox({1, 1, 1}); }, P({1, 2, 3}, 0.2f), 1, 1},
+        CutCase{"boxThroughEdges", [] { return MakeBox({1, 1, 1}); }, P({1, -1, 0}, 0), 1, 1},
+        CutCase{"boxThroughCorner", [] { return MakeBox({1, 1, 1}); }, Plane::FromNormalAndPoint({1, 1, 1}, {0.5f, -0.5f, -0.5f}), 1, 1},
+        CutCase{"boxOnTopFace", [] { return MakeBox({1, 1, 1}); }, P({0, 1, 0}, 0.5f), 0, 1},
+        CutCase{"boxOnTopFaceFlipped", [] { return MakeBox({1, 1, 1}); }, P({0, -1, 0}, -0.5f), 1, 0},
+        CutCase{"boxMissed", [] { return MakeBox({1, 1, 1}); }, P({0, 1, 0}, 5), 0, 1},
+        CutCase{"cylinderAcross", [] { return MakeCylinder(0.5f, 2, 32); }, P({0, 1, 0}, 0.3f), 1, 1},
+        CutCase{"cylinderAlong", [] { return MakeCylinder(0.5f, 2, 32); }, P({1, 0, 0.2f}, 0.1f), 1, 1},
+        CutCase{"cylinderThroughAxis", [] { return MakeCylinder(0.5f, 2, 32); }, P({1, 0, 0}, 0), 1, 1},
+        CutCase{"sphere", [] { return MakeSphere(1, 48, 24); }, P({0.3f, 1, -0.2f}, 0.25f), 1, 1},
+        CutCase{"sphereThroughPoles", [] { return MakeSphere(1, 32, 16); }, P({1, 0, 0}, 0), 1, 1},
+        CutCase{"capsuleOnEquatorRing", [] { return MakeCapsule(0.5f, 2, 24, 6); }, P({0, 1, 0}, 0.5f), 1, 1},
+        CutCase{"torusThroughHole", [] { return MakeTorus(1, 0.3f, 48, 24); }, P({1, 0, 0}, 0.05f), 1, 1},
+        CutCase{"torusRing", [] { return MakeTorus(1, 0.3f, 48, 24); }, P({0, 1, 0}, 0.1f), 1, 1},
+        CutCase{"torusOneSide", [] { return MakeTorus(1, 0.3f, 48, 24); }, P({1, 0, 0}, 0.8f), 1, 1},
+        CutCase{"torusAcrossTheTubeTwice", [] { return MakeTorus(1, 0.3f, 48, 24); }, P({0, 0, 1}, 0.5f), 1, 1},
+        CutCase{"lPrismAlong", [] { return Extrude(kLShape, 1); }, P({0, 0, 1}, 0.4f), 1, 1},
+        CutCase{"lPrismThroughNotch", [] { return Extrude(kLShape, 1); }, P({0, 1, 0}, 1), 1, 1},
+        CutCase{"uPrismProngs", [] { return Extrude(kUShape, 1); }, P({0, 1, 0}, 1.5f), 2, 1}),
+    [](const auto& info) { return info.param.name; });
+
+// A ring-shaped cut of a torus lying flat: one cap with a hole, and every cap triangle faces outward
+// (no overlaps): their areas add up to the ring's area.
+TEST(SlicerCaps, RingCrossSectionIsCappedWithItsHole) {
+    const Mesh torus = MakeTorus(1, 0.3f, 64, 32);
+    const Plane plane{{0, 1, 0}, 0};
+    const SliceResult r = SliceMesh(torus, plane);
+    ASSERT_TRUE(r.Divided());
+    const Mesh& lower = r.negative.parts.at(0);
+    const std::vector<double> areas = MeshTest::CapTriangleAreas(lower, plane.normal);
+    for (double a : areas) EXPECT_GE(a, -1e-9);
+    // The cross-section is the ring between two regular 64-gons of radii 1.3 and 0.7.
+    const double polygon = 0.5 * 64 * std::sin(2 * std::numbers::pi / 64);
+    EXPECT_NEAR(std::accumulate(areas.begin(), areas.end(), 0.0), polygon * (1.3 * 1.3 - 0.7 * 0.7), 1e-4);
+    for (std::uint32_t k = lower.submeshes[1].indexStart; k < lower.indices.size(); ++k)
+        EXPECT_EQ(lower.normals[lower.indices[k]], plane.normal);
+}
+
+// Concave cross-sections are capped without overlaps and cover exactly the shape.
+TEST(SlicerCaps, ConcaveCrossSectionsAreCoveredOnce) {
+    struct Shape {
+        const std::vector<Vector2>* polygon;
+        double area;
+    };
+    for (const Shape& s : {Shape{&kLShape, 3.0}, Shape{&kUShape, 5.0}}) {
+        const Mesh prism = Extrude(*s.polygon, 1);
+        for (const Plane& plane : {Plane{{0, 0, 1}, 0.5f}, Plane{{0, 0, -1}, -0.25f}}) {
+            const SliceResult r = SliceMesh(prism, plane);
+            ASSERT_TRUE(r.Divided());
+            for (const SliceSide* side : {&r.positive, &r.negative}) {
+                const Vector3 capNormal = side == &r.positive ? -plane.normal : plane.normal;
+                const std::vector<double> areas = MeshTest::CapTriangleAreas(side->parts.at(0), capNormal);
+                for (double a : areas) EXPECT_GE(a, -1e-9);
+                EXPECT_NEAR(std::accumulate(areas.begin(), areas.end(), 0.0), s.area, 1e-5);
+            }
+        }
+    }
+}
+
+TEST(SlicerCaps, CapUvsArePlaneCoordinatesScaled) {
+    SliceDef def;
+    def.capUvScale = 2;
+    const SliceResult r = SliceMesh(MakeBox({1, 1, 1}), {{0, 1, 0}, 0}, def);
+    const Mesh& part = r.negative.parts.at(0);
+    float minU = 1e9f, maxU = -1e9f;
+    for (std::uint32_t k = part.submeshes[1].indexStart; k < part.indices.size(); ++k) {
+        minU = std::min(minU, part.uvs[part.indices[k]].x);
+        maxU = std::max(maxU, part.uvs[part.indices[k]].x);
+    }
+    EXPECT_NEAR(maxU - minU, 2.0f, 1e-5f);  // the unit box's section is one unit wide, times two
+}
+
+TEST(SlicerOptions, WithoutCapsTheCutIsLeftOpen) {
+    SliceDef def;
+    def.cap = false;
+    const SliceResult r = SliceMesh(MakeSphere(1, 16, 8), {{0, 1, 0}, 0.1f}, def);
+    ASSERT_TRUE(r.Divided());
+    EXPECT_GT(OpenEdgeCount(r.positive.parts[0]), 0u);
+    EXPECT_EQ(r.positive.parts[0].submeshes[1].indexCount, 0u);
+}
+
+TEST(SlicerOptions, SubmeshesAreKeptAndTheCapComesLast) {
+    Mesh box = MakeBox({1, 1, 1});
+    box.submeshes = {{0, 18}, {18, 18}};  // three faces each
+    const SliceResult r = SliceMesh(box, {{1, 0, 0}, 0});
+    for (const SliceSide* side : {&r.positive, &r.negative}) {
+        ASSERT_EQ(side->parts.size(), 1u);
+        const Mesh& part = side->parts[0];
+        ASSERT_EQ(part.submeshes.size(), 3u);
+        EXPECT_GT(part.submeshes[0].indexCount, 0u);
+        EXPECT_GT(part.submeshes[1].indexCount, 0u);
+        EXPECT_GT(part.submeshes[2].indexCount, 0u);
+        EXPECT_EQ(part.submeshes[2].indexStart + part.submeshes[2].indexCount, part.indices.size());
+        EXPECT_TRUE(IsClosed(part));
+    }
+}
+
+TEST(SlicerDegenerate, OpenAndBrokenInputGivesASoundResult) {
+    // A single triangle crossing the plane: split, no cap (its border is not a loop).
+    Mesh tri;
+    tri.positions = {{-1, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    tri.normals.assign(3, {0, 0, 1});
+    tri.indices = {0, 1, 2};
+    SliceResult r = SliceMesh(tri, {{1, 0, 0}, 0.25f});
+    ASSERT_TRUE(r.Divided());
+    EXPECT_EQ(r.positive.parts[0].submeshes[1].indexCount, 0u);
+    EXPECT_NEAR(MeshTest::WorstSide(r.positive.parts, {{1, 0, 0}, 0.25f}, 1), 0.0f, 1e-6f);
+
+    // Out-of-range indices and an empty mesh are skipped, not read.
+    Mesh broken = tri;
+    broken.indices = {0, 1, 7, 0, 1, 2};
+    r = SliceMesh(broken, {{1, 0, 0}, 0.25f});
+    EXPECT_TRUE(r.Divided());
+    r = SliceMesh(Mesh{}, {{0, 1, 0}, 0});
+    EXPECT_FALSE(r.Divided());
+    EXPECT_TRUE(r.positive.Empty());
+    EXPECT_TRUE(r.negative.Empty());
+}
+
+TEST(PlaneTest, TransformedPlaneHoldsTheSamePoints) {
+    const Plane world = Plane::FromNormalAndPoint({1, 2, 0}, {3, 1, -2});
+    Matrix4 m = glm::translate(Matrix4(1), Vector3(1, -2, 5));
+    m = glm::rotate(m, 0.7f, glm::normalize(Vector3(1, 1, 0)));
+    m = glm::scale(m, Vector3(2, 0.5f, 3));
+    const Plane local = world.Transformed(glm::inverse(m));  // world to local
+    for (const Vector3 local0 : {Vector3(0.3f, 0.1f, 2), Vector3(-1, 4, 0.5f)}) {
+        // Any local point's side and distance ratio agree with its world image.
+        const Vector3 w = Vector3(m * glm::vec4(local0, 1));
+        EXPECT_EQ(std::signbit(world.SignedDistance(w)), std::signbit(local.SignedDistance(local0)));
+    }
+    const Vector3 onWorld(3, 1, -2);
+    const Vector3 onLocal = Vector3(glm::inverse(m) * glm::vec4(onWorld, 1));
+    EXPECT_NEAR(local.SignedDistance(onLocal), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(local.normal), 1.0f, 1e-6f);
+}
+
+}  // namespace
