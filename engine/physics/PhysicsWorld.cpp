@@ -159,6 +159,7 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
     CheckLayer(a);
     CheckLayer(b);
     const std::uint32_t bitA = 1u << a, bitB = 1u << b;
+    if (GetIgnoreLayerCollision(a, b) == ignore) return;  // repeating it changes nothing
     if (ignore) {
         layerMatrix_[a] |= bitB;
         layerMatrix_[b] |= bitA;
@@ -350,8 +351,9 @@ void PhysicsWorld::SyncBody(Rigidbody& b) {
         b.syncedStamp_ = stamp;
     }
     if (b.inWorld_ && b.GetEntity().Layer() != b.body_->getUserIndex2()) {
+        // A new layer may allow pairs the broadphase refused before: make its pairs afresh.
         b.body_->setUserIndex2(b.GetEntity().Layer());
-        bt_->world.getPairCache()->cleanProxyFromPairs(b.body_->getBroadphaseHandle(), &bt_->dispatcher);
+        bt_->world.refreshBroadphaseProxy(b.body_.get());
     }
 }
 
@@ -413,8 +415,7 @@ void PhysicsWorld::SyncCollider(Collider& c) {
     const int layer = c.GetEntity().Layer();
     if (layer != c.syncedLayer_) {
         c.syncedLayer_ = layer;
-        if (c.objectInWorld_)
-            bt_->world.getPairCache()->cleanProxyFromPairs(c.object_->getBroadphaseHandle(), &bt_->dispatcher);
+        if (c.objectInWorld_) bt_->world.refreshBroadphaseProxy(c.object_.get());
     }
 }
 
@@ -449,12 +450,11 @@ void PhysicsWorld::RebuildBodyShape(Rigidbody& b) {
 
 void PhysicsWorld::SyncTransforms() {
     if (matrixChanged_) {
-        // Existing pairs were made under the old matrix; drop their contact data so it is not reused.
+        // Pairs were made (or refused) under the old matrix: make every pair afresh.
         matrixChanged_ = false;
         btCollisionObjectArray& objects = bt_->world.getCollisionObjectArray();
         for (int i = 0; i < objects.size(); ++i)
-            if (objects[i]->getBroadphaseHandle())
-                bt_->world.getPairCache()->cleanProxyFromPairs(objects[i]->getBroadphaseHandle(), &bt_->dispatcher);
+            if (objects[i]->getBroadphaseHandle()) bt_->world.refreshBroadphaseProxy(objects[i]);
     }
     for (Rigidbody* b : bodies_) SyncBody(*b);
     // Index walk: a failing shape is reported through the runtime, which must not disturb the list.

@@ -225,3 +225,53 @@ TEST_F(Contacts, ATriggerRidingOnAFallingBodyMovesWithIt) {
 }
 
 }  // namespace
+
+namespace {
+using LayerMatrix = PhysicsFixture;
+
+TEST_F(LayerMatrix, AllowingLayersAgainRestoresAnOverlapThatIsStillThere) {
+    Entity& zone = Make("Zone", {0, 0, 0});
+    zone.SetLayer(7);
+    zone.AddComponent<BoxCollider>(BoxColliderDef{.size = {2, 2, 2}, .isTrigger = true});
+    zone.AddComponent<ContactJournal>(journal, "zone");
+    Entity& ball = Ball("Ball", {0, 0, 0}, {.isKinematic = true});
+    ball.SetLayer(6);
+    Steps(2);
+    world->IgnoreLayerCollision(6, 7);
+    Steps(2);
+    world->IgnoreLayerCollision(6, 7, false);
+    Steps(1);
+    EXPECT_EQ(Only(journal, "zone: trigger begin").size(), 2u);
+    EXPECT_EQ(Only(journal, "zone: trigger end").size(), 1u);
+}
+
+TEST_F(LayerMatrix, MovingAnEntityToAnIgnoredLayerEndsItsContacts) {
+    world->IgnoreLayerCollision(6, 7);
+    Entity& zone = Make("Zone", {0, 0, 0});
+    zone.SetLayer(7);
+    zone.AddComponent<BoxCollider>(BoxColliderDef{.size = {2, 2, 2}, .isTrigger = true});
+    zone.AddComponent<ContactJournal>(journal, "zone");
+    Entity& ball = Ball("Ball", {0, 0, 0}, {.isKinematic = true});
+    Steps(2);
+    ball.SetLayer(6);
+    Steps(2);
+    ball.SetLayer(0);
+    Steps(1);
+    EXPECT_EQ(Only(journal, "zone:"), (std::vector<std::string>{"zone: trigger begin Ball", "zone: trigger stay Ball",
+                                                              "zone: trigger end Ball", "zone: trigger begin Ball"}));
+}
+
+TEST_F(Contacts, UnloadingASceneEndsItsContactsWithoutTellingAnyone) {
+    Entity& zone = Make("Zone", {0, 0, 0});
+    zone.AddComponent<BoxCollider>(BoxColliderDef{.size = {2, 2, 2}, .isTrigger = true});
+    zone.AddComponent<ContactJournal>(journal, "zone");
+    Entity& ball = Ball("Ball", {0, 0, 0}, {.isKinematic = true});
+    ball.AddComponent<ContactJournal>(journal, "ball");
+    Steps(1);
+    ASSERT_EQ(journal.size(), 2u);
+    runtime.Scenes().UnloadAll();
+    EXPECT_EQ(journal.size(), 2u);
+    Steps(2);
+    EXPECT_TRUE(errors.empty());
+}
+}  // namespace
