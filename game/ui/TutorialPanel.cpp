@@ -1,29 +1,31 @@
 #include "game/ui/TutorialPanel.h"
 
+#include "engine/rx/Streams.h"
+
 namespace GameAssets::Scripts::UI {
 
 void TutorialPanel::OnCreated() {
     thisTutorialLevel = false;
     content->SetActive(false);
-    // Both subscriptions live as long as the panel, not just while it is active.
-    onFirstTutorialShowed->AddListener(Relay::Action::Bind<&TutorialPanel::MarkTutorialLevel>(*this));
-    onGameStart->AddListener(Relay::Action::Bind<&TutorialPanel::GameStarted>(*this));
+    // Each subscription lives as long as the entity, not just while the panel is active. The handle
+    // keeps a panel removed on its own from being reached afterwards.
+    const Engine::Handle<TutorialPanel> self(this);
+    onFirstTutorialShowed->Subscribe([self](const Engine::Rx::Unit&) {
+        if (TutorialPanel* panel = self.Get()) panel->thisTutorialLevel = true;
+    }).AddTo(GetEntity());
+    onGameStart->Subscribe([self](const Engine::Rx::Unit&) {
+        if (TutorialPanel* panel = self.Get()) panel->GameStarted();
+    }).AddTo(GetEntity());
 }
-
-void TutorialPanel::OnDestroyed() {
-    // The events are assets that outlive the panel's scene.
-    if (auto* e = onFirstTutorialShowed.TryGet())
-        e->RemoveListener(Relay::Action::Bind<&TutorialPanel::MarkTutorialLevel>(*this));
-    if (auto* e = onGameStart.TryGet()) e->RemoveListener(Relay::Action::Bind<&TutorialPanel::GameStarted>(*this));
-}
-
-void TutorialPanel::MarkTutorialLevel() { thisTutorialLevel = true; }
 
 void TutorialPanel::GameStarted() {
     if (!thisTutorialLevel) return;
     content->SetActive(true);
-    // Each start has its own timer; the first to fire hides the content. Dropped with the panel.
-    Invoke(skipTutorialDuration, [this] { content->SetActive(false); });
+    // Each start has its own timer; the first to fire hides the content.
+    const Engine::Handle<TutorialPanel> self(this);
+    Engine::Rx::Timer(skipTutorialDuration).Subscribe([self](const Engine::Rx::Unit&) {
+        if (TutorialPanel* panel = self.Get()) panel->content->SetActive(false);
+    }).AddTo(GetEntity());
 }
 
 }  // namespace GameAssets::Scripts::UI

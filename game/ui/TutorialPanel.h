@@ -24,10 +24,8 @@ public:
 
 protected:
     void OnCreated() override;
-    void OnDestroyed() override;
 
 private:
-    void MarkTutorialLevel();
     void GameStarted();
 
     bool thisTutorialLevel = false;

@@ -201,3 +201,23 @@ TEST(LevelLoader, UnsetFieldsAreClearErrors) {
         EXPECT_NE(std::string(e.what()).find("levelSystem"), std::string::npos) << e.what();
     }
 }
+
+namespace {
+// Stands in for the knife's behaviour, which the authoring tool finds by its type name.
+struct Player : Engine::Behaviour {};
+}  // namespace
+
+TEST(GameLevel, StartsAtFourteenAndTakesTheKnifeHeightFromTheFirstPlayer) {
+    Engine::Runtime runtime;
+    GameAssets::Scripts::Level::GameLevel level;
+    EXPECT_FLOAT_EQ(level.KnifeYValue(), 14);
+    EXPECT_THROW(level.SaveKnifeYPos(), Engine::EngineError);
+
+    Engine::Scene& scene = runtime.Scenes().CreateScene("Level1");
+    Engine::Entity& knife = scene.CreateEntity("Knife");
+    knife.GetTransform().SetPosition({0, 9.5f, 0});
+    knife.AddComponent<Player>();
+    scene.CreateEntity("Other").AddComponent<Player>();
+    level.SaveKnifeYPos();
+    EXPECT_FLOAT_EQ(level.KnifeYValue(), 9.5f);
+}

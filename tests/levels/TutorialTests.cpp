@@ -177,7 +177,19 @@ TEST(TutorialPanel, SubscriptionsEndWithTheEntityNotWithDeactivation) {
     w.RunSeconds(2);
     ASSERT_TRUE(content.Alive());
     EXPECT_TRUE(content.Get()->ActiveSelf()) << "the pending timer died with the panel";
-    EXPECT_EQ(w.gameStarted.ActionCount(), 0u);
-    EXPECT_EQ(w.tutorialShowed.ActionCount(), 0u);
+    content.Get()->SetActive(false);
     EXPECT_NO_THROW(w.gameStarted.Raise());
+    EXPECT_FALSE(content.Get()->ActiveSelf()) << "a destroyed panel no longer hears the start";
+}
+
+TEST(TutorialPanel, APanelRemovedFromALivingEntityIsNeverReached) {
+    PanelWorld w;
+    w.tutorialShowed.Raise();
+    w.gameStarted.Raise();
+    w.runtime.DestroyImmediate(*w.panel);
+    w.RunSeconds(2);
+    EXPECT_TRUE(w.content->ActiveSelf()) << "its timer went with it";
+    w.content->SetActive(false);
+    w.gameStarted.Raise();
+    EXPECT_FALSE(w.content->ActiveSelf());
 }
