@@ -494,11 +494,6 @@ void PhysicsWorld::ApplyPending(Rigidbody& b, float step) {
     b.pendingImpulse_ = b.pendingVelocityChange_ = b.pendingAngularImpulse_ = b.pendingAngularChange_ = Vector3(0);
 }
 
-void PhysicsWorld::BeforeSimulate(float step) {
-    lastStep_ = step;
-    SyncTransforms();
-    for (Rigidbody* b : bodies_) ApplyPending(*b, step);
-}
 
 void PhysicsWorld::WriteBack() {
     for (Rigidbody* b : bodies_) {
@@ -512,6 +507,8 @@ void PhysicsWorld::WriteBack() {
 }
 
 void PhysicsWorld::Simulate(float step) {
+    SyncTransforms();
+    for (Rigidbody* b : bodies_) ApplyPending(*b, step);
     // One fixed step, no sub-stepping: the same inputs give the same poses.
     bt_->world.stepSimulation(step, 0, step);
     WriteBack();

@@ -63,10 +63,21 @@ public:
     /// Brings Bullet up to date with transforms, bodies and colliders changed since the last step.
     void SyncTransforms();
 
-    // RuntimeModule.
-    void BeforeSimulate(float step) override;
+    // RuntimeModule. Syncing happens at the start of Simulate, after every module's pre-simulation
+    // work (physics-step tweens, say), so the order in which modules were added does not matter.
     void Simulate(float step) override;
     void DeliverContacts() override;
+
+    /// The Bullet world, for queries this bridge does not offer.
+    btDiscreteDynamicsWorld& Bullet();
+    /// Whether two objects of the world may touch at all (layers, statics, same body).
+    bool ShouldPair(const btCollisionObject& a, const btCollisionObject& b) const;
+    /// The collider an object stands for, given the shape index Bullet reports (compound child).
+    Collider* ColliderOf(const btCollisionObject& object, int childIndex) const;
+
+private:
+    friend class Rigidbody;
+    friend class Collider;
 
     // Called by bodies and colliders as they activate, deactivate or change.
     void AddBody(Rigidbody& body);
@@ -75,13 +86,7 @@ public:
     void RemoveCollider(Collider& collider);
     /// Applies a changed kinematic, mass or gravity setting at once.
     void RefreshBody(Rigidbody& body);
-    btDiscreteDynamicsWorld& Bullet();
-    /// Whether two objects of the world may touch at all (layers, statics, same body).
-    bool ShouldPair(const btCollisionObject& a, const btCollisionObject& b) const;
-    /// The collider an object stands for, given the shape index Bullet reports (compound child).
-    Collider* ColliderOf(const btCollisionObject& object, int childIndex) const;
 
-private:
     using PairKey = std::pair<std::uint64_t, std::uint64_t>;  // collider ids, smaller first
     enum class Phase { Begin, Stay, End };
     struct PairState {
@@ -123,7 +128,6 @@ private:
     std::vector<Event> events_;
     std::vector<std::pair<std::uint64_t, TriggerBeginListener>> triggerListeners_;
     std::uint64_t nextListenerId_ = 1;
-    float lastStep_ = 0.02f;
 };
 
 namespace Physics {

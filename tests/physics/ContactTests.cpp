@@ -275,3 +275,28 @@ TEST_F(Contacts, UnloadingASceneEndsItsContactsWithoutTellingAnyone) {
     EXPECT_TRUE(errors.empty());
 }
 }  // namespace
+
+namespace {
+// Another module that moves an entity before the simulation, as physics-step tweens do.
+struct MoveBeforeSimulate : RuntimeModule {
+    Entity* target = nullptr;
+    Vector3 to{0, 0, 0};
+    void BeforeSimulate(float) override {
+        if (target) target->GetTransform().SetPosition(to);
+    }
+};
+
+TEST_F(Contacts, MovesMadeByLaterModulesBeforeTheSimulationCountInThatStep) {
+    Entity& zone = Make("Zone", {0, 0, 0});
+    zone.AddComponent<BoxCollider>(BoxColliderDef{.size = {2, 2, 2}, .isTrigger = true});
+    auto& zoneJournal = zone.AddComponent<ContactJournal>(journal, "zone");
+    Entity& ball = Ball("Ball", {10, 0, 0}, {.isKinematic = true});
+    auto& mover = runtime.AddModule(std::make_unique<MoveBeforeSimulate>());  // added after the physics world
+    Steps(2);
+    ASSERT_TRUE(journal.empty());
+    mover.target = &ball;
+    Steps(1);
+    ASSERT_EQ(zoneJournal.timeline.size(), 1u);
+    EXPECT_EQ(zoneJournal.timeline[0], std::make_pair(std::string("trigger begin"), Time::FrameCount()));
+}
+}  // namespace
