@@ -14,7 +14,8 @@ void GameLevel::SaveKnifeYPos() {
         return false;
     });
     if (!player)
-        throw Engine::EngineError("GameLevel '" + Name() + "': SaveKnifeYPos found no Player in the loaded scenes");
+        throw Engine::EngineError("GameLevel '" + Name() +
+                                  "': SaveKnifeYPos found no Player in the loaded scenes");
     knifeYValue = player->GetTransform().Position().y;
 }
 
@@ -30,7 +31,9 @@ void RegisterLevelAssetTypes(Engine::TypeRegistry& r) {
     r.Asset<Level>("TarnFramework.Game.LevelSystem.Level")
         .Base<Engine::DataAsset>()
         .Field("sceneNameToLoad", &Level::sceneNameToLoad);
-    r.Asset<GameLevel>("GameAssets.Scripts.Level.GameLevel").Base<Level>().Field("knifeYValue", &GameLevel::knifeYValue);
+    r.Asset<GameLevel>("GameAssets.Scripts.Level.GameLevel")
+        .Base<Level>()
+        .Field("knifeYValue", &GameLevel::knifeYValue);
 }
 
 }  // namespace GameAssets::Scripts::Level

@@ -14,7 +14,9 @@ public:
     /// The loaded level scene; empty once it has been unloaded.
     Engine::Handle<Engine::Scene> Scene() const { return scene_; }
     /// The scene's environment root; empty when the scene has none.
-    Engine::Handle<GameAssets::Scripts::Level::EnvironmentRoot> EnvironmentRoot() const { return environmentRoot_; }
+    Engine::Handle<GameAssets::Scripts::Level::EnvironmentRoot> EnvironmentRoot() const {
+        return environmentRoot_;
+    }
     /// The one-based number of the level scene; nothing in the game reads it.
     int LevelIndex() const { return levelIndex_; }
 

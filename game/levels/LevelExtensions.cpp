@@ -4,7 +4,9 @@
 
 namespace GameAssets::Scripts::Level {
 
-std::string LevelExtensions::LevelSceneName(int number) { return "Level" + std::to_string(number); }
+std::string LevelExtensions::LevelSceneName(int number) {
+    return "Level" + std::to_string(number);
+}
 
 void LevelExtensions::LoadLevelAsync(Engine::SceneManager& scenes, int index,
                                      std::function<void(Engine::Scene&)> callback) {

@@ -16,7 +16,8 @@ public:
 
     /// Loads "Level{index}" additively and asynchronously; `callback` gets the loaded scene on the
     /// main thread. When the scene is gone again by then, a warning is logged and the callback skipped.
-    static void LoadLevelAsync(Engine::SceneManager& scenes, int index, std::function<void(Engine::Scene&)> callback);
+    static void LoadLevelAsync(Engine::SceneManager& scenes, int index,
+                               std::function<void(Engine::Scene&)> callback);
 
     /// The record of a loaded scene: its first root entity carrying an EnvironmentRoot, in scene
     /// order (children are not searched), or none.

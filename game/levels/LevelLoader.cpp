@@ -9,10 +9,14 @@
 namespace GameAssets::Scripts::Level {
 
 namespace {
-Engine::SceneManager& Scenes() { return Engine::Runtime::Current().Scenes(); }
+Engine::SceneManager& Scenes() {
+    return Engine::Runtime::Current().Scenes();
+}
 }  // namespace
 
-void LevelLoader::Load() { Scenes().LoadScene(kGameScene, Engine::LoadSceneMode::Single); }
+void LevelLoader::Load() {
+    Scenes().LoadScene(kGameScene, Engine::LoadSceneMode::Single);
+}
 
 void LevelLoader::LoadNextLevel() {
     levelSystem->ProceedToNextLevel();
@@ -24,7 +28,9 @@ void LevelLoader::LoadPreviousLevel() {
     Load();
 }
 
-void LevelLoader::RestartLevel() { Load(); }
+void LevelLoader::RestartLevel() {
+    Load();
+}
 
 void LevelLoader::LoadFirstLevel() {
     const int number = levelSystem->CurrentLevelIndex() + 1;
@@ -50,16 +56,17 @@ void LevelLoader::LoadLevelAsync(int index, std::function<void(const LevelElemen
     if (scenes.SceneCountInBuild() < number + 1) number = 1;
     std::string name = LevelExtensions::LevelSceneName(number);
     if (scenes.BuildIndexOf(name) < 0) {
-        Engine::Log::Warning("LevelLoader: level scene '" + name + "' is not in the build; loading Level1 instead",
-                             this);
+        Engine::Log::Warning(
+            "LevelLoader: level scene '" + name + "' is not in the build; loading Level1 instead", this);
         number = 1;
         name = LevelExtensions::LevelSceneName(number);
     }
-    // Unloaded by the scene's own build index, so a build list in another order never unloads the wrong scene.
+    // By the open scene's own build index: a build list in another order never unloads the wrong scene.
     if (Engine::Scene* open = scenes.GetSceneByName(name)) scenes.UnloadSceneAsync(open->BuildIndex());
-    LevelExtensions::LoadLevelAsync(scenes, number, [number, callback = std::move(callback)](Engine::Scene& scene) {
-        callback(LevelExtensions::GetNextLevelElements(scene, number));
-    });
+    LevelExtensions::LoadLevelAsync(scenes, number,
+                                    [number, callback = std::move(callback)](Engine::Scene& scene) {
+                                        callback(LevelExtensions::GetNextLevelElements(scene, number));
+                                    });
 }
 
 void LevelLoader::RaiseNextLevelLoaded() {

@@ -25,8 +25,9 @@ std::int32_t Step(std::int32_t v, std::int32_t by) {
 
 const LevelSystem::SubLevel& LevelSystem::Chapter(int index) const {
     if (index < 0 || index >= static_cast<int>(levels.size()))
-        throw Engine::EngineError(TypeName() + " '" + Name() + "': field 'levels': chapter " + std::to_string(index) +
-                                  " does not exist (" + std::to_string(levels.size()) + " chapters)");
+        throw Engine::EngineError(TypeName() + " '" + Name() + "': field 'levels': chapter " +
+                                  std::to_string(index) + " does not exist (" +
+                                  std::to_string(levels.size()) + " chapters)");
     return levels[static_cast<std::size_t>(index)];
 }
 
@@ -44,15 +45,22 @@ LevelSystem::Level& LevelSystem::Current() const {
     const std::string field = "levels[" + std::to_string(chapter) + "].levels[" + std::to_string(level) + "]";
     if (level < 0 || level >= static_cast<int>(list.size()))
         throw Engine::EngineError(TypeName() + " '" + Name() + "': field '" + field + "': level " +
-                                  std::to_string(level) + " does not exist (" + std::to_string(list.size()) + " levels)");
+                                  std::to_string(level) + " does not exist (" + std::to_string(list.size()) +
+                                  " levels)");
     return Engine::Require(list[static_cast<std::size_t>(level)].Get(), this, field);
 }
 
-int LevelSystem::LevelCountInChapter() const { return static_cast<int>(Chapter(currentChapterIndex).levels.size()); }
+int LevelSystem::LevelCountInChapter() const {
+    return static_cast<int>(Chapter(currentChapterIndex).levels.size());
+}
 
-int LevelSystem::CurrentLevelIndex() const { return LevelsBefore(currentChapterIndex) + currentLevelIndexInChapter; }
+int LevelSystem::CurrentLevelIndex() const {
+    return LevelsBefore(currentChapterIndex) + currentLevelIndexInChapter;
+}
 
-int LevelSystem::TotalLevelCount() const { return LevelsBefore(static_cast<int>(levels.size())); }
+int LevelSystem::TotalLevelCount() const {
+    return LevelsBefore(static_cast<int>(levels.size()));
+}
 
 void LevelSystem::SetCurrentLevelIndexInChapter(std::int32_t value) {
     currentLevelIndexInChapter = Clamp(value, 0, LevelCountInChapter() - 1);

@@ -34,7 +34,8 @@ void TutorialManager::ResetTutorials() {
 }
 
 void ReadValue(const nlohmann::json& value, TutorialData& out, Engine::ReadContext& context) {
-    if (!value.is_object()) context.Fail("a tutorial is an object with level, tutorialName and onTutorialShowed");
+    if (!value.is_object())
+        context.Fail("a tutorial is an object with level, tutorialName and onTutorialShowed");
     for (const auto& [key, item] : value.items()) {
         Engine::ReadContext::Scope scope(context, key);
         if (key == "level")

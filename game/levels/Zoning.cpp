@@ -50,9 +50,13 @@ void Zoning::SetZoningByIndex(int index) {
     for (const auto& e : elements) e.SetMaterialTexture(zone);
 }
 
-void Zoning::Select() { SetZoningByIndex(selectedZoningIndex); }
+void Zoning::Select() {
+    SetZoningByIndex(selectedZoningIndex);
+}
 
-void Zoning::SelectRandomZoning() { SetZoningByIndex(Engine::Random::Range(0, Max() + 1)); }
+void Zoning::SelectRandomZoning() {
+    SetZoningByIndex(Engine::Random::Range(0, Max() + 1));
+}
 
 }  // namespace TarnFramework::Game::Level
 

@@ -10,12 +10,16 @@ void TutorialPanel::OnCreated() {
     // Each subscription lives as long as the entity, not just while the panel is active. The handle
     // keeps a panel removed on its own from being reached afterwards.
     const Engine::Handle<TutorialPanel> self(this);
-    onFirstTutorialShowed->Subscribe([self](const Engine::Rx::Unit&) {
-        if (TutorialPanel* panel = self.Get()) panel->thisTutorialLevel = true;
-    }).AddTo(GetEntity());
-    onGameStart->Subscribe([self](const Engine::Rx::Unit&) {
-        if (TutorialPanel* panel = self.Get()) panel->GameStarted();
-    }).AddTo(GetEntity());
+    onFirstTutorialShowed
+        ->Subscribe([self](const Engine::Rx::Unit&) {
+            if (TutorialPanel* panel = self.Get()) panel->thisTutorialLevel = true;
+        })
+        .AddTo(GetEntity());
+    onGameStart
+        ->Subscribe([self](const Engine::Rx::Unit&) {
+            if (TutorialPanel* panel = self.Get()) panel->GameStarted();
+        })
+        .AddTo(GetEntity());
 }
 
 void TutorialPanel::GameStarted() {
@@ -23,9 +27,11 @@ void TutorialPanel::GameStarted() {
     content->SetActive(true);
     // Each start has its own timer; the first to fire hides the content.
     const Engine::Handle<TutorialPanel> self(this);
-    Engine::Rx::Timer(skipTutorialDuration).Subscribe([self](const Engine::Rx::Unit&) {
-        if (TutorialPanel* panel = self.Get()) panel->content->SetActive(false);
-    }).AddTo(GetEntity());
+    Engine::Rx::Timer(skipTutorialDuration)
+        .Subscribe([self](const Engine::Rx::Unit&) {
+            if (TutorialPanel* panel = self.Get()) panel->content->SetActive(false);
+        })
+        .AddTo(GetEntity());
 }
 
 }  // namespace GameAssets::Scripts::UI

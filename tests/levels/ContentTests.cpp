@@ -61,7 +61,8 @@ void WriteGame(ContentDir& dir) {
         dir.Write(std::string("scenes/") + level + ".json", R"({"entities": [
             {"name": "Board"},
             {"name": "Environment", "components": [{"type": "EnvironmentRoot"}]}]})");
-    for (const char* e : {"GameStarted", "FirstTutorialShowed", "NextLevelLoaded", "LevelsReset", "ChapterReset"})
+    for (const char* e :
+         {"GameStarted", "FirstTutorialShowed", "NextLevelLoaded", "LevelsReset", "ChapterReset"})
         dir.Write(std::string("assets/events/") + e + ".json", R"({"type": "Relay.GameEvent"})");
     for (const char* e : {"LevelPassed", "ChapterPassed"})
         dir.Write(std::string("assets/events/") + e + ".json", R"({"type": "Relay.IntGameEvent"})");
@@ -75,9 +76,11 @@ void WriteGame(ContentDir& dir) {
     dir.Write("assets/levels/Zoning.json", R"({"type": "Zoning", "selectedZoningIndex": 1,
         "elements": [{"colorId": "_Color", "materialProps": {"colorChangeIsActive": true,
                                                             "colors": [[1, 0, 0], [0, 1, 0]]}}]})");
-    dir.Write("assets/levels/Loader.json", R"({"type": "LevelLoader", "levelSystem": {"asset": "levels/Levels"},
+    dir.Write("assets/levels/Loader.json",
+              R"({"type": "LevelLoader", "levelSystem": {"asset": "levels/Levels"},
         "onNextLevelLoaded": {"asset": "events/NextLevelLoaded"}, "zoning": {"asset": "levels/Zoning"}})");
-    dir.Write("assets/levels/Tutorials.json", R"({"type": "TutorialManager", "levelSystem": {"asset": "levels/Levels"},
+    dir.Write("assets/levels/Tutorials.json",
+              R"({"type": "TutorialManager", "levelSystem": {"asset": "levels/Levels"},
         "tutorialData": [
             {"level": 0, "tutorialName": "hold",
              "onTutorialShowed": [{"target": {"asset": "events/FirstTutorialShowed"}, "operation": "Raise"}]},
@@ -88,7 +91,9 @@ struct ContentWorld {
     ContentWorld() {
         Relay::RegisterTypes(registry);
         RegisterTypes(registry);
-        registry.Component<Starter>("LevelsTest.Starter").Base<Engine::Behaviour>().Field("onStart", &Starter::onStart);
+        registry.Component<Starter>("LevelsTest.Starter")
+            .Base<Engine::Behaviour>()
+            .Field("onStart", &Starter::onStart);
         WriteGame(dir);
         content = std::make_unique<Engine::ContentLoader>(registry, dir.Root());
         runtime.Scenes().SetBuildList(content->BuildList());
@@ -117,7 +122,8 @@ TEST(LevelContent, TheGameSceneStartsTheStoredLevelBesideIt) {
     EXPECT_EQ(w.runtime.Scenes().GetSceneByName("Level1"), nullptr);
     ASSERT_NE(loader.CurrentLevel(), nullptr);
     EXPECT_EQ(loader.CurrentLevel()->AssetPath(), "levels/Level2");
-    EXPECT_FLOAT_EQ(loader.CurrentLevel()->KnifeYValue(), 14) << "a level without its own height keeps the default";
+    EXPECT_FLOAT_EQ(loader.CurrentLevel()->KnifeYValue(), 14)
+        << "a level without its own height keeps the default";
     EXPECT_FLOAT_EQ(w.content->Assets().Load<GameLevel>("levels/Level1").KnifeYValue(), 12.5f);
     ASSERT_TRUE(loader.CurrentLevelElements().has_value());
     EXPECT_TRUE(loader.CurrentLevelElements()->EnvironmentRoot().Alive());
@@ -135,7 +141,8 @@ TEST(LevelContent, TutorialsAnnouncedOnTheFirstLevelShowThePanelAfterTheStart) {
     ContentWorld w;
     w.runtime.Start();
     w.runtime.RunFrames(3, 0.02f);
-    auto& tutorials = w.content->Assets().Load<TarnFramework::Game::Level::TutorialManager>("levels/Tutorials");
+    auto& tutorials =
+        w.content->Assets().Load<TarnFramework::Game::Level::TutorialManager>("levels/Tutorials");
     ASSERT_EQ(tutorials.tutorialData.size(), 2u);
     EXPECT_EQ(tutorials.tutorialData[1].OnTutorialShowed(), nullptr);
 

@@ -85,7 +85,11 @@ TEST(LevelLoader, ALevelSceneMissingFromTheBuildFallsBackToLevel1WithAWarning) {
 
 TEST(LevelLoader, ALevelWithoutEnvironmentRootSkipsInit) {
     LoaderWorld world({1}, {});
-    world.Scenes().SetBuildList({{"Game", [&](Engine::Scene& s) { s.CreateEntity("Start").AddComponent<LevelsTest::FirstLevelStarter>(world.loader); }},
+    world.Scenes().SetBuildList({{"Game",
+                                  [&](Engine::Scene& s) {
+                                      s.CreateEntity("Start").AddComponent<LevelsTest::FirstLevelStarter>(
+                                          world.loader);
+                                  }},
                                  {"Level1", [](Engine::Scene& s) { s.CreateEntity("Board"); }}});
     world.set.system.Activate();
     world.runtime.Start();
@@ -158,7 +162,8 @@ TEST(LevelLoader, LoadsRequestedFromInsideAFrameTakeEffectAtItsEnd) {
     world.set.system.Activate();
     world.runtime.Start();
     world.Settle();
-    world.Scenes().GetSceneByName("Level1")->CreateEntity("Button").AddComponent<NextOnFrame>().loader = &world.loader;
+    world.Scenes().GetSceneByName("Level1")->CreateEntity("Button").AddComponent<NextOnFrame>().loader =
+        &world.loader;
     world.journal.clear();
     world.Settle();
     EXPECT_EQ(world.journal, (Journal{"loaded Game", "loaded Level2", "Level2 Init L0.1"}));

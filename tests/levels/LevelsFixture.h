@@ -68,7 +68,9 @@ public:
 private:
     struct Receiver : Engine::Object {
         Receiver(EventProbe& p, std::size_t s) : probe(p), slot(s) {}
-        void Typed(std::int32_t v) { probe.journal_.push_back(probe.labels_[slot] + "(" + std::to_string(v) + ")"); }
+        void Typed(std::int32_t v) {
+            probe.journal_.push_back(probe.labels_[slot] + "(" + std::to_string(v) + ")");
+        }
         void Plain() { probe.journal_.push_back(probe.labels_[slot]); }
         EventProbe& probe;
         std::size_t slot;

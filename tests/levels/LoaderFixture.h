@@ -40,8 +40,8 @@ private:
 class LoaderWorld {
 public:
     /// `levelScenes` are the numbers of the level scenes in the build, after "Game".
-    LoaderWorld(const std::vector<int>& chapterSizes, const std::vector<int>& levelScenes, int restartChapter = 0,
-                int restartLevel = 0)
+    LoaderWorld(const std::vector<int>& chapterSizes, const std::vector<int>& levelScenes,
+                int restartChapter = 0, int restartLevel = 0)
         : set(chapterSizes, restartChapter, restartLevel) {
         runtime.SetErrorHandler([this](std::exception_ptr e, const std::string& where) {
             try {
@@ -58,7 +58,8 @@ public:
 
         std::vector<Engine::BuildEntry> build;
         build.push_back({"Game", [this](Engine::Scene& s) {
-                             if (startOnGameLoad) s.CreateEntity("Start").AddComponent<FirstLevelStarter>(loader);
+                             if (startOnGameLoad)
+                                 s.CreateEntity("Start").AddComponent<FirstLevelStarter>(loader);
                          }});
         for (int n : levelScenes) {
             const std::string name = "Level" + std::to_string(n);

@@ -26,6 +26,7 @@ struct Row {
 }  // namespace
 
 TEST(WorkedExample, EveryRowOfTwoChaptersOfTwoLevels) {
+    // clang-format off
     const std::vector<Row> rows = {
         {Step::Activation, 0, 0, "L0.0", 0, 0, {}, {"chapter=0", "level=0", "virtualLevel=0"}, "Level1"},
         {Step::Next, 0, 1, "L0.1", 1, 1, {"onLevelPassed(1)"}, {"level=1", "virtualLevel=1"}, "Level2"},
@@ -40,6 +41,7 @@ TEST(WorkedExample, EveryRowOfTwoChaptersOfTwoLevels) {
         {Step::Previous, 0, 0, "L0.0", 0, 3, {}, {"level=0", "virtualLevel=3"}, "Level1"},
         {Step::Previous, 0, 1, "L0.1", 1, 2, {}, {"chapter=0", "level=1", "virtualLevel=2"}, "Level2"},
     };
+    // clang-format on
 
     LoaderWorld world({2, 2}, {1, 2, 3, 4}, 0, 1);
     auto& system = world.set.system;
@@ -56,8 +58,12 @@ TEST(WorkedExample, EveryRowOfTwoChaptersOfTwoLevels) {
                 system.Activate();
                 world.runtime.Start();  // loads "Game", whose start-up wiring calls LoadFirstLevel
                 break;
-            case Step::Next: world.loader.LoadNextLevel(); break;
-            case Step::Previous: world.loader.LoadPreviousLevel(); break;
+            case Step::Next:
+                world.loader.LoadNextLevel();
+                break;
+            case Step::Previous:
+                world.loader.LoadPreviousLevel();
+                break;
         }
         // The position is stored before the "Game" reload, which happens before the level scene loads.
         EXPECT_EQ(world.store.writes, row.keys);

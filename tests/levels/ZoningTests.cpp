@@ -18,7 +18,8 @@ constexpr const char* kCol = "Color_1419722C";
 
 std::vector<std::shared_ptr<Engine::Texture>> Textures(int count) {
     std::vector<std::shared_ptr<Engine::Texture>> out;
-    for (int i = 0; i < count; ++i) out.push_back(std::make_shared<Engine::Texture>("tex" + std::to_string(i), 1, 1));
+    for (int i = 0; i < count; ++i)
+        out.push_back(std::make_shared<Engine::Texture>("tex" + std::to_string(i), 1, 1));
     return out;
 }
 
@@ -76,7 +77,8 @@ TEST(Zoning, MaxCountsBothListsWhateverTheSwitchesAndIsZeroWithoutElements) {
         std::vector<std::pair<int, int>> lists;  // textures, colours per element
         int max;
     };
-    const std::vector<Case> cases = {{{}, 0}, {{{0, 0}}, 0}, {{{1, 0}}, 0}, {{{2, 6}, {4, 1}}, 5}, {{{7, 0}, {0, 2}}, 6}};
+    const std::vector<Case> cases = {
+        {{}, 0}, {{{0, 0}}, 0}, {{{1, 0}}, 0}, {{{2, 6}, {4, 1}}, 5}, {{{7, 0}, {0, 2}}, 6}};
     for (const Case& c : cases) {
         Zoning z;
         for (auto [t, col] : c.lists) z.elements.push_back(Element(t, col, false));
