@@ -9,6 +9,15 @@
 
 namespace Engine {
 
+namespace {
+// The asset path itself must stay inside the root before it is turned into a file name.
+ContentRoot::Lookup LocateAsset(const ContentRoot& root, std::string_view path) {
+    if (const auto check = ContentRoot::Check(path); check != ContentRoot::Lookup::Found) return check;
+    std::filesystem::path unused;
+    return root.Locate("assets/" + std::string(path) + ".json", unused);
+}
+}  // namespace
+
 AssetDatabase::AssetDatabase(const TypeRegistry& registry, const ContentRoot& root) : registry_(registry), root_(root) {}
 
 AssetDatabase::~AssetDatabase() = default;
@@ -20,9 +29,7 @@ DataAsset* AssetDatabase::Find(std::string_view path) const {
 
 DataAsset& AssetDatabase::Load(std::string_view path) {
     if (DataAsset* found = Find(path)) return *found;
-    const std::string file = "assets/" + std::string(path) + ".json";
-    std::filesystem::path unused;
-    switch (root_.Locate(file, unused)) {
+    switch (LocateAsset(root_, path)) {
         case ContentRoot::Lookup::Found: break;
         case ContentRoot::Lookup::Missing: throw ContentError("no asset \"" + std::string(path) + "\"");
         case ContentRoot::Lookup::Invalid: throw ContentError("invalid asset path \"" + std::string(path) + "\"");
@@ -34,9 +41,7 @@ DataAsset& AssetDatabase::Load(std::string_view path) {
 
 DataAsset& AssetDatabase::LoadReferenced(std::string_view path, ReadContext& referrer) {
     if (DataAsset* found = Find(path)) return *found;
-    const std::string file = "assets/" + std::string(path) + ".json";
-    std::filesystem::path unused;
-    switch (root_.Locate(file, unused)) {
+    switch (LocateAsset(root_, path)) {
         case ContentRoot::Lookup::Found: break;
         case ContentRoot::Lookup::Missing: referrer.Fail("no asset \"" + std::string(path) + "\"");
         case ContentRoot::Lookup::Invalid: referrer.Fail("invalid asset path \"" + std::string(path) + "\"");

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/epsilon.hpp>
+
+#include "engine/core/Runtime.h"
+#include "ContentTypes.h"
+
+namespace ContentTests {
+namespace {
+
+class ContentTest : public ::testing::Test {
+protected:
+    ContentTest() : content(registry, DataRoot("game")) {
+        Log().clear();
+        runtime.SetErrorHandler([this](std::exception_ptr e, const std::string& where) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception& ex) {
+                errors.push_back(where + ": " + ex.what());
+            }
+        });
+        runtime.Scenes().SetBuildList(content.BuildList());
+    }
+    Engine::TypeRegistry registry;
+    bool registered = (RegisterAll(registry), true);
+    Engine::ContentLoader content;
+    Engine::Runtime runtime;
+    std::vector<std::string> errors;
+};
+
+TEST_F(ContentTest, ReadsTheBuildListInOrder) {
+    EXPECT_EQ(content.SceneNames(), (std::vector<std::string>{"Main", "Second"}));
+    EXPECT_EQ(runtime.Scenes().SceneCountInBuild(), 2);
+    EXPECT_EQ(runtime.Scenes().SceneNameAt(1), "Second");
+}
+
+TEST_F(ContentTest, ASceneLoadsRunsAndInvokesItsCallbackListInOrder) {
+    runtime.Start();
+    Button* button = runtime.Scenes().FindFirstActive<Button>();
+    ASSERT_NE(button, nullptr);
+    button->onFire.AddListener([] { Log().push_back("run-time listener"); });
+    runtime.Step(0.02f);  // the first frame fires the button
+
+    EXPECT_EQ(Log(), (Journal{"activated counters/Bonus", "activated counters/Score", "Score.Add(5)", "Lamp.Mark(lit)",
+                              "Score.Add(2)", "run-time listener"}));
+    EXPECT_EQ(button->counter->total, 7);
+    EXPECT_EQ(button->onFire.PersistentCount(), 4u);
+    EXPECT_FALSE(button->onFire.PersistentEnabled(2));
+
+    button->onValue.Invoke(30);
+    EXPECT_EQ(button->counter->total, 37);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(ContentTest, BuildsEntitiesWithTheirTransformTagLayerChildrenAndReferences) {
+    runtime.Start();
+    Engine::Entity* lamp = runtime.Scenes().FindEntity("Lamp");
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->Tag(), "Light");
+    EXPECT_EQ(lamp->Layer(), 3);
+    EXPECT_EQ(lamp->GetTransform().LocalPosition(), Engine::Vector3(1, 2, 3));
+    EXPECT_TRUE(glm::all(glm::epsilonEqual(lamp->GetTransform().EulerAngles(), Engine::Vector3(0, 90, 0), 1e-3f)));
+    EXPECT_EQ(lamp->GetTransform().LocalScale(), Engine::Vector3(2, 2, 2));
+    ASSERT_EQ(lamp->ChildCount(), 1u);
+    Engine::Entity& bulb = lamp->Child(0);
+    EXPECT_EQ(bulb.Name(), "Bulb");
+    EXPECT_FALSE(bulb.ActiveSelf());
+    EXPECT_EQ(bulb.Tag(), Engine::Entity::kUntagged);
+
+    Lamp* lampBehaviour = lamp->GetComponent<Lamp>();
+    ASSERT_NE(lampBehaviour, nullptr);
+    EXPECT_EQ(lampBehaviour->tag, "warm");
+    EXPECT_EQ(&lampBehaviour->buddy.Get(), &bulb);
+
+    // An entity given to a component field stands for its component of that type.
+    Button* button = runtime.Scenes().FindFirstActive<Button>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(&button->lamp.Get(), lampBehaviour);
+    EXPECT_TRUE(lampBehaviour->IsActiveAndEnabled());
+}
+
+TEST_F(ContentTest, AssetsLoadOnceAndStayForTheRun) {
+    runtime.Start();
+    Counter& score = content.Assets().Load<Counter>("counters/Score");
+    Counter& bonus = content.Assets().Load<Counter>("counters/Bonus");
+    EXPECT_EQ(score.Name(), "Score");
+    EXPECT_EQ(score.label, "score");
+    EXPECT_EQ(bonus.total, 100);
+    // Assets that refer to each other end up pointing at each other.
+    EXPECT_EQ(&score.next.Get(), &bonus);
+    EXPECT_EQ(&bonus.next.Get(), &score);
+
+    runtime.Scenes().LoadSceneNow("Second");
+    runtime.Scenes().LoadSceneNow("Main");
+    Button* button = runtime.Scenes().FindFirstActive<Button>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(&button->counter.Get(), &score);
+    EXPECT_EQ(score.activations, 1);
+    EXPECT_EQ(bonus.activations, 1);
+    EXPECT_EQ(content.Assets().LoadedCount(), 2u);
+    EXPECT_EQ(content.Assets().Find("counters/Nope"), nullptr);
+}
+
+TEST_F(ContentTest, LoadingAnAssetFromCodeChecksItsType) {
+    EXPECT_EQ(content.Assets().Load("counters/Score").AssetPath(), "counters/Score");
+    try {
+        content.Assets().Load<Engine::EntityTemplate>("counters/Score");
+        ADD_FAILURE() << "no error";
+    } catch (const Engine::ContentError& e) {
+        EXPECT_STREQ(e.what(), "asset \"counters/Score\" is a Tests.Counter, not a EntityTemplate");
+    }
+    EXPECT_THROW(content.Assets().Load("counters/Missing"), Engine::ContentError);
+}
+
+TEST(ContentRootTest, AMissingRootIsAnError) {
+    Engine::TypeRegistry registry;
+    try {
+        Engine::ContentLoader content(registry, DataRoot("no-such-root"));
+        ADD_FAILURE() << "no error";
+    } catch (const Engine::ContentError& e) {
+        EXPECT_NE(std::string(e.what()).find("is not a directory"), std::string::npos) << e.what();
+    }
+}
+
+TEST(ContentRootTest, RelativePathsMayNotLeaveTheRoot) {
+    using Lookup = Engine::ContentRoot::Lookup;
+    const struct {
+        const char* path;
+        Lookup expected;
+    } cases[] = {
+        {"assets/a.json", Lookup::Found},  {"../a.json", Lookup::Escapes},  {"assets/../../a", Lookup::Escapes},
+        {"/etc/passwd", Lookup::Escapes},  {"C:/x.json", Lookup::Escapes},  {"assets\\a.json", Lookup::Escapes},
+        {"assets//a.json", Lookup::Invalid}, {"./a.json", Lookup::Invalid}, {"", Lookup::Invalid},
+        {"assets/", Lookup::Invalid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(Engine::ContentRoot::Check(c.path), c.expected);
+    }
+}
+
+TEST(ContentRootTest, SymbolicLinksOutOfTheRootAreRefused) {
+    TempContent temp("links");
+    std::ofstream(temp.Outside() / "secret.json") << R"({"type": "Tests.Counter", "total": 1})";
+    temp.Write("assets/real.json", R"({"type": "Tests.Counter", "total": 2})");
+    std::filesystem::create_symlink(temp.Outside() / "secret.json", temp.Root() / "assets" / "leak.json");
+    std::filesystem::create_symlink(temp.Root() / "assets" / "real.json", temp.Root() / "assets" / "alias.json");
+    std::filesystem::create_directory_symlink(temp.Outside(), temp.Root() / "assets" / "up");
+    temp.Write("build.json", R"({"scenes": []})");
+
+    Engine::TypeRegistry registry;
+    RegisterAll(registry);
+    Engine::ContentLoader content(registry, temp.Root());
+    std::filesystem::path found;
+    EXPECT_EQ(content.Root().Locate("assets/leak.json", found), Engine::ContentRoot::Lookup::Escapes);
+    EXPECT_EQ(content.Root().Locate("assets/up/secret.json", found), Engine::ContentRoot::Lookup::Escapes);
+    EXPECT_THROW(content.Assets().Load("leak"), Engine::ContentError);
+    EXPECT_EQ(content.Assets().LoadedCount(), 0u);
+    // A link that stays inside the root is fine.
+    EXPECT_EQ(content.Assets().Load<Counter>("alias").total, 2);
+}
+
+}  // namespace
+}  // namespace ContentTests

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Scene.h"
+#include "ContentTypes.h"
+
+namespace ContentTests {
+namespace {
+
+struct Malformed {
+    const char* name;
+    std::map<std::string, std::string> files;  // written over a small valid content tree
+    const char* message;
+};
+
+std::string Scene(const std::string& entities) { return R"({"entities": [)" + entities + "]}"; }
+std::string WithButton(const std::string& fields) {
+    return Scene(R"({"name": "B", "components": [{"type": "Button", )" + fields + R"(}]}, {"name": "Lamp", "id": "lamp", "components": [{"type": "Lamp"}]})");
+}
+
+const Malformed kCases[] = {
+    {"bad JSON", {{"scenes/Main.json", "{\"entities\": [\n  {\"name\": \"A\",}\n]}"}},
+     "content/scenes/Main.json: line 2, column 16: invalid JSON"},
+    {"scene not an object", {{"scenes/Main.json", "[]"}}, "content/scenes/Main.json: expected an object"},
+    {"unknown scene key", {{"scenes/Main.json", R"({"entities": [], "lights": []})"}},
+     "content/scenes/Main.json: lights: unknown key (a scene has entities)"},
+    {"unknown type", {{"scenes/Main.json", Scene(R"({"components": [{"type": "Nope"}]})")}},
+     "content/scenes/Main.json: entities[0].components[0].type: unknown type \"Nope\""},
+    {"component without type", {{"scenes/Main.json", Scene(R"({"components": [{"id": "x"}]})")}},
+     "content/scenes/Main.json: entities[0].components[0]: missing \"type\""},
+    {"asset type as a component", {{"scenes/Main.json", Scene(R"({"components": [{"type": "Counter"}]})")}},
+     "content/scenes/Main.json: entities[0].components[0].type: type Tests.Counter is not a component type"},
+    {"unknown field", {{"scenes/Main.json", WithButton(R"("fireOnStrat": true)")}},
+     "content/scenes/Main.json: entities[0].components[0].fireOnStrat: unknown field on Tests.Button"},
+    {"wrong field type",
+     {{"scenes/Main.json", Scene(R"({}, {}, {}, {}, {"components": [{"type": "Probe"}, {"type": "Lamp", "tag": 4}]})")}},
+     "content/scenes/Main.json: entities[4].components[1].tag: expected a string"},
+    {"wrong entity tag type", {{"scenes/Main.json", Scene(R"({"tag": false})")}},
+     "content/scenes/Main.json: entities[0].tag: expected a string"},
+    {"unknown entity key", {{"scenes/Main.json", Scene(R"({"colour": "red"})")}},
+     "content/scenes/Main.json: entities[0].colour: unknown key (an entity has name, id, tag, layer, active, "
+     "transform, components, children)"},
+    {"layer out of range", {{"scenes/Main.json", Scene(R"({"layer": 40})")}},
+     "content/scenes/Main.json: entities[0].layer: layer 40 is outside 0..31"},
+    {"bad rotation", {{"scenes/Main.json", Scene(R"({"transform": {"rotation": [1, 2]}})")}},
+     "content/scenes/Main.json: entities[0].transform.rotation: expected Euler angles [x, y, z] or a quaternion "
+     "[x, y, z, w]"},
+    {"bad child", {{"scenes/Main.json", Scene(R"({"children": [{"name": "ok"}, 5]})")}},
+     "content/scenes/Main.json: entities[0].children[1]: expected an object"},
+    {"duplicate id", {{"scenes/Main.json", Scene(R"({"id": "a"}, {"children": [{"id": "a"}]})")}},
+     "content/scenes/Main.json: entities[1].children[0].id: duplicate id \"a\""},
+    {"dangling reference", {{"scenes/Main.json", WithButton(R"("lamp": {"ref": "ghost"})")}},
+     "content/scenes/Main.json: entities[0].components[0].lamp: no object with id \"ghost\" in this file"},
+    {"reference of the wrong type", {{"scenes/Main.json", WithButton(R"("counter": {"ref": "lamp"})")}},
+     "content/scenes/Main.json: entities[0].components[0].counter: expected a reference to Counter, got Entity 'Lamp'"},
+    {"missing component on a referenced entity",
+     {{"scenes/Main.json", WithButton(R"("lamp": {"ref": "lamp", "component": "Probe"})")}},
+     "content/scenes/Main.json: entities[0].components[0].lamp: entity 'Lamp' has no Tests.Probe component"},
+    {"malformed reference", {{"scenes/Main.json", WithButton(R"("lamp": "lamp")")}},
+     "content/scenes/Main.json: entities[0].components[0].lamp: expected a reference: {\"ref\": id}, "
+     "{\"ref\": id, \"component\": type} or {\"asset\": path}"},
+    {"asset outside the content root", {{"scenes/Main.json", WithButton(R"("counter": {"asset": "../../build"})")}},
+     "content/scenes/Main.json: entities[0].components[0].counter: asset path \"../../build\" escapes the content "
+     "root"},
+    {"absolute asset path", {{"scenes/Main.json", WithButton(R"("counter": {"asset": "/etc/passwd"})")}},
+     "content/scenes/Main.json: entities[0].components[0].counter: asset path \"/etc/passwd\" escapes the content "
+     "root"},
+    {"missing asset", {{"scenes/Main.json", WithButton(R"("counter": {"asset": "counters/Missing"})")}},
+     "content/scenes/Main.json: entities[0].components[0].counter: no asset \"counters/Missing\""},
+    {"unknown operation",
+     {{"scenes/Main.json",
+       WithButton(R"("onFire": [{"target": {"asset": "counters/Good"}, "operation": "Explode"}])")}},
+     "content/scenes/Main.json: entities[0].components[0].onFire[0].operation: unknown operation \"Explode\" on "
+     "Tests.Counter"},
+    {"missing argument",
+     {{"scenes/Main.json", WithButton(R"("onFire": [{"target": {"asset": "counters/Good"}, "operation": "Add"}])")}},
+     "content/scenes/Main.json: entities[0].components[0].onFire[0].args: expected 1 argument"},
+    {"wrong argument type",
+     {{"scenes/Main.json",
+       WithButton(R"("onFire": [{"target": {"asset": "counters/Good"}, "operation": "Add", "args": ["5"]}])")}},
+     "content/scenes/Main.json: entities[0].components[0].onFire[0].args[0]: expected an integer"},
+    {"passed argument of the wrong type",
+     {{"scenes/Main.json",
+       WithButton(R"("onValue": [{"target": {"ref": "lamp"}, "operation": "SetTag", "passArgs": true}])")}},
+     "content/scenes/Main.json: entities[0].components[0].onValue[0].operation: \"SetTag\" takes (string) but the "
+     "list passes (int)"},
+    {"error inside a referenced asset",
+     {{"scenes/Main.json", WithButton(R"("counter": {"asset": "counters/Bad"})")},
+      {"assets/counters/Bad.json", R"({"type": "Counter", "totl": 3})"}},
+     "content/assets/counters/Bad.json: totl: unknown field on Tests.Counter"},
+    {"asset without a type",
+     {{"scenes/Main.json", WithButton(R"("counter": {"asset": "counters/Bad"})")},
+      {"assets/counters/Bad.json", R"({"total": 3})"}},
+     "content/assets/counters/Bad.json: missing \"type\""},
+    {"component type as an asset",
+     {{"scenes/Main.json", WithButton(R"("counter": {"asset": "counters/Bad"})")},
+      {"assets/counters/Bad.json", R"({"type": "Lamp"})"}},
+     "content/assets/counters/Bad.json: type: type Tests.Lamp is not an asset type"},
+    {"asset referring to a scene object",
+     {{"scenes/Main.json", WithButton(R"("counter": {"asset": "counters/Bad"})")},
+      {"assets/counters/Bad.json", R"({"type": "Counter", "next": {"ref": "lamp"}})"}},
+     "content/assets/counters/Bad.json: next: an asset can only reference other assets"},
+    {"bad JSON in an asset",
+     {{"scenes/Main.json", WithButton(R"("counter": {"asset": "counters/Bad"})")},
+      {"assets/counters/Bad.json", "{\"type\": \"Counter\", \"total\": 01}"}},
+     "content/assets/counters/Bad.json: line 1, column 31: invalid JSON"},
+    {"template with a bad component",
+     {{"scenes/Main.json", Scene(R"({"components": [{"type": "Spawner", "what": {"asset": "fx/Bad"}}]})")},
+      {"assets/fx/Bad.json", R"({"type": "EntityTemplate", "entity": {"name": "X", "components": [{"type": "Lamp", "buddy": {"ref": "nobody"}}]}})"}},
+     "content/assets/fx/Bad.json: entity.components[0].buddy: no object with id \"nobody\" in this file"},
+    {"template without an entity",
+     {{"scenes/Main.json", Scene(R"({"components": [{"type": "Spawner", "what": {"asset": "fx/Bad"}}]})")},
+      {"assets/fx/Bad.json", R"({"type": "EntityTemplate"})"}},
+     "content/assets/fx/Bad.json: missing \"entity\""},
+    {"build list naming a missing scene", {{"build.json", R"({"scenes": ["Main", "Ghost"]})"}},
+     "content/build.json: scenes[1]: no scene file content/scenes/Ghost.json"},
+    {"build list with a path for a name", {{"build.json", R"({"scenes": ["../Main"]})"}},
+     "content/build.json: scenes[0]: invalid scene name \"../Main\""},
+    {"build list with a duplicate", {{"build.json", R"({"scenes": ["Main", "Main"]})"}},
+     "content/build.json: scenes[1]: duplicate scene \"Main\""},
+    {"build list of the wrong shape", {{"build.json", R"({"scenes": "Main"})"}},
+     "content/build.json: scenes: expected an array"},
+};
+
+/// A component that holds a template, so a scene can reference one.
+class Spawner : public Engine::Behaviour {
+public:
+    Engine::Ref<Engine::EntityTemplate> what{this, "what"};
+    static void Register(Engine::TypeRegistry& r) {
+        r.Component<Spawner>("Tests.Spawner").Base<Engine::Behaviour>().Field("what", &Spawner::what);
+    }
+};
+
+class MalformedTest : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(MalformedTest, ReportsTheFileTheFieldAndWhatIsWrong) {
+    const Malformed& c = GetParam();
+    TempContent temp("malformed");
+    temp.Write("build.json", R"({"scenes": ["Main"]})");
+    temp.Write("scenes/Main.json", R"({"entities": []})");
+    temp.Write("assets/counters/Good.json", R"({"type": "Counter"})");
+    for (const auto& [file, text] : c.files) temp.Write(file, text);
+
+    Engine::TypeRegistry registry;
+    RegisterAll(registry);
+    Spawner::Register(registry);
+    try {
+        Engine::ContentLoader content(registry, temp.Root());
+        Engine::Scene scene("Main", 0);
+        content.BuildScene(scene, "Main");
+        ADD_FAILURE() << "no error";
+    } catch (const Engine::ContentError& e) {
+        EXPECT_EQ(e.what(), std::string(c.message));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MalformedTest, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name;
+    for (const char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
+});
+
+}  // namespace
+}  // namespace ContentTests
