@@ -1,0 +1,22 @@
+#pragma once
+// Easing curves: map a tween's linear progress in [0, 1] to the eased progress.
+namespace Engine::Tweening {
+
+enum class Ease {
+    Default,  // OutQuad
+    Linear,
+    InSine,
+    OutSine,
+    InOutSine,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+};
+
+/// The eased progress for linear progress `t` (clamped to [0, 1]); 0 maps to 0 and 1 to 1.
+float Evaluate(Ease ease, float t);
+
+}  // namespace Engine::Tweening
