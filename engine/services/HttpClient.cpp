@@ -407,6 +407,7 @@ void HttpClient::Pump() {
         if (code == CURLE_OK) {
             long status = 0;
             curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+            request->status_ = status;
             if (status >= 400)
                 outcome.error = HttpError(HttpErrorKind::Status, request->url_, "HTTP status " + std::to_string(status),
                                           status, std::move(t.response));

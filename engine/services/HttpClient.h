@@ -106,6 +106,8 @@ public:
     /// True once the outcome has been delivered or the request was cancelled.
     bool IsDone() const { return state_ != HttpRequestState::Pending; }
     const std::string& Url() const { return url_; }
+    /// The HTTP status of the answer once one arrived, else 0.
+    long StatusCode() const { return status_; }
 
 private:
     friend class HttpClient;
@@ -128,6 +130,7 @@ private:
     std::vector<std::pair<std::uint64_t, HttpObserver>> observers_;
     std::uint64_t nextObserverId_ = 1;
     HttpRequestState state_ = HttpRequestState::Pending;
+    long status_ = 0;
     std::optional<Outcome> outcome_;
     std::unique_ptr<Transfer> transfer_;
 };

@@ -53,6 +53,7 @@ TEST_F(HttpClientTest, BodyBytesAndExtraHeadersArriveAndTheBodyComesBackThenComp
 
     EXPECT_EQ(log.signals, (std::vector<std::string>{"next:echo:" + body, "completed"}));
     EXPECT_EQ(request->State(), HttpRequestState::Succeeded);
+    EXPECT_EQ(request->StatusCode(), 200);
     const auto received = server.Received();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].body, body);

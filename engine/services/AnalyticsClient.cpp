@@ -1,0 +1,268 @@
+#include "engine/services/AnalyticsClient.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#include "engine/core/Errors.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+namespace Engine {
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// Install time only, never game simulation: the id must differ between installations.
+std::string NewInstallId() {
+    std::random_device device;
+    std::string id;
+    static constexpr char digits[] = "0123456789abcdef";
+    for (int word = 0; word < 4; ++word) {
+        std::uint32_t bits = device();
+        for (int i = 0; i < 8; ++i, bits >>= 4) id.push_back(digits[bits & 0xf]);
+    }
+    return id;
+}
+
+bool IsInstallId(const std::string& id) {
+    return id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// Writes `text` to `file` through a temporary file and a rename, so a crash leaves the old or the
+// new contents, never half of one.
+bool WriteAtomically(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::path temp = file;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out << text;
+        out.flush();
+        if (!out) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    return !ec;
+}
+
+}  // namespace
+
+std::filesystem::path AnalyticsClient::QueueFile(const std::filesystem::path& dataDirectory) {
+    return dataDirectory / "analytics-queue.jsonl";
+}
+
+std::filesystem::path AnalyticsClient::StateFile(const std::filesystem::path& dataDirectory) {
+    return dataDirectory / "analytics-state.json";
+}
+
+AnalyticsClient::AnalyticsClient(AnalyticsClientDef def, HttpClient* http) : def_(std::move(def)), http_(http) {
+    if (def_.dataDirectory.empty()) throw EngineError("AnalyticsClient: dataDirectory is not set");
+    if (def_.maxQueueBytes == 0) throw EngineError("AnalyticsClient: maxQueueBytes must be positive");
+    if (def_.batchSize == 0) throw EngineError("AnalyticsClient: batchSize must be positive");
+    if (!(def_.firstRetrySeconds > 0) || !(def_.maxRetrySeconds >= def_.firstRetrySeconds))
+        throw EngineError("AnalyticsClient: retry waits must be positive, the first no longer than the longest");
+    if (!def_.endpoint.empty()) {
+        if (!def_.endpoint.starts_with("http://") && !def_.endpoint.starts_with("https://"))
+            throw EngineError("AnalyticsClient: endpoint '" + def_.endpoint + "' is not an http or https URL");
+        if (!http_) throw EngineError("AnalyticsClient: an endpoint is set but no HttpClient was given");
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(def_.dataDirectory, ec);
+    if (ec || !std::filesystem::is_directory(def_.dataDirectory))
+        throw EngineError("AnalyticsClient: cannot use data directory " + def_.dataDirectory.string() +
+                          (ec ? ": " + ec.message() : ""));
+    LoadState();
+    LoadQueue();
+    SaveState();
+}
+
+AnalyticsClient::~AnalyticsClient() {
+    if (inFlight_) inFlight_->Cancel();
+}
+
+void AnalyticsClient::LoadState() {
+    const auto file = StateFile(def_.dataDirectory);
+    std::ifstream in(file, std::ios::binary);
+    if (in) {
+        const Json state = Json::parse(in, nullptr, false);
+        if (state.is_object() && state.contains("installId") && state["installId"].is_string() &&
+            IsInstallId(state["installId"].get<std::string>())) {
+            installId_ = state["installId"].get<std::string>();
+            if (state.contains("nextSeq") && state["nextSeq"].is_number_unsigned())
+                nextSeq_ = std::max<std::uint64_t>(1, state["nextSeq"].get<std::uint64_t>());
+            if (state.contains("dropped") && state["dropped"].is_number_unsigned())
+                dropped_ = state["dropped"].get<std::uint64_t>();
+            return;
+        }
+        Log::Warning("AnalyticsClient: " + file.string() + " is unreadable; starting a new install id");
+    }
+    installId_ = NewInstallId();
+}
+
+void AnalyticsClient::LoadQueue() {
+    std::ifstream in(QueueFile(def_.dataDirectory), std::ios::binary);
+    if (!in) return;
+    bool rewrite = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        const Json report = Json::parse(line, nullptr, false);
+        // A torn last line after a crash, or a hand-edited one: it cannot be sent, so it is dropped.
+        if (!report.is_object() || !report.contains("seq") || !report["seq"].is_number_unsigned()) {
+            ++dropped_;
+            rewrite = true;
+            continue;
+        }
+        const auto seq = report["seq"].get<std::uint64_t>();
+        if (!queue_.empty() && seq <= queue_.back().seq) {  // out of order: not written by us
+            ++dropped_;
+            rewrite = true;
+            continue;
+        }
+        nextSeq_ = std::max(nextSeq_, seq + 1);
+        queuedBytes_ += line.size() + 1;
+        queue_.push_back({seq, std::move(line)});
+    }
+    while (queuedBytes_ > def_.maxQueueBytes && !queue_.empty()) {  // the bound may have been lowered
+        queuedBytes_ -= queue_.front().line.size() + 1;
+        queue_.pop_front();
+        ++dropped_;
+        rewrite = true;
+    }
+    if (rewrite) RewriteQueue();
+}
+
+void AnalyticsClient::SaveState() {
+    const Json state{{"installId", installId_}, {"nextSeq", nextSeq_}, {"dropped", dropped_}};
+    if (!WriteAtomically(StateFile(def_.dataDirectory), Dump(state) + "\n") && !warnedWrite_) {
+        warnedWrite_ = true;
+        Log::Warning("AnalyticsClient: cannot write " + StateFile(def_.dataDirectory).string());
+    }
+}
+
+void AnalyticsClient::RewriteQueue() {
+    std::string text;
+    text.reserve(queuedBytes_);
+    for (const auto& entry : queue_) text += entry.line + "\n";
+    if (WriteAtomically(QueueFile(def_.dataDirectory), text)) {
+        queueFileStale_ = false;
+        return;
+    }
+    queueFileStale_ = true;
+    if (!warnedWrite_) {
+        warnedWrite_ = true;
+        Log::Warning("AnalyticsClient: cannot write " + QueueFile(def_.dataDirectory).string() +
+                     "; reports are kept in memory");
+    }
+}
+
+void AnalyticsClient::GameStarted(std::string_view levelName) {
+    Enqueue("game_started", levelName, nullptr, nullptr, nullptr);
+}
+
+void AnalyticsClient::GameFinished(bool completed, float score, std::string_view levelName,
+                                   const std::optional<AnalyticsProperties>& properties) {
+    Enqueue("game_finished", levelName, &completed, &score, &properties);
+}
+
+void AnalyticsClient::Enqueue(std::string_view event, std::string_view levelName, const bool* completed,
+                              const float* score, const std::optional<AnalyticsProperties>* properties) {
+    Json report{{"seq", nextSeq_++}, {"installId", installId_}, {"event", event}, {"level", levelName}};
+    if (completed) report["completed"] = *completed;
+    if (score) report["score"] = std::isfinite(*score) ? Json(*score) : Json(nullptr);  // JSON has no NaN
+    if (properties && properties->has_value()) report["properties"] = **properties;
+    std::string line = Dump(report);
+    const std::size_t bytes = line.size() + 1;
+
+    if (bytes > def_.maxQueueBytes) {  // could never fit: counted, not kept
+        ++dropped_;
+        SaveState();
+        return;
+    }
+    bool droppedAny = false;
+    while (queuedBytes_ + bytes > def_.maxQueueBytes) {
+        queuedBytes_ -= queue_.front().line.size() + 1;
+        queue_.pop_front();
+        ++dropped_;
+        droppedAny = true;
+    }
+    queuedBytes_ += bytes;
+    queue_.push_back({nextSeq_ - 1, std::move(line)});
+
+    if (droppedAny || queueFileStale_) {
+        RewriteQueue();
+    } else {
+        std::ofstream out(QueueFile(def_.dataDirectory), std::ios::binary | std::ios::app);
+        out << queue_.back().line << '\n';
+        out.flush();
+        if (!out) RewriteQueue();  // reports a failure once and keeps the report in memory
+    }
+    SaveState();
+}
+
+void AnalyticsClient::Update(double nowSeconds) {
+    lastNow_ = nowSeconds;
+    if (inFlight_) {
+        // The HTTP client went away under the batch: it was not delivered.
+        if (inFlight_->State() == HttpRequestState::Cancelled) OnBatchAnswered(false);
+        return;
+    }
+    if (def_.endpoint.empty() || !http_ || queue_.empty() || nowSeconds < nextAttemptAt_) return;
+
+    const std::size_t count = std::min(def_.batchSize, queue_.size());
+    std::string body = "{\"installId\":\"" + installId_ + "\",\"reports\":[";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) body += ',';
+        body += queue_[i].line;
+    }
+    body += "]}";
+    batchLast_ = queue_[count - 1].seq;
+
+    HttpHeaders headers = def_.headers;
+    if (std::none_of(headers.begin(), headers.end(), [](const auto& h) {
+            std::string name = h.first;
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            return name == "content-type";
+        }))
+        headers["Content-Type"] = "application/json";
+    inFlight_ = http_->Post(def_.endpoint, std::move(body), headers);
+    const HttpRequest* sent = inFlight_.get();
+    inFlight_->Subscribe({[this, sent](const std::string&) {
+                              const long status = sent->StatusCode();
+                              OnBatchAnswered(status >= 200 && status < 300);
+                          },
+                          [this](const HttpError&) { OnBatchAnswered(false); }, {}});
+}
+
+void AnalyticsClient::OnBatchAnswered(bool delivered) {
+    inFlight_.reset();
+    if (!delivered) {
+        ++failures_;
+        const double wait = def_.firstRetrySeconds * std::pow(2.0, std::min(failures_ - 1, 30));
+        nextAttemptAt_ = lastNow_ + std::min(wait, def_.maxRetrySeconds);
+        return;
+    }
+    failures_ = 0;
+    nextAttemptAt_ = lastNow_;  // more may be waiting: the next Update sends them
+    bool removed = false;
+    while (!queue_.empty() && queue_.front().seq <= batchLast_) {
+        queuedBytes_ -= queue_.front().line.size() + 1;
+        queue_.pop_front();
+        removed = true;
+    }
+    if (removed) RewriteQueue();
+}
+
+void AnalyticsModule::LateFrame() { client_->Update(Time::UnscaledTime()); }
+
+}  // namespace Engine
