@@ -204,8 +204,7 @@ Collider* PhysicsWorld::ColliderOf(const btCollisionObject& o, int childIndex) c
 void PhysicsWorld::AddBody(Rigidbody& b) {
     bodies_.push_back(&b);
     b.world_ = this;
-    Vector3 p = b.GetTransform().Position();
-    b.body_->setCenterOfMassTransform(detail::ToBt(p, b.GetTransform().Rotation()));
+    b.PlaceBody(b.GetTransform().Position(), b.GetTransform().Rotation());
     b.body_->setLinearVelocity(btVector3(0, 0, 0));
     b.body_->setAngularVelocity(btVector3(0, 0, 0));
     b.syncedStamp_ = b.GetTransform().ChangeStamp();
@@ -271,7 +270,7 @@ void PhysicsWorld::RefreshBody(Rigidbody& b) {
         // A body switched either way starts from rest; the kinematic one follows its transform from here.
         r.setLinearVelocity(btVector3(0, 0, 0));
         r.setAngularVelocity(btVector3(0, 0, 0));
-        r.setCenterOfMassTransform(detail::ToBt(b.GetTransform().Position(), b.GetTransform().Rotation()));
+        b.PlaceBody(b.GetTransform().Position(), b.GetTransform().Rotation());
         b.syncedStamp_ = b.GetTransform().ChangeStamp();
         b.appliedKinematic_ = b.IsKinematic();
     }
@@ -324,8 +323,10 @@ void PhysicsWorld::PlaceColliderObject(Collider& c) {
     if (!c.object_) return;
     btTransform t;
     if (c.body_) {
-        const btTransform local = detail::ToBt(c.localPosition_, c.localRotation_);
-        t = c.body_->body_->getWorldTransform() * local;
+        Vector3 p;
+        Quaternion q;
+        c.body_->EntityPose(p, q);
+        t = detail::ToBt(p, q) * detail::ToBt(c.localPosition_, c.localRotation_);
     } else {
         Vector3 p;
         Quaternion q;
@@ -343,11 +344,7 @@ void PhysicsWorld::SyncBody(Rigidbody& b) {
     const std::uint64_t stamp = t.ChangeStamp();
     if (stamp != b.syncedStamp_) {
         // Moved by code since the last step: the body goes where the transform is.
-        const btTransform pose = detail::ToBt(t.Position(), t.Rotation());
-        if (b.IsKinematic())
-            b.body_->setWorldTransform(pose);
-        else
-            b.body_->setCenterOfMassTransform(pose);
+        b.PlaceBody(t.Position(), t.Rotation());
         b.syncedStamp_ = stamp;
     }
     if (b.inWorld_ && b.GetEntity().Layer() != b.body_->getUserIndex2()) {
@@ -437,10 +434,24 @@ void PhysicsWorld::RebuildBodyShape(Rigidbody& b) {
     RemoveBodyObject(b);
     btCompoundShape& compound = *b.compound_;
     while (compound.getNumChildShapes() > 0) compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
+    // The centre of mass is the volume-weighted centre of the colliders' bounds, so a part whose
+    // mesh lies away from its entity's origin still turns about its own middle.
+    Vector3 weighted(0);
+    float total = 0;
     for (Collider* c : b.solids_) {
         ComputeLocalPose(*c);
-        compound.addChildShape(detail::ToBt(c->localPosition_, c->localRotation_), c->shape_.get());
+        btVector3 lo, hi;
+        c->shape_->getAabb(detail::ToBt(c->localPosition_, c->localRotation_), lo, hi);
+        const btVector3 size = hi - lo;
+        const float volume = std::max(size.x() * size.y() * size.z(), 1e-9f);
+        weighted += detail::FromBt((lo + hi) * 0.5f) * volume;
+        total += volume;
     }
+    b.centerOfMass_ = total > 0 ? weighted / total : Vector3(0);
+    for (Collider* c : b.solids_)
+        compound.addChildShape(detail::ToBt(c->localPosition_ - b.centerOfMass_, c->localRotation_), c->shape_.get());
+    b.PlaceBody(b.GetTransform().Position(), b.GetTransform().Rotation());
+    b.syncedStamp_ = b.GetTransform().ChangeStamp();
     b.body_->setCollisionShape(b.solids_.empty() ? static_cast<btCollisionShape*>(b.placeholder_.get()) : b.compound_.get());
     b.shapeDirty_ = false;
     b.body_->setUserIndex2(b.GetEntity().Layer());
@@ -498,8 +509,10 @@ void PhysicsWorld::ApplyPending(Rigidbody& b, float step) {
 void PhysicsWorld::WriteBack() {
     for (Rigidbody* b : bodies_) {
         if (b->IsKinematic() || !b->inWorld_) continue;
-        const btTransform& t = b->body_->getWorldTransform();
-        b->GetTransform().SetPositionAndRotation(detail::FromBt(t.getOrigin()), detail::FromBt(t.getRotation()));
+        Vector3 p;
+        Quaternion q;
+        b->EntityPose(p, q);
+        b->GetTransform().SetPositionAndRotation(p, q);
         b->syncedStamp_ = b->GetTransform().ChangeStamp();
     }
     for (Collider* c : colliders_)

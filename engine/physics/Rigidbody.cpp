@@ -79,10 +79,28 @@ void Rigidbody::SetAngularVelocity(const Vector3& w) {
     body_->setAngularVelocity(detail::ToBt(w));
 }
 
+void Rigidbody::PlaceBody(const Vector3& position, const Quaternion& rotation) {
+    const btTransform t = detail::ToBt(position + rotation * centerOfMass_, rotation);
+    // A kinematic body keeps its interpolation pose, so Bullet derives its velocity from the move.
+    if (def_.isKinematic)
+        body_->setWorldTransform(t);
+    else
+        body_->setCenterOfMassTransform(t);
+}
+
+void Rigidbody::EntityPose(Vector3& position, Quaternion& rotation) const {
+    const btTransform& t = body_->getWorldTransform();
+    rotation = detail::FromBt(t.getRotation());
+    position = detail::FromBt(t.getOrigin()) - rotation * centerOfMass_;
+}
+
 Vector3 Rigidbody::Position() const {
     // Until the next sync, a transform moved by code is ahead of the body.
     if (!world_ || GetTransform().ChangeStamp() != syncedStamp_) return GetTransform().Position();
-    return detail::FromBt(body_->getWorldTransform().getOrigin());
+    Vector3 p;
+    Quaternion q;
+    EntityPose(p, q);
+    return p;
 }
 
 Quaternion Rigidbody::Rotation() const {
@@ -94,25 +112,14 @@ void Rigidbody::SetPosition(const Vector3& p) {
     RequireFinite(p, "position");
     GetTransform().SetPosition(p);
     if (!world_) return;
-    btTransform t = body_->getWorldTransform();
-    t.setOrigin(detail::ToBt(p));
-    // A kinematic body keeps its interpolation pose, so Bullet derives its velocity from the move.
-    if (def_.isKinematic)
-        body_->setWorldTransform(t);
-    else
-        body_->setCenterOfMassTransform(t);
+    PlaceBody(p, GetTransform().Rotation());
     syncedStamp_ = GetTransform().ChangeStamp();
 }
 
 void Rigidbody::SetRotation(const Quaternion& q) {
     GetTransform().SetRotation(q);
     if (!world_) return;
-    btTransform t = body_->getWorldTransform();
-    t.setRotation(detail::ToBt(GetTransform().Rotation()));
-    if (def_.isKinematic)
-        body_->setWorldTransform(t);
-    else
-        body_->setCenterOfMassTransform(t);
+    PlaceBody(GetTransform().Position(), GetTransform().Rotation());
     syncedStamp_ = GetTransform().ChangeStamp();
 }
 

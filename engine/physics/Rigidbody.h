@@ -84,6 +84,8 @@ public:
 
     /// The colliders that currently make up the body's solid shape, in shape order.
     const std::vector<Collider*>& SolidColliders() const { return solids_; }
+    /// Centre of mass in the entity's local space, from the volumes of its solid colliders.
+    const Vector3& CenterOfMass() const { return centerOfMass_; }
 
 protected:
     void OnActivated() override;
@@ -91,11 +93,16 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    /// Puts the Bullet body where an entity at this pose has its centre of mass.
+    void PlaceBody(const Vector3& position, const Quaternion& rotation);
+    /// The entity pose that goes with the Bullet body's pose.
+    void EntityPose(Vector3& position, Quaternion& rotation) const;
     RigidbodyDef def_;
     std::unique_ptr<btRigidBody> body_;
     std::unique_ptr<btCompoundShape> compound_;
     std::unique_ptr<btCollisionShape> placeholder_;  // keeps a valid shape while no solid collider is attached
     std::vector<Collider*> solids_;
+    Vector3 centerOfMass_{0, 0, 0};
     PhysicsWorld* world_ = nullptr;
     // Forces wait for the next step, so they act on the shape and mass the body has then.
     Vector3 pendingImpulse_{0, 0, 0};         // world, N*s

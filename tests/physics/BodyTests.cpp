@@ -179,6 +179,21 @@ TEST_F(Bodies, ChildCollidersBelongToTheNearestBodyAbove) {
     EXPECT_EQ(root.GetComponent<Rigidbody>()->SolidColliders().size(), 2u);
 }
 
+TEST_F(Bodies, ABodyTurnsAboutTheMiddleOfItsCollidersNotItsOrigin) {
+    Entity& part = Make("Part", {0, 0, 0});
+    auto& rb = part.AddComponent<Rigidbody>(RigidbodyDef{.angularDrag = 0, .useGravity = false});
+    Entity& chunk = Make("Chunk", {2, 0, 0}, &part);  // all of its matter lies 2 m from the origin
+    chunk.AddComponent<BoxCollider>();
+    Steps(1);
+    EXPECT_NEAR(rb.CenterOfMass().x, 2.0f, 1e-4f);
+    rb.AddTorque({0, 3, 0}, ForceMode::Impulse);
+    Steps(20);
+    EXPECT_NEAR(chunk.GetTransform().Position().x, 2.0f, 1e-3f);
+    EXPECT_NEAR(chunk.GetTransform().Position().z, 0.0f, 1e-3f);
+    EXPECT_GT(glm::length(part.GetTransform().Position()), 0.5f);  // the origin swung round it
+    EXPECT_NEAR(rb.Position().x, part.GetTransform().Position().x, 1e-5f);
+}
+
 TEST_F(Bodies, ConvexMeshColliderFromTheMeshFilterMakesAFallingBodyLandOnItsHull) {
     Floor({0, -0.5f, 0});  // top at y = 0
     auto mesh = std::make_shared<Mesh>();
