@@ -90,10 +90,10 @@ Side Describe(const btCollisionObject& o) {
         s.valid = true;
         s.trigger = c->IsTrigger();
         s.layer = c->GetEntity().Layer();
-        // A trigger riding on a body moves with it.
+        // Kinematic objects move: a trigger riding on a body, or a character mover.
         if (o.isKinematicObject()) {
             s.body = c->AttachedRigidbody();
-            s.moving = s.body != nullptr;
+            s.moving = true;
             s.dynamic = s.body && !s.body->IsKinematic();
         }
     }
@@ -303,8 +303,8 @@ void PhysicsWorld::AddColliderObject(Collider& c) {
     int flags = o.getCollisionFlags() &
                 ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
                   btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    // A trigger riding on a body is kinematic; everything else on its own is static.
-    flags |= c.body_ ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    // A trigger riding on a body and a character mover are kinematic; any other collider on its own is static.
+    flags |= c.body_ || !c.JoinsBodies() ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     if (c.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     o.setCollisionFlags(flags);
     o.setActivationState(DISABLE_DEACTIVATION);

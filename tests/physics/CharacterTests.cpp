@@ -60,3 +60,18 @@ TEST_F(Character, IgnoresTriggersAndIgnoredLayers) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(Character, WalkingIntoATriggerIsReportedToBothSides) {
+    Entity& coin = Make("Coin", {1.5f, 1.05f, 0});
+    coin.AddComponent<SphereCollider>(SphereColliderDef{.radius = 0.3f, .isTrigger = true});
+    coin.AddComponent<PhysicsTest::ContactJournal>(journal, "coin");
+    hero->AddComponent<PhysicsTest::ContactJournal>(journal, "hero");
+    hero->GetTransform().SetPosition({0, 1.05f, 0});
+    Steps(1);
+    EXPECT_TRUE(journal.empty());
+    mover->Move({1, 0, 0});
+    Steps(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"hero: trigger begin Coin", "coin: trigger begin Hero"}));
+}
+}  // namespace
