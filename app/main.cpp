@@ -1,54 +1,234 @@
-// Headless demo of the engine core until the game exists: a scene with a falling marker,
-// a timer and a routine, run for two seconds of fixed frames.
+// slicefall: the command line, then either the window loop or a headless run. Real frame time is
+// measured here and nowhere else; the engine only ever sees the seconds it is handed.
+#include <SDL.h>
+
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "engine/core/Behaviour.h"
-#include "engine/core/Entity.h"
+#include "app/DemoScene.h"
+#include "app/Finger.h"
+#include "app/Options.h"
+#include "app/Screenshot.h"
+#include "app/Window.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Preferences.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/render/GlRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Ui.h"
+
+#ifndef SLICEFALL_SOURCE_CONTENT_DIR
+#define SLICEFALL_SOURCE_CONTENT_DIR ""
+#endif
 
 namespace {
 
-class Faller : public Engine::Behaviour {
-public:
-    void OnFirstFrame() override { std::printf("[%s] first frame at y=%.2f\n", GetEntity().Name().c_str(), Y()); }
-    void OnPhysicsStep() override {
-        velocity_ -= 9.81f * Engine::Time::DeltaTime();
-        Engine::Vector3 p = GetTransform().Position();
-        p.y = std::max(0.25f, p.y + velocity_ * Engine::Time::DeltaTime());
-        GetTransform().SetPosition(p);
-    }
-    void OnFrame() override {
-        if (Engine::Time::FrameCount() % 30 == 0)
-            std::printf("frame %3llu  t=%.2fs  y=%.2f\n", static_cast<unsigned long long>(Engine::Time::FrameCount()),
-                        Engine::Time::GameTime(), Y());
-    }
-    void OnDeactivated() override { std::printf("[%s] deactivated\n", GetEntity().Name().c_str()); }
+using namespace Slicefall;
 
-private:
-    float Y() const { return GetTransform().Position().y; }
-    float velocity_ = 0;
-};
+constexpr float kFixedFrame = 1.0f / 60.0f;
+// Longest real frame handed to the engine; a stall (a dragged window, a breakpoint) must not jump time.
+constexpr float kMaxFrame = 0.1f;
+
+std::filesystem::path ExecutableDir(const char* argv0) {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) return self.parent_path();
+    return std::filesystem::absolute(argv0).parent_path();
+}
+
+void OpenProgress(const AppOptions& options, bool interactive) {
+    if (options.dataDir || interactive) {
+        const std::filesystem::path dir =
+            options.dataDir ? std::filesystem::path(*options.dataDir) : Engine::SqlitePreferencesStore::DefaultDirectory();
+        std::filesystem::create_directories(dir);
+        Engine::Preferences::UseStore(std::make_shared<Engine::SqlitePreferencesStore>(Engine::SqlitePreferencesStore::FileIn(dir)));
+    } else {
+        // Headless and screenshot runs leave the player's progress alone unless told where to keep theirs.
+        Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>());
+    }
+    if (options.resetProgress) Engine::Preferences::DeleteAll();
+}
+
+void SetBuildList(Engine::Runtime& runtime, const DemoDef& demo) {
+    runtime.Scenes().SetBuildList({{"Demo", [demo](Engine::Scene& scene) { BuildDemoScene(scene, demo); }}});
+}
+
+int RunHeadless(const AppOptions& options, DemoDef demo) {
+    Finger finger;
+    // Scripted finger: held from the start, so the knife drops as a held finger makes it.
+    finger.Press(Finger::Source::Script);
+    demo.finger = &finger;
+    demo.report = true;
+
+    Engine::Runtime runtime({.seed = options.seed});
+    runtime.AddModule(std::make_unique<Engine::NullRenderer>());
+    runtime.AddModule(Engine::AudioSystem::Create(true));
+    SetBuildList(runtime, demo);
+    runtime.Start();
+    runtime.RunFrames(options.frames.value_or(kDefaultHeadlessFrames), kFixedFrame);
+    std::printf("headless demo done: %llu frames\n", static_cast<unsigned long long>(Engine::Time::FrameCount()));
+    return runtime.ErrorCount() == 0 ? 0 : 1;
+}
+
+void UpdateScreen(const Window& window, int notch) {
+    int w = 0, h = 0;
+    window.DrawableSize(w, h);
+    Engine::Screen::SetSize(w, h);
+    Engine::Screen::SetInsets({.top = static_cast<float>(notch) * window.PixelScale()});
+}
+
+int RunScreenshot(const AppOptions& options, DemoDef demo) {
+    Window window({.width = options.width, .height = options.height, .offscreen = true, .vsync = false});
+    Finger finger;
+    if (options.autoplay) finger.Press(Finger::Source::Script);
+    demo.finger = &finger;
+
+    Engine::Runtime runtime({.seed = options.seed});
+    auto& renderer = runtime.AddModule(std::make_unique<Engine::GlRenderer>());
+    runtime.AddModule(Engine::AudioSystem::Create(true));
+    SetBuildList(runtime, demo);
+    UpdateScreen(window, options.notch);
+    runtime.Start();
+    const int frames = options.frames.value_or(kDefaultScreenshotFrames);
+    for (int i = 0; i < frames; ++i) {
+        UpdateScreen(window, options.notch);
+        runtime.Step(kFixedFrame);
+        // The last frame stays in the back buffer for reading.
+        if (i + 1 < frames) window.Swap();
+    }
+    WritePng(*options.screenshot, renderer.ReadPixels());
+    std::printf("wrote %s (%dx%d, %d frames, %s)\n", options.screenshot->c_str(), Engine::Screen::Width(),
+                Engine::Screen::Height(), frames, window.Description().c_str());
+    return runtime.ErrorCount() == 0 ? 0 : 1;
+}
+
+int RunWindow(const AppOptions& options, DemoDef demo) {
+    // Touch produces its own events; mouse events synthesised from it would count the finger twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    Window window({.width = options.width, .height = options.height});
+    Finger finger;
+    if (options.autoplay) finger.Press(Finger::Source::Script);
+    demo.finger = &finger;
+
+    Engine::Runtime runtime({.seed = options.seed});
+    runtime.AddModule(std::make_unique<Engine::GlRenderer>());
+    auto& audio = runtime.AddModule(Engine::AudioSystem::Create(false));
+    std::printf("slicefall: %s, audio %.*s\n", window.Description().c_str(), static_cast<int>(audio.Backend().Name().size()),
+                audio.Backend().Name().data());
+    SetBuildList(runtime, demo);
+    UpdateScreen(window, options.notch);
+    runtime.Start();
+
+    auto pressAt = [&](float windowX, float windowY) {
+        // SDL reports window coordinates from the top; the interface counts pixels from the bottom.
+        const float scale = window.PixelScale();
+        const Engine::Vector2 point{windowX * scale, static_cast<float>(Engine::Screen::Height()) - windowY * scale};
+        Engine::PressButtonAt(runtime.Scenes(), point);
+    };
+
+    const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    bool running = true, paused = false;
+    int framesRun = 0;
+    while (running) {
+        SDL_Event ev;
+        // While paused, sleep in the event queue instead of spinning.
+        while (paused ? SDL_WaitEventTimeout(&ev, 100) : SDL_PollEvent(&ev)) {
+            switch (ev.type) {
+                case SDL_QUIT: running = false; break;
+                case SDL_KEYDOWN:
+                    if (ev.key.keysym.sym == SDLK_ESCAPE) running = false;
+                    else if (ev.key.keysym.sym == SDLK_F11) window.ToggleFullscreen();
+                    else if (ev.key.keysym.sym == SDLK_SPACE && !ev.key.repeat) finger.Press(Finger::Source::Key);
+                    break;
+                case SDL_KEYUP:
+                    if (ev.key.keysym.sym == SDLK_SPACE) finger.Release(Finger::Source::Key);
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (ev.button.button == SDL_BUTTON_LEFT && ev.button.which != SDL_TOUCH_MOUSEID) {
+                        finger.Press(Finger::Source::Mouse);
+                        pressAt(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+                    }
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (ev.button.button == SDL_BUTTON_LEFT && ev.button.which != SDL_TOUCH_MOUSEID)
+                        finger.Release(Finger::Source::Mouse);
+                    break;
+                case SDL_FINGERDOWN: {
+                    finger.Press(Finger::Source::Touch);
+                    int w = 0, h = 0;
+                    SDL_GetWindowSize(window.Sdl(), &w, &h);
+                    pressAt(ev.tfinger.x * static_cast<float>(w), ev.tfinger.y * static_cast<float>(h));
+                    break;
+                }
+                case SDL_FINGERUP: finger.Release(Finger::Source::Touch); break;
+                case SDL_WINDOWEVENT:
+                    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                        paused = true;
+                        finger.ReleaseAll();
+                        if (options.autoplay) finger.Press(Finger::Source::Script);
+                    } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                        paused = false;
+                        last = SDL_GetPerformanceCounter();  // the pause is not game time
+                    }
+                    break;
+                default: break;
+            }
+            if (!running) break;
+        }
+        if (!running) break;
+        if (paused) continue;
+
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const float dt = std::min(kMaxFrame, static_cast<float>(static_cast<double>(now - last) / ticksPerSecond));
+        last = now;
+        UpdateScreen(window, options.notch);
+        runtime.Step(dt);
+        window.Swap();
+        if (options.frames && ++framesRun >= *options.frames) running = false;
+    }
+    return 0;
+}
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const ParseResult parsed = ParseCommandLine(args);
+    if (!parsed.Ok()) {
+        std::fprintf(stderr, "slicefall: %s\n%s", parsed.error.c_str(), Usage("slicefall").c_str());
+        return 2;
+    }
+    const AppOptions& options = parsed.options;
+    if (options.help) {
+        std::fputs(Usage("slicefall").c_str(), stdout);
+        return 0;
+    }
     try {
-        Engine::Runtime runtime;
-        runtime.Scenes().SetBuildList({{"Demo", [](Engine::Scene& scene) {
-                                            Engine::Entity& knife = scene.CreateEntity("Knife");
-                                            knife.GetTransform().SetPosition({0, 14, 0});
-                                            knife.AddComponent<Faller>();
-                                        }}});
-        runtime.Start();
-        runtime.GetScheduler().After(1.0, [] { std::printf("one second of game time has passed\n"); });
-        runtime.RunFor(2.0, 1.0f / 60.0f);
-        std::printf("headless demo done: %llu frames\n", static_cast<unsigned long long>(Engine::Time::FrameCount()));
+        // The content directory is resolved (and a bad --content refused) before anything starts.
+        // Until the content loader is wired in here, the scene is the built-in demo.
+        const std::filesystem::path content =
+            ResolveContentDirectory(options, ExecutableDir(argv[0]), SLICEFALL_SOURCE_CONTENT_DIR);
+        (void)content;
+        const bool interactive = !options.headless && !options.screenshot;
+        OpenProgress(options, interactive);
+
+        DemoDef demo;
+        demo.clips = Engine::SynthesizeAllClips();
+        if (options.headless) return RunHeadless(options, demo);
+        if (options.screenshot) return RunScreenshot(options, demo);
+        return RunWindow(options, demo);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
+        std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    return 0;
 }

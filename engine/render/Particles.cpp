@@ -40,11 +40,19 @@ void ParticleBurst::Advance(float dt) {
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
 }
 
-void ParticleBurst::OnActivated() {
-    if (playOnActivate) Emit();
+void ParticleBurst::OnActivated() { pendingEmit_ = true; }
+
+void ParticleBurst::OnDeactivated() {
+    // A reused copy starts clean.
+    particles_.clear();
+    pendingEmit_ = false;
 }
 
 void ParticleBurst::OnFrame() {
+    if (pendingEmit_) {
+        pendingEmit_ = false;
+        if (playOnActivate) Emit();
+    }
     const bool wasPlaying = IsPlaying();
     Advance(Time::DeltaTime());
     if (wasPlaying && !IsPlaying() && deactivateWhenDone) GetEntity().SetActive(false);

@@ -26,7 +26,8 @@ public:
     Vector3 gravity{0, -9.81f, 0};
     Color colorA{1, 0.9f, 0.6f, 1};
     Color colorB{1, 0.6f, 0.3f, 1};
-    /// Emit a burst each time the entity is activated (as a pooled effect is).
+    /// Emit a burst at the first frame after each activation (as a pooled effect is activated), so
+    /// settings made right after creation still apply.
     bool playOnActivate = true;
     /// Deactivate the entity once the burst has died out, freeing a pooled copy.
     bool deactivateWhenDone = true;
@@ -40,10 +41,12 @@ public:
     void Advance(float dt);
 
     void OnActivated() override;
+    void OnDeactivated() override;
     void OnFrame() override;
 
 private:
     std::vector<Particle> particles_;
+    bool pendingEmit_ = false;
 };
 
 }  // namespace Engine

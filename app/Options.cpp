@@ -1,0 +1,154 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace Slicefall {
+namespace {
+
+template <class T>
+bool ParseNumber(std::string_view text, T& out) {
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseSize(std::string_view text, int& w, int& h) {
+    const auto x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    return ParseNumber(text.substr(0, x), w) && ParseNumber(text.substr(x + 1), h) && w >= 64 && h >= 64 && w <= 16384 &&
+           h <= 16384;
+}
+
+}  // namespace
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+    ParseResult result;
+    AppOptions& o = result.options;
+    auto fail = [&](std::string message) {
+        result.error = std::move(message);
+        return result;
+    };
+
+    // Flags that take a value; each returns an error message, empty when the value is good.
+    const std::map<std::string, std::function<std::string(const std::string&)>, std::less<>> valued{
+        {"--screenshot",
+         [&](const std::string& v) -> std::string {
+             if (v.empty()) return "--screenshot needs a file name";
+             o.screenshot = v;
+             return {};
+         }},
+        {"--frames",
+         [&](const std::string& v) -> std::string {
+             int n = 0;
+             if (!ParseNumber(v, n) || n < 1) return "--frames needs a whole number of at least 1, not '" + v + "'";
+             o.frames = n;
+             return {};
+         }},
+        {"--content",
+         [&](const std::string& v) -> std::string {
+             if (v.empty()) return "--content needs a directory";
+             o.contentDir = v;
+             return {};
+         }},
+        {"--data-dir",
+         [&](const std::string& v) -> std::string {
+             if (v.empty()) return "--data-dir needs a directory";
+             o.dataDir = v;
+             return {};
+         }},
+        {"--seed",
+         [&](const std::string& v) -> std::string {
+             if (!ParseNumber(v, o.seed)) return "--seed needs a non-negative whole number, not '" + v + "'";
+             return {};
+         }},
+        {"--notch",
+         [&](const std::string& v) -> std::string {
+             int px = 0;
+             if (!ParseNumber(v, px) || px < 0 || px > 1000) return "--notch needs a pixel count from 0 to 1000, not '" + v + "'";
+             o.notch = px;
+             return {};
+         }},
+        {"--size",
+         [&](const std::string& v) -> std::string {
+             if (!ParseSize(v, o.width, o.height)) return "--size needs WIDTHxHEIGHT, each 64 to 16384, not '" + v + "'";
+             return {};
+         }},
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const auto eq = arg.find('=');
+        const std::string name = arg.substr(0, eq);
+        const std::optional<std::string> inlineValue =
+            eq == std::string::npos ? std::nullopt : std::optional<std::string>(arg.substr(eq + 1));
+
+        if (name == "--autoplay") {
+            const std::string mode = inlineValue.value_or("bot");
+            if (mode != "bot" && mode != "hold") return fail("--autoplay takes no value, or =hold, not '" + mode + "'");
+            o.autoplay = mode;
+            continue;
+        }
+        if (auto it = valued.find(name); it != valued.end()) {
+            std::string value;
+            if (inlineValue) {
+                value = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                return fail(name + " needs a value");
+            }
+            if (std::string error = it->second(value); !error.empty()) return fail(error);
+            continue;
+        }
+        if (inlineValue) return fail("unknown option '" + arg + "'");
+        if (name == "--headless") o.headless = true;
+        else if (name == "--reset-progress") o.resetProgress = true;
+        else if (name == "--help" || name == "-h") o.help = true;
+        else if (name.starts_with("-")) return fail("unknown option '" + arg + "'");
+        else return fail("unexpected argument '" + arg + "'");
+    }
+    if (o.headless && o.screenshot) return fail("--screenshot renders with the GPU and cannot be combined with --headless");
+    return result;
+}
+
+std::string Usage(std::string_view program) {
+    std::string p(program);
+    return "usage: " + p + " [options]\n"
+           "  --headless            run without window, GPU or audio device, with fixed frame time\n"
+           "  --autoplay[=hold]     let the bot play (hold: never release)\n"
+           "  --screenshot FILE     render off screen and write a PNG after the frames\n"
+           "  --frames N            run N frames and exit\n"
+           "  --content DIR         load content from DIR\n"
+           "  --data-dir DIR        keep progress in DIR\n"
+           "  --reset-progress      forget stored progress before starting\n"
+           "  --seed N              seed of the random generator (default 0)\n"
+           "  --notch PX            simulate a notch hiding PX pixels at the top\n"
+           "  --size WxH            window size (default 540x960)\n"
+           "  --help                show this text\n"
+           "In the window: hold the mouse, a finger or the space bar; F11 fullscreen; Esc quits.\n";
+}
+
+}  // namespace Slicefall
+
+#include <stdexcept>
+
+namespace Slicefall {
+
+std::filesystem::path ResolveContentDirectory(const AppOptions& options, const std::filesystem::path& executableDir,
+                                              const std::filesystem::path& sourceContent) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (options.contentDir) {
+        const fs::path dir(*options.contentDir);
+        if (!fs::is_directory(dir, ec)) throw std::runtime_error(dir.string() + ": content: not a directory");
+        return dir;
+    }
+    const fs::path installed = executableDir / ".." / "share" / "slicefall" / "content";
+    if (fs::is_directory(installed, ec)) return installed.lexically_normal();
+    if (!sourceContent.empty() && fs::is_directory(sourceContent, ec)) return sourceContent;
+    return {};
+}
+
+}  // namespace Slicefall

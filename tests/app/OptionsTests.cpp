@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/Finger.h"
+#include "app/Options.h"
+
+using namespace Slicefall;
+
+namespace {
+ParseResult Parse(std::vector<std::string> args) { return ParseCommandLine(args); }
+}  // namespace
+
+TEST(CommandLine, DefaultsWithoutArguments) {
+    const ParseResult r = Parse({});
+    ASSERT_TRUE(r.Ok()) << r.error;
+    EXPECT_FALSE(r.options.headless);
+    EXPECT_FALSE(r.options.frames);
+    EXPECT_FALSE(r.options.screenshot);
+    EXPECT_FALSE(r.options.autoplay);
+    EXPECT_EQ(r.options.seed, 0u);
+    EXPECT_EQ(r.options.width, 540);
+    EXPECT_EQ(r.options.height, 960);
+}
+
+TEST(CommandLine, EveryFlagInBothSpellings) {
+    const ParseResult a = Parse({"--headless", "--frames", "30", "--seed", "42", "--content", "c", "--data-dir", "d",
+                                 "--reset-progress", "--autoplay", "--notch", "80", "--size", "720x1280"});
+    const ParseResult b = Parse({"--headless", "--frames=30", "--seed=42", "--content=c", "--data-dir=d",
+                                 "--reset-progress", "--autoplay", "--notch=80", "--size=720x1280"});
+    for (const ParseResult* r : {&a, &b}) {
+        ASSERT_TRUE(r->Ok()) << r->error;
+        const AppOptions& o = r->options;
+        EXPECT_TRUE(o.headless);
+        EXPECT_EQ(o.frames, 30);
+        EXPECT_EQ(o.seed, 42u);
+        EXPECT_EQ(o.contentDir, "c");
+        EXPECT_EQ(o.dataDir, "d");
+        EXPECT_TRUE(o.resetProgress);
+        EXPECT_EQ(o.autoplay, "bot");
+        EXPECT_EQ(o.notch, 80);
+        EXPECT_EQ(o.width, 720);
+        EXPECT_EQ(o.height, 1280);
+    }
+    EXPECT_EQ(Parse({"--autoplay=hold"}).options.autoplay, "hold");
+    EXPECT_EQ(Parse({"--screenshot", "shot.png", "--frames", "60"}).options.screenshot, "shot.png");
+    EXPECT_TRUE(Parse({"--help"}).options.help);
+    EXPECT_TRUE(Parse({"-h"}).options.help);
+}
+
+TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"stray"}, "stray"},
+        {{"--frames"}, "--frames needs a value"},
+        {{"--frames", "0"}, "--frames"},
+        {{"--frames", "-3"}, "--frames"},
+        {{"--frames", "12x"}, "--frames"},
+        {{"--seed", "-1"}, "--seed"},
+        {{"--seed", "99999999999999999999999"}, "--seed"},
+        {{"--screenshot="}, "--screenshot"},
+        {{"--autoplay=sometimes"}, "--autoplay"},
+        {{"--headless=yes"}, "--headless=yes"},
+        {{"--notch", "5000"}, "--notch"},
+        {{"--size", "10x10"}, "--size"},
+        {{"--size", "wide"}, "--size"},
+        {{"--headless", "--screenshot", "a.png"}, "--headless"},
+    };
+    for (const Case& c : cases) {
+        const ParseResult r = ParseCommandLine(c.args);
+        EXPECT_FALSE(r.Ok()) << c.args[0];
+        EXPECT_NE(r.error.find(c.mentions), std::string::npos) << "error was: " << r.error;
+    }
+}
+
+TEST(CommandLine, UsageNamesEveryFlag) {
+    const std::string usage = Usage("slicefall");
+    for (const char* flag : {"--headless", "--autoplay", "--screenshot", "--frames", "--content", "--data-dir",
+                             "--reset-progress", "--seed", "--help", "--notch"})
+        EXPECT_NE(usage.find(flag), std::string::npos) << flag;
+}
+
+TEST(ContentDirectory, ExplicitThenInstalledThenSourceTree) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("slicefall-content-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base / "bin");
+    fs::create_directories(base / "source-content");
+    fs::create_directories(base / "mine");
+
+    AppOptions o;
+    EXPECT_EQ(ResolveContentDirectory(o, base / "bin", base / "source-content"), base / "source-content");
+    EXPECT_EQ(ResolveContentDirectory(o, base / "bin", base / "missing"), fs::path());
+
+    fs::create_directories(base / "share" / "slicefall" / "content");
+    EXPECT_EQ(ResolveContentDirectory(o, base / "bin", base / "source-content"),
+              (base / "share" / "slicefall" / "content").lexically_normal());
+
+    o.contentDir = (base / "mine").string();
+    EXPECT_EQ(ResolveContentDirectory(o, base / "bin", base / "source-content"), base / "mine");
+    o.contentDir = (base / "nope").string();
+    try {
+        ResolveContentDirectory(o, base / "bin", base / "source-content");
+        ADD_FAILURE() << "expected an error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("nope: content:"), std::string::npos) << e.what();
+    }
+    fs::remove_all(base);
+}
+
+TEST(FingerState, AnySourceHoldsAndEdgesAreReportedOnce) {
+    Finger f;
+    EXPECT_TRUE(f.Press(Finger::Source::Mouse));   // down
+    EXPECT_FALSE(f.Press(Finger::Source::Key));    // already down
+    EXPECT_FALSE(f.Release(Finger::Source::Mouse));  // the key still holds it
+    EXPECT_TRUE(f.Held());
+    EXPECT_TRUE(f.Release(Finger::Source::Key));   // up
+    EXPECT_FALSE(f.Held());
+    EXPECT_FALSE(f.Release(Finger::Source::Touch));  // a release without a press changes nothing
+
+    f.Press(Finger::Source::Touch);
+    f.Press(Finger::Source::Mouse);
+    EXPECT_TRUE(f.ReleaseAll());
+    EXPECT_FALSE(f.Held());
+    EXPECT_FALSE(f.ReleaseAll());
+}

@@ -1,0 +1,187 @@
+// Runs the slicefall program itself: exit statuses, the headless run and an off-screen screenshot.
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/DemoScene.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string output;
+};
+
+RunResult RunProgram(const std::string& args, const std::string& env = "") {
+    const std::string command = env + " '" SLICEFALL_PROGRAM "' " + args + " 2>&1";
+    RunResult r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 512> buf{};
+    while (std::fgets(buf.data(), buf.size(), pipe)) r.output += buf.data();
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+fs::path TempDir(const std::string& tag) {
+    const fs::path dir = fs::temp_directory_path() / ("slicefall-" + tag + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    std::array<int, 3> At(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+};
+
+Image Load(const fs::path& file) {
+    Image img;
+    int channels = 0;
+    unsigned char* data = stbi_load(file.c_str(), &img.width, &img.height, &channels, 4);
+    if (data) {
+        img.rgba.assign(data, data + static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height) * 4);
+        stbi_image_free(data);
+    }
+    return img;
+}
+
+bool IsTitleColour(const std::array<int, 3>& p) {
+    const Engine::Color c = Slicefall::kTitleColor;
+    const int want[3] = {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
+                         static_cast<int>(std::lround(c.b * 255))};
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(p[k] - want[k]) > 24) return false;
+    return true;
+}
+
+// Pixels of the title colour in rows [top, bottom) counted from the top of the image.
+int TitlePixels(const Image& img, int top, int bottom) {
+    int n = 0;
+    for (int y = std::max(0, top); y < std::min(img.height, bottom); ++y)
+        for (int x = 0; x < img.width; ++x) n += IsTitleColour(img.At(x, y)) ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+TEST(Program, BadFlagPrintsUsageAndExitsTwo) {
+    const RunResult r = RunProgram("--no-such-flag");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find("--no-such-flag"), std::string::npos);
+    EXPECT_NE(r.output.find("usage:"), std::string::npos);
+    EXPECT_EQ(RunProgram("--frames nine").status, 2);
+}
+
+TEST(Program, HelpExitsZero) {
+    const RunResult r = RunProgram("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("--screenshot"), std::string::npos);
+}
+
+TEST(Program, MissingContentDirectoryExitsOneNamingIt) {
+    const RunResult r = RunProgram("--headless --frames 2 --content /nonexistent/slicefall-content");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("/nonexistent/slicefall-content: content:"), std::string::npos) << r.output;
+}
+
+TEST(Program, HeadlessRunsTheRequestedFramesWithoutADevice) {
+    // No display and no audio device: a headless run must not need either.
+    const RunResult r = RunProgram("--headless --frames 90 --seed 3", "env -u DISPLAY SDL_AUDIODRIVER=none");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("headless demo done: 90 frames"), std::string::npos) << r.output;
+    // The scripted finger holds, so one second in the knife has dropped well below its start height.
+    const auto at = r.output.find("frame  60  t=1.00s  y=");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    const float y = std::stof(r.output.substr(at + 22));
+    EXPECT_LT(y, 12.0f);
+    EXPECT_GT(y, 0.0f);
+}
+
+TEST(Program, HeadlessKeepsProgressInTheDataDirectory) {
+    const fs::path dir = TempDir("data");
+    const RunResult r = RunProgram("--headless --frames 1 --reset-progress --data-dir '" + dir.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    bool storeWritten = false;
+    for (const auto& entry : fs::directory_iterator(dir)) storeWritten |= entry.is_regular_file();
+    EXPECT_TRUE(storeWritten);
+    fs::remove_all(dir);
+}
+
+class Screenshot : public ::testing::Test {
+protected:
+    static Image Take(const std::string& extra, const fs::path& dir) {
+        const fs::path file = dir / "shot.png";
+        const RunResult r = RunProgram("--screenshot '" + file.string() + "' --frames 60 " + extra, "SDL_AUDIODRIVER=dummy");
+        EXPECT_EQ(r.status, 0) << r.output;
+        return Load(file);
+    }
+};
+
+TEST_F(Screenshot, ShowsALitSceneWithTheTitleInItsArea) {
+    const fs::path dir = TempDir("shot");
+    const Image img = Take("", dir);
+    ASSERT_EQ(img.width, 540);
+    ASSERT_EQ(img.height, 960);
+
+    // Not blank: many distinct colours (shading, textures, text), not one clear colour.
+    std::set<int> colours;
+    for (int y = 0; y < img.height; y += 3)
+        for (int x = 0; x < img.width; x += 3) {
+            const auto p = img.At(x, y);
+            colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+        }
+    EXPECT_GT(colours.size(), 200u);
+
+    // Lit geometry in the middle: the food column shows more than flat fills.
+    std::set<int> middle;
+    for (int y = img.height / 4; y < img.height * 3 / 4; ++y) {
+        const auto p = img.At(img.width / 2, y);
+        middle.insert(p[0] << 16 | p[1] << 8 | p[2]);
+    }
+    EXPECT_GT(middle.size(), 30u);
+
+    // The title's area holds text of the title colour; the colour appears nowhere else.
+    const int top = static_cast<int>((1 - Slicefall::kTitleAnchorTop) * img.height);
+    const int bottom = static_cast<int>((1 - Slicefall::kTitleAnchorBottom) * img.height);
+    const int inside = TitlePixels(img, top, bottom);
+    EXPECT_GT(inside, 500);
+    EXPECT_LT(TitlePixels(img, 0, top) + TitlePixels(img, bottom, img.height), inside / 50);
+    fs::remove_all(dir);
+}
+
+TEST_F(Screenshot, SimulatedNotchMovesTheInterfaceDown) {
+    const fs::path dir = TempDir("notch");
+    const Image img = Take("--notch 120", dir);
+    ASSERT_EQ(img.height, 960);
+    // The safe area loses 120 px at the top, so the title's band shrinks towards the bottom with it.
+    const float safeHeight = 960 - 120;
+    const int top = 120 + static_cast<int>((1 - Slicefall::kTitleAnchorTop) * safeHeight);
+    const int bottom = 120 + static_cast<int>((1 - Slicefall::kTitleAnchorBottom) * safeHeight);
+    EXPECT_GT(TitlePixels(img, top, bottom), 500);
+    EXPECT_EQ(TitlePixels(img, 0, 120), 0);
+    fs::remove_all(dir);
+}
+
+TEST_F(Screenshot, UnwritableFileExitsOne) {
+    const RunResult r = RunProgram("--screenshot /nonexistent/dir/shot.png --frames 1", "SDL_AUDIODRIVER=dummy");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("/nonexistent/dir/shot.png"), std::string::npos) << r.output;
+}

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Entity.h"
+#include "engine/core/Scene.h"
+
+using namespace Engine;
+
+namespace {
+
+double Rms(const AudioClip& clip) {
+    double sum = 0;
+    for (std::int16_t s : clip.Samples()) sum += static_cast<double>(s) * s;
+    return std::sqrt(sum / static_cast<double>(clip.Samples().size())) / 32768.0;
+}
+
+// A runtime with a null audio system and one entity carrying a source.
+class AudioFixture : public ::testing::Test {
+protected:
+    AudioFixture()
+        : backend(static_cast<NullAudioBackend&>(
+              runtime.AddModule(std::make_unique<AudioSystem>(std::make_unique<NullAudioBackend>())).Backend())),
+          entity(runtime.Scenes().CreateScene("Test").CreateEntity("Speaker")),
+          source(entity.AddComponent<AudioSource>()) {}
+
+    Runtime runtime;
+    NullAudioBackend& backend;
+    Entity& entity;
+    AudioSource& source;
+    std::shared_ptr<AudioClip> slice = SynthesizeClip("slice");
+    std::shared_ptr<AudioClip> win = SynthesizeClip("win");
+};
+
+}  // namespace
+
+TEST(SynthesizedClips, EveryNamedClipIsAudibleShortAndDeterministic) {
+    const auto clips = SynthesizeAllClips();
+    ASSERT_EQ(clips.size(), SynthesizedClipNames().size());
+    for (const std::string name : {"slice", "chop", "coin", "tap", "win", "lose"}) {
+        ASSERT_TRUE(clips.contains(name)) << name;
+        const AudioClip& clip = *clips.at(name);
+        EXPECT_EQ(clip.Name(), name);
+        EXPECT_EQ(clip.SampleRate(), kSynthSampleRate);
+        EXPECT_GT(clip.Length(), 0.03) << name;
+        EXPECT_LT(clip.Length(), 1.5) << name;
+        EXPECT_GT(Rms(clip), 0.01) << name << " is silent";
+        // The ends fade, so a clip never starts or stops with a click.
+        EXPECT_LT(std::abs(clip.Samples().front()), 200) << name;
+        EXPECT_LT(std::abs(clip.Samples().back()), 200) << name;
+        EXPECT_EQ(SynthesizeClip(name)->Samples(), clip.Samples()) << name;
+    }
+    EXPECT_NE(clips.at("win")->Samples(), clips.at("lose")->Samples());
+    EXPECT_THROW(SynthesizeClip("trumpet"), std::invalid_argument);
+}
+
+TEST(SynthesizedClips, WavHeaderDescribesTheSamples) {
+    const auto clip = SynthesizeClip("tap");
+    const auto wav = clip->ToWav();
+    ASSERT_EQ(wav.size(), 44 + clip->Samples().size() * 2);
+    EXPECT_EQ(std::memcmp(wav.data(), "RIFF", 4), 0);
+    EXPECT_EQ(std::memcmp(wav.data() + 8, "WAVE", 4), 0);
+    std::uint32_t rate = 0;
+    std::memcpy(&rate, wav.data() + 24, 4);  // the test machine is little-endian, like the format
+    EXPECT_EQ(rate, static_cast<std::uint32_t>(kSynthSampleRate));
+    std::int16_t first = 0;
+    std::memcpy(&first, wav.data() + 44, 2);
+    EXPECT_EQ(first, clip->Samples()[0]);
+}
+
+TEST_F(AudioFixture, OneShotsMixOverWhatIsPlaying) {
+    source.PlayOneShot(win);
+    source.PlayOneShot(slice);
+    EXPECT_EQ(backend.ActiveVoiceCount(), 2);
+    ASSERT_EQ(backend.Plays().size(), 2u);
+    EXPECT_EQ(backend.Plays()[0].clip, "win");
+    EXPECT_EQ(backend.Plays()[1].clip, "slice");
+    EXPECT_TRUE(source.IsPlaying());
+
+    // The slice ends first; the longer win clip keeps playing.
+    runtime.RunFor(slice->Length() + 0.05, 1.0f / 60.0f);
+    EXPECT_EQ(backend.ActiveVoiceCount(), 1);
+    runtime.RunFor(win->Length(), 1.0f / 60.0f);
+    EXPECT_EQ(backend.ActiveVoiceCount(), 0);
+    EXPECT_FALSE(source.IsPlaying());
+}
+
+TEST_F(AudioFixture, MutedSourceStillPlaysSilentlyAndUnmuteRestoresVolume) {
+    source.SetVolume(0.8f);
+    source.SetMute(true);
+    source.PlayOneShot(win, 0.5f);
+    ASSERT_EQ(backend.Plays().size(), 1u);
+    EXPECT_FLOAT_EQ(backend.Plays()[0].volume, 0);
+    EXPECT_TRUE(source.IsPlaying());
+
+    source.SetMute(false);
+    EXPECT_FLOAT_EQ(backend.VolumeOf(1), 0.4f);
+    source.SetMute(true);
+    EXPECT_FLOAT_EQ(backend.VolumeOf(1), 0);
+}
+
+TEST_F(AudioFixture, PlayReplacesItsOwnClipButNotOneShots) {
+    source.clip = win;
+    source.PlayOneShot(slice);
+    source.Play();
+    source.Play();
+    EXPECT_EQ(backend.Plays().size(), 3u);
+    EXPECT_EQ(backend.ActiveVoiceCount(), 2);  // the slice and the second win
+    source.Stop();
+    EXPECT_EQ(backend.ActiveVoiceCount(), 0);
+}
+
+TEST_F(AudioFixture, VolumeIsClampedAndNullClipsIgnored) {
+    source.SetVolume(3);
+    EXPECT_FLOAT_EQ(source.Volume(), 1);
+    source.SetVolume(-1);
+    EXPECT_FLOAT_EQ(source.Volume(), 0);
+    source.PlayOneShot(nullptr);
+    source.Play();  // no clip set
+    EXPECT_TRUE(backend.Plays().empty());
+}
+
+TEST_F(AudioFixture, DestroyingTheSourceStopsItsSounds) {
+    source.PlayOneShot(win);
+    ASSERT_EQ(backend.ActiveVoiceCount(), 1);
+    runtime.DestroyImmediate(entity);
+    EXPECT_EQ(backend.ActiveVoiceCount(), 0);
+}
+
+TEST(AudioWithoutSystem, SourcePlaysNowhereWithoutFailing) {
+    Runtime runtime;
+    Entity& e = runtime.Scenes().CreateScene("Test").CreateEntity("Speaker");
+    auto& source = e.AddComponent<AudioSource>();
+    source.PlayOneShot(SynthesizeClip("coin"));
+    source.SetMute(true);
+    EXPECT_FALSE(source.IsPlaying());
+    EXPECT_TRUE(source.Mute());
+}
+
+TEST(AudioSystemChoice, HeadlessUsesTheNullBackend) {
+    const auto system = AudioSystem::Create(true);
+    EXPECT_EQ(system->Backend().Name(), "null");
+}

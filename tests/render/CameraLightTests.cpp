@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "RenderFixture.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+
+using namespace Engine;
+using RenderTest::RenderFixture;
+
+TEST_F(RenderFixture, AspectFollowsScreenUntilSetAndIgnoresBadValues) {
+    Camera& cam = Make("Cam").AddComponent<Camera>();
+    EXPECT_FLOAT_EQ(cam.Aspect(), 1080.0f / 2200.0f);
+    Screen::SetSize(2000, 1000);
+    EXPECT_FLOAT_EQ(cam.Aspect(), 2.0f);
+
+    cam.SetAspect(9.0f / 16.0f);
+    EXPECT_TRUE(cam.HasFixedAspect());
+    Screen::SetSize(500, 500);
+    EXPECT_FLOAT_EQ(cam.Aspect(), 9.0f / 16.0f);
+    for (float bad : {0.0f, -1.0f, NAN, INFINITY}) {
+        cam.SetAspect(bad);
+        EXPECT_FLOAT_EQ(cam.Aspect(), 9.0f / 16.0f);
+    }
+    cam.ResetAspect();
+    EXPECT_FLOAT_EQ(cam.Aspect(), 1.0f);
+}
+
+TEST_F(RenderFixture, ProjectionUsesAspectAndFieldOfView) {
+    Camera& cam = Make("Cam").AddComponent<Camera>();
+    cam.fieldOfView = 90;
+    cam.SetAspect(0.5f);
+    const Matrix4 p = cam.ProjectionMatrix();
+    // For a 90-degree vertical field, y scale is 1; x scale is y scale divided by the aspect.
+    EXPECT_NEAR(p[1][1], 1.0f, 1e-5f);
+    EXPECT_NEAR(p[0][0], 2.0f, 1e-5f);
+}
+
+TEST_F(RenderFixture, ViewLooksAlongTheEntityForward) {
+    Entity& e = Make("Cam");
+    Camera& cam = e.AddComponent<Camera>();
+    e.GetTransform().SetPosition({0, 5, -10});
+    // Identity rotation looks along +Z: a point ahead lands on the view's -Z axis.
+    const Vector4 ahead = cam.ViewMatrix() * Vector4(0, 5, 0, 1);
+    EXPECT_NEAR(ahead.x, 0, 1e-5f);
+    EXPECT_NEAR(ahead.y, 0, 1e-5f);
+    EXPECT_NEAR(ahead.z, -10, 1e-5f);
+    // Turned 90 degrees about Y it looks along +X.
+    e.GetTransform().SetEulerAngles({0, 90, 0});
+    const Vector4 right = cam.ViewMatrix() * Vector4(4, 5, -10, 1);
+    EXPECT_NEAR(right.z, -4, 1e-4f);
+}
+
+TEST_F(RenderFixture, MainCameraPrefersTaggedThenFirstActive) {
+    EXPECT_EQ(Camera::Main(), nullptr);
+    Camera& first = Make("A").AddComponent<Camera>();
+    Camera& second = Make("B").AddComponent<Camera>();
+    EXPECT_EQ(Camera::Main(), &first);
+
+    second.GetEntity().SetTag(Camera::kMainCameraTag);
+    EXPECT_EQ(Camera::Main(), &second);
+    second.GetEntity().SetActive(false);  // an inactive tagged camera does not count
+    EXPECT_EQ(Camera::Main(), &first);
+    first.SetEnabled(false);
+    EXPECT_EQ(Camera::Main(), nullptr);
+}
+
+TEST_F(RenderFixture, LightShinesAlongItsForward) {
+    Entity& e = Make("Sun");
+    Light& light = e.AddComponent<Light>();
+    e.GetTransform().SetEulerAngles({90, 0, 0});  // pitched straight down
+    const Vector3 d = light.Direction();
+    EXPECT_NEAR(d.y, -1, 1e-5f);
+    EXPECT_EQ(Light::FirstIn(runtime.Scenes()), &light);
+}

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "RenderFixture.h"
+#include "engine/core/Behaviour.h"
+#include "engine/render/Ui.h"
+
+using namespace Engine;
+using RenderTest::RenderFixture;
+
+namespace {
+
+void ExpectRect(const Rect& r, float x, float y, float w, float h) {
+    EXPECT_FLOAT_EQ(r.x, x);
+    EXPECT_FLOAT_EQ(r.y, y);
+    EXPECT_FLOAT_EQ(r.width, w);
+    EXPECT_FLOAT_EQ(r.height, h);
+}
+
+struct PressCounter : Behaviour {
+    int presses = 0;
+    void OnPointerPress() override { ++presses; }
+};
+
+}  // namespace
+
+TEST(RectTransformLayout, AnchorsAndOffsetsInsideParent) {
+    struct Case {
+        Vector2 aMin, aMax, oMin, oMax;
+        float scale;
+        Rect expected;
+    };
+    const Rect parent{100, 50, 400, 200};
+    const Case cases[] = {
+        {{0, 0}, {1, 1}, {0, 0}, {0, 0}, 1, {100, 50, 400, 200}},          // stretch to fill
+        {{0.5f, 0.5f}, {0.5f, 0.5f}, {-20, -10}, {20, 10}, 1, {280, 140, 40, 20}},  // fixed size, centred
+        {{0.5f, 0.5f}, {0.5f, 0.5f}, {-20, -10}, {20, 10}, 2, {260, 130, 80, 40}},  // offsets scale
+        {{0, 0.9f}, {1, 1}, {10, 0}, {-10, 0}, 1, {110, 230, 380, 20}},    // top band with margins
+    };
+    for (const Case& c : cases) {
+        RectTransform rt;
+        rt.anchorMin = c.aMin;
+        rt.anchorMax = c.aMax;
+        rt.offsetMin = c.oMin;
+        rt.offsetMax = c.oMax;
+        const Rect r = rt.ComputeRect(parent, c.scale);
+        ExpectRect(r, c.expected.x, c.expected.y, c.expected.width, c.expected.height);
+    }
+}
+
+TEST_F(RenderFixture, ScreenRectNestsThroughParentsAndCanvasScale) {
+    Entity& root = Make("Canvas");
+    root.AddComponent<RectTransform>();
+    root.AddComponent<Canvas>().referenceHeight = 1100;  // 2200 px tall screen: two pixels per unit
+    Entity& panel = Make("Panel", &root);
+    auto& prt = panel.AddComponent<RectTransform>();
+    prt.anchorMin = {0, 0.5f};
+    prt.anchorMax = {1, 1};
+    Entity& label = Make("Label", &panel);
+    auto& lrt = label.AddComponent<RectTransform>();
+    lrt.anchorMin = {0, 0};
+    lrt.anchorMax = {0.5f, 0.5f};
+    lrt.offsetMin = {10, 10};
+    ExpectRect(prt.ScreenRect(), 0, 1100, 1080, 1100);
+    ExpectRect(lrt.ScreenRect(), 20, 1120, 520, 530);
+}
+
+TEST(SafeArea, FullScreenByDefaultAndInsetsCutEdges) {
+    ExpectRect(SafeAreaOf(1080, 2200, {}), 0, 0, 1080, 2200);
+    // A notch of 100 px at the top and a 100 px home indicator at the bottom.
+    ExpectRect(SafeAreaOf(1080, 2200, {.top = 100, .bottom = 100}), 0, 100, 1080, 2000);
+    ExpectRect(SafeAreaOf(1080, 2200, {.left = 40, .right = 60}), 40, 0, 980, 2200);
+    // Insets larger than the screen leave an empty area, never a negative one.
+    const Rect none = SafeAreaOf(100, 100, {.top = 80, .bottom = 80});
+    EXPECT_GE(none.height, 0);
+    EXPECT_FLOAT_EQ(none.width, 100);
+}
+
+TEST_F(RenderFixture, ScreenSafeAreaFollowsSizeAndInsets) {
+    ExpectRect(Screen::SafeArea(), 0, 0, 1080, 2200);
+    Screen::SetInsets({.top = 100, .bottom = 100});
+    ExpectRect(Screen::SafeArea(), 0, 100, 1080, 2000);
+    Screen::SetInsets({.top = -5});  // negative insets are treated as none
+    ExpectRect(Screen::SafeArea(), 0, 0, 1080, 2200);
+}
+
+TEST(ImageFill, ClampedToUnitRangeAndFillsFromTheLeft) {
+    struct Case {
+        float in, stored;
+    };
+    const Case cases[] = {{0.5f, 0.5f}, {-0.2f, 0}, {1.7f, 1}, {0, 0}, {1, 1},
+                          {std::numeric_limits<float>::quiet_NaN(), 0}, {std::numeric_limits<float>::infinity(), 1}};
+    for (const Case& c : cases) {
+        Image image;
+        image.fillMethod = FillMethod::Horizontal;
+        image.SetFillAmount(c.in);
+        EXPECT_FLOAT_EQ(image.FillAmount(), c.stored) << "input " << c.in;
+        const Rect drawn = image.FilledRect({10, 20, 200, 30});
+        ExpectRect(drawn, 10, 20, 200 * c.stored, 30);
+    }
+    Image whole;  // without a fill method the fill does not crop
+    whole.SetFillAmount(0.25f);
+    ExpectRect(whole.FilledRect({0, 0, 100, 10}), 0, 0, 100, 10);
+}
+
+TEST(Labels, PlainTextKeepsMarkupRichTextStylesIt) {
+    Text plain;
+    plain.color = {1, 0, 0, 1};
+    plain.fontSize = 20;
+    plain.SetText("<b>Level 3</b>");
+    ASSERT_EQ(plain.Runs().size(), 1u);
+    EXPECT_EQ(plain.Runs()[0].text, "<b>Level 3</b>");
+    EXPECT_FALSE(plain.Runs()[0].style.bold);
+
+    RichText rich;
+    rich.color = {1, 0, 0, 1};
+    rich.fontSize = 20;
+    rich.SetText("Level <b>3</b>");
+    const auto runs = rich.Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text, "Level ");
+    EXPECT_EQ(runs[0].style, (TextStyle{{1, 0, 0, 1}, 20, false}));
+    EXPECT_EQ(runs[1].text, "3");
+    EXPECT_TRUE(runs[1].style.bold);
+
+    Text empty;
+    EXPECT_TRUE(empty.Runs().empty());
+}
+
+class ButtonFixture : public RenderFixture {
+protected:
+    Button& AddButton(const std::string& name, Vector2 aMin, Vector2 aMax) {
+        Entity& e = Make(name);
+        auto& rt = e.AddComponent<RectTransform>();
+        rt.anchorMin = aMin;
+        rt.anchorMax = aMax;
+        return e.AddComponent<Button>();
+    }
+};
+
+TEST_F(ButtonFixture, PressInsideCallsListenersAndPressMoment) {
+    Button& b = AddButton("Next", {0.25f, 0.25f}, {0.75f, 0.5f});  // (270, 550) to (810, 1100)
+    auto& counter = b.GetEntity().AddComponent<PressCounter>();
+    int calls = 0;
+    b.AddListener([&] { ++calls; });
+
+    EXPECT_TRUE(PressButtonAt(runtime.Scenes(), {540, 800}));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(counter.presses, 1);
+    EXPECT_FALSE(PressButtonAt(runtime.Scenes(), {100, 800}));   // left of it
+    EXPECT_FALSE(PressButtonAt(runtime.Scenes(), {540, 1100}));  // on the open top edge
+    EXPECT_TRUE(PressButtonAt(runtime.Scenes(), {270, 550}));    // on the closed bottom-left corner
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(ButtonFixture, TopmostWinsAndInactiveOrDisabledButtonsAreSkipped) {
+    Button& under = AddButton("Under", {0, 0}, {1, 1});
+    Button& over = AddButton("Over", {0.4f, 0.4f}, {0.6f, 0.6f});
+    const Vector2 middle{540, 1100};
+    EXPECT_EQ(HitTestButtons(runtime.Scenes(), middle), &over);
+    EXPECT_EQ(HitTestButtons(runtime.Scenes(), {10, 10}), &under);
+
+    over.interactable = false;
+    EXPECT_EQ(HitTestButtons(runtime.Scenes(), middle), &under);
+    over.interactable = true;
+    over.GetEntity().SetActive(false);
+    EXPECT_EQ(HitTestButtons(runtime.Scenes(), middle), &under);
+    under.SetEnabled(false);
+    EXPECT_EQ(HitTestButtons(runtime.Scenes(), middle), nullptr);
+}
+
+TEST_F(ButtonFixture, ListenersCanBeRemovedAndNotInteractableIgnoresPress) {
+    Button& b = AddButton("Retry", {0, 0}, {1, 1});
+    int a = 0, c = 0;
+    const auto idA = b.AddListener([&] { ++a; });
+    b.AddListener([&] { ++c; });
+    b.RemoveListener(idA);
+    b.Press();
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(c, 1);
+    b.interactable = false;
+    b.Press();
+    EXPECT_EQ(c, 1);
+}
+
+TEST_F(ButtonFixture, ListenerMayDestroyTheButton) {
+    Button& b = AddButton("Gone", {0, 0}, {1, 1});
+    b.GetEntity().AddComponent<PressCounter>();
+    Entity* entity = &b.GetEntity();
+    b.AddListener([&] { runtime.DestroyImmediate(*entity); });
+    EXPECT_TRUE(PressButtonAt(runtime.Scenes(), {5, 5}));
+    EXPECT_EQ(HitTestButtons(runtime.Scenes(), {5, 5}), nullptr);
+}
