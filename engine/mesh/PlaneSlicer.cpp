@@ -69,14 +69,18 @@ public:
 
 private:
     std::uint32_t Weld(const Vector3& p) {
-        const CellKey k{static_cast<std::int64_t>(std::floor(p.x / tol_)), static_cast<std::int64_t>(std::floor(p.y / tol_)),
-                        static_cast<std::int64_t>(std::floor(p.z / tol_))};
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dz = -1; dz <= 1; ++dz) {
-                    auto it = cells_.find({k.x + dx, k.y + dy, k.z + dz});
-                    if (it != cells_.end() && glm::length(positions_[it->second] - p) <= tol_) return it->second;
-                }
+        // Cells twice the tolerance wide: every point within the tolerance lies in this cell or in
+        // the neighbour on the nearer side along each axis, eight cells in all.
+        const float cell = 2 * tol_;
+        const Vector3 q = p / cell;
+        const CellKey k{static_cast<std::int64_t>(std::floor(q.x)), static_cast<std::int64_t>(std::floor(q.y)),
+                        static_cast<std::int64_t>(std::floor(q.z))};
+        const std::int64_t sx = q.x - std::floor(q.x) < 0.5f ? -1 : 1, sy = q.y - std::floor(q.y) < 0.5f ? -1 : 1,
+                           sz = q.z - std::floor(q.z) < 0.5f ? -1 : 1;
+        for (int i = 0; i < 8; ++i) {
+            auto it = cells_.find({k.x + (i & 1 ? sx : 0), k.y + (i & 2 ? sy : 0), k.z + (i & 4 ? sz : 0)});
+            if (it != cells_.end() && glm::length(positions_[it->second] - p) <= tol_) return it->second;
+        }
         const auto id = static_cast<std::uint32_t>(positions_.size());
         positions_.push_back(p);
         cells_.emplace(k, id);
@@ -107,9 +111,12 @@ struct SideBuilder {
         cutId.push_back(cut);
         return static_cast<std::uint32_t>(mesh.positions.size() - 1);
     }
-    void Triangle(std::size_t submesh, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    void Triangle(std::size_t submesh, std::uint32_t a, std::uint32_t b, std::uint32_t c, bool touchesPlane = true) {
         auto& list = bySubmesh[submesh];
-        list.insert(list.end(), {a, b, c});
+        list.push_back(a);
+        list.push_back(b);
+        list.push_back(c);
+        if (!touchesPlane) return;
         const std::uint32_t v[3] = {a, b, c};
         for (int e = 0; e < 3; ++e) {
             const std::int32_t u = cutId[v[e]], w = cutId[v[(e + 1) % 3]];
@@ -127,19 +134,8 @@ public:
     SliceResult Run();
 
 private:
-    std::uint32_t Vertex(SideBuilder& side, std::uint32_t i) {
-        std::int32_t& out = side.fromInput[i];
-        if (out == kNone) {
-            std::int32_t cut = kNone;
-            Vector3 p = in_.positions[i];
-            if (cls_[i] == 0) {
-                cut = static_cast<std::int32_t>(CutVertex(i));
-                p = cut_.Positions()[static_cast<std::size_t>(cut)];
-            }
-            out = static_cast<std::int32_t>(side.Add(p, Normal(i), Uv(i), cut));
-        }
-        return static_cast<std::uint32_t>(out);
-    }
+    // Input vertices were given their output slots up front (see Prepare).
+    static std::uint32_t Vertex(const SideBuilder& side, std::uint32_t i) { return static_cast<std::uint32_t>(side.fromInput[i]); }
 
     // The output vertex where input edge (i, j) crosses the plane.
     std::uint32_t Crossing(SideBuilder& side, std::uint32_t i, std::uint32_t j) {
@@ -172,6 +168,12 @@ private:
     Vector2 Uv(std::uint32_t i) const { return i < in_.uvs.size() ? in_.uvs[i] : Vector2(0); }
 
     void SplitTriangle(std::size_t sub, const std::uint32_t v[3]);
+    // Which side a triangle not crossing the plane belongs to; null when it is dropped.
+    SideBuilder* WholeSide(const std::uint32_t v[3]);
+    void Prepare(const std::vector<SubMesh>& subs);
+    std::uint32_t SubmeshEnd(const SubMesh& sm) const {
+        return static_cast<std::uint32_t>(std::min<std::size_t>(std::size_t{sm.indexStart} + sm.indexCount, in_.indices.size()));
+    }
     void Cap(SideBuilder& side, bool negativeSide);
     std::vector<Mesh> Finish(SideBuilder& side);
 
@@ -190,6 +192,9 @@ private:
     std::vector<float> dist_;
     std::vector<std::int8_t> cls_;
     std::unordered_map<Vector3, std::uint32_t, PosHash> endWeld_;
+    // Per input triangle, from the first pass: kSkip, kPositive, kNegative or kSplit, plus kTouches.
+    std::vector<std::uint8_t> category_;
+    static constexpr std::uint8_t kSkip = 0, kPositive = 1, kNegative = 2, kSplit = 3, kTouches = 4;
     SideBuilder pos_, neg_;
 };
 
@@ -353,6 +358,81 @@ std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
     return pieces;
 }
 
+SideBuilder* Slicer::WholeSide(const std::uint32_t v[3]) {
+    const int c0 = cls_[v[0]], c1 = cls_[v[1]], c2 = cls_[v[2]];
+    if (c0 > 0 || c1 > 0 || c2 > 0) return &pos_;
+    if (c0 < 0 || c1 < 0 || c2 < 0) return &neg_;
+    // In the plane: it belongs to the side it closes, the one it faces away from.
+    const Vector3 fn = glm::cross(in_.positions[v[1]] - in_.positions[v[0]], in_.positions[v[2]] - in_.positions[v[0]]);
+    const float f = glm::dot(fn, plane_.normal);
+    if (f == 0) return nullptr;
+    return f > 0 ? &neg_ : &pos_;
+}
+
+void Slicer::Prepare(const std::vector<SubMesh>& subs) {
+    // A first pass finds which vertices each side uses and how many triangles each submesh gets, so
+    // that the output is laid out in input order and allocated once.
+    const std::size_t n = in_.positions.size();
+    std::vector<std::uint8_t> used(n, 0);  // bit 1: positive side, bit 2: negative side
+    std::vector<std::size_t> count[2] = {std::vector<std::size_t>(subs.size() + 1, 0), std::vector<std::size_t>(subs.size() + 1, 0)};
+    std::size_t splits = 0;
+    category_.assign(in_.indices.size() / 3, kSkip);
+    for (std::size_t s = 0; s < subs.size(); ++s) {
+        const std::uint32_t end = SubmeshEnd(subs[s]);
+        for (std::uint32_t k = subs[s].indexStart; k + 3 <= end; k += 3) {
+            const std::uint32_t v[3] = {in_.indices[k], in_.indices[k + 1], in_.indices[k + 2]};
+            std::uint8_t& cat = category_[k / 3];
+            if (v[0] >= n || v[1] >= n || v[2] >= n) continue;
+            const int c[3] = {cls_[v[0]], cls_[v[1]], cls_[v[2]]};
+            const int positives = (c[0] > 0) + (c[1] > 0) + (c[2] > 0);
+            const int negatives = (c[0] < 0) + (c[1] < 0) + (c[2] < 0);
+            if (positives && negatives) {
+                for (int e = 0; e < 3; ++e) used[v[e]] |= c[e] > 0 ? 1 : c[e] < 0 ? 2 : 3;
+                const bool onPlane = positives + negatives == 2;
+                count[0][s] += onPlane || positives == 1 ? 1 : 2;
+                count[1][s] += onPlane || negatives == 1 ? 1 : 2;
+                ++splits;
+                cat = kSplit;
+            } else if (SideBuilder* whole = WholeSide(v)) {
+                const int side = whole == &pos_ ? 0 : 1;
+                for (std::uint32_t i : v) used[i] |= static_cast<std::uint8_t>(1 << side);
+                ++count[side][s];
+                cat = static_cast<std::uint8_t>((side == 0 ? kPositive : kNegative) | (positives + negatives < 3 ? kTouches : 0));
+            }
+        }
+    }
+    std::size_t vertices[2] = {0, 0};
+    for (std::size_t i = 0; i < n; ++i) {
+        vertices[0] += used[i] & 1;
+        vertices[1] += (used[i] >> 1) & 1;
+    }
+    SideBuilder* sides[2] = {&pos_, &neg_};
+    for (int side = 0; side < 2; ++side) {
+        SideBuilder& sb = *sides[side];
+        sb.fromInput.assign(n, kNone);
+        sb.hasUvs = !in_.uvs.empty();
+        sb.bySubmesh.resize(subs.size() + 1);  // the last one is the cap
+        for (std::size_t s = 0; s < subs.size(); ++s) sb.bySubmesh[s].reserve(3 * count[side][s]);
+        // Crossings add up to two vertices per split triangle, the cap about as many again.
+        const std::size_t room = vertices[side] + 4 * splits + 8;
+        sb.mesh.positions.reserve(room);
+        sb.mesh.normals.reserve(room);
+        if (sb.hasUvs) sb.mesh.uvs.reserve(room);
+        sb.cutId.reserve(room);
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (!used[i]) continue;
+        std::int32_t cut = kNone;
+        Vector3 p = in_.positions[i];
+        if (cls_[i] == 0) {
+            cut = static_cast<std::int32_t>(CutVertex(i));
+            p = cut_.Positions()[static_cast<std::size_t>(cut)];
+        }
+        for (int side = 0; side < 2; ++side)
+            if (used[i] & (1 << side)) sides[side]->fromInput[i] = static_cast<std::int32_t>(sides[side]->Add(p, Normal(i), Uv(i), cut));
+    }
+}
+
 SliceResult Slicer::Run() {
     const std::size_t n = in_.positions.size();
     dist_.resize(n);
@@ -362,37 +442,19 @@ SliceResult Slicer::Run() {
         cls_[i] = static_cast<std::int8_t>(dist_[i] > def_.planeEpsilon ? 1 : dist_[i] < -def_.planeEpsilon ? -1 : 0);
     }
     const std::vector<SubMesh> subs = in_.SubMeshesOrWhole();
-    for (SideBuilder* s : {&pos_, &neg_}) {
-        s->fromInput.assign(n, kNone);
-        s->bySubmesh.resize(subs.size() + 1);  // the last one is the cap
-        s->hasUvs = !in_.uvs.empty();
-        s->mesh.positions.reserve(n / 2 + 16);
-        s->mesh.normals.reserve(n / 2 + 16);
-        s->cutId.reserve(n / 2 + 16);
-    }
+    Prepare(subs);
     for (std::size_t s = 0; s < subs.size(); ++s) {
-        const std::uint32_t end = std::min<std::uint32_t>(subs[s].indexStart + subs[s].indexCount,
-                                                          static_cast<std::uint32_t>(in_.indices.size()));
+        const std::uint32_t end = SubmeshEnd(subs[s]);
         for (std::uint32_t k = subs[s].indexStart; k + 3 <= end; k += 3) {
+            const std::uint8_t cat = category_[k / 3];
+            if (cat == kSkip) continue;
             const std::uint32_t v[3] = {in_.indices[k], in_.indices[k + 1], in_.indices[k + 2]};
-            if (v[0] >= n || v[1] >= n || v[2] >= n) continue;
-            const int c0 = cls_[v[0]], c1 = cls_[v[1]], c2 = cls_[v[2]];
-            const bool anyPos = c0 > 0 || c1 > 0 || c2 > 0, anyNeg = c0 < 0 || c1 < 0 || c2 < 0;
-            SideBuilder* whole = nullptr;
-            if (anyPos && anyNeg) {
+            if (cat == kSplit) {
                 SplitTriangle(s, v);
                 continue;
             }
-            if (anyPos) whole = &pos_;
-            else if (anyNeg) whole = &neg_;
-            else {
-                // In the plane: it belongs to the side it closes, the one it faces away from.
-                const Vector3 fn = glm::cross(in_.positions[v[1]] - in_.positions[v[0]], in_.positions[v[2]] - in_.positions[v[0]]);
-                const float f = glm::dot(fn, plane_.normal);
-                if (f == 0) continue;
-                whole = f > 0 ? &neg_ : &pos_;
-            }
-            whole->Triangle(s, Vertex(*whole, v[0]), Vertex(*whole, v[1]), Vertex(*whole, v[2]));
+            SideBuilder& whole = (cat & 3) == kPositive ? pos_ : neg_;
+            whole.Triangle(s, Vertex(whole, v[0]), Vertex(whole, v[1]), Vertex(whole, v[2]), (cat & kTouches) != 0);
         }
     }
     if (def_.cap) {
