@@ -369,10 +369,11 @@ std::shared_ptr<HttpRequest> HttpClient::Post(std::string url, std::string body,
 }
 
 void HttpClient::Abort(HttpRequest& request) {
-    if (request.transfer_) {
+    const bool inMulti = std::any_of(active_.begin(), active_.end(), [&](const auto& r) { return r.get() == &request; });
+    if (request.transfer_ && inMulti) {
         curl_multi_remove_handle(multi_->handle, request.transfer_->easy);
-        request.transfer_.reset();
     }
+    request.transfer_.reset();
     std::erase_if(active_, [&](const auto& r) { return r.get() == &request; });
     std::erase_if(refused_, [&](const auto& r) { return r.first.get() == &request; });
 }
@@ -422,15 +423,19 @@ void HttpClient::Pump() {
             outcome.error = HttpError(KindOf(code), request->url_, text);
         }
         curl_multi_remove_handle(multi_->handle, t.easy);
-        request->transfer_.reset();
         done.emplace_back(std::move(request), std::move(outcome));
     }
 
-    // Callbacks run only now, with curl idle, so they may post, cancel or dispose freely.
+    // Callbacks run only now, with curl idle, so they may post, cancel or dispose freely. A finished
+    // transfer keeps its handle (out of the multi) until its last progress has been handed over.
     Invoker invoke;
-    const auto inFlight = active_;
-    for (const auto& request : inFlight) invoke([&] { request->DeliverProgress(); });
-    for (auto& [request, outcome] : done) invoke([&] { request->Deliver(std::move(outcome)); });
+    auto progressing = active_;
+    for (const auto& entry : done) progressing.push_back(entry.first);
+    for (const auto& request : progressing) invoke([&] { request->DeliverProgress(); });
+    for (auto& [request, outcome] : done) {
+        request->transfer_.reset();
+        invoke([&] { request->Deliver(std::move(outcome)); });
+    }
     invoke.RethrowFirst();
 }
 
