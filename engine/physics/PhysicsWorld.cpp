@@ -188,15 +188,33 @@ bool PhysicsWorld::ShouldPair(const btCollisionObject& a, const btCollisionObjec
     return sa.dynamic || sb.dynamic;
 }
 
-Collider* PhysicsWorld::ColliderOf(const btCollisionObject& o, int childIndex) const {
+Collider* PhysicsWorld::ColliderOf(const btCollisionObject& o, int part, int index, const Vector3& point) const {
     if (o.getUserIndex() == detail::kColliderObject) return static_cast<Collider*>(o.getUserPointer());
     if (o.getUserIndex() != detail::kBodyObject) return nullptr;
     const auto* rb = static_cast<const Rigidbody*>(o.getUserPointer());
     const auto& solids = rb->SolidColliders();
     if (solids.empty()) return nullptr;
-    // Bullet names the compound child; a single collider needs no lookup.
-    if (solids.size() == 1 || childIndex < 0 || childIndex >= static_cast<int>(solids.size())) return solids.front();
-    return solids[static_cast<std::size_t>(childIndex)];
+    if (solids.size() == 1) return solids.front();
+    // A compound child reports part -1 and its child index.
+    if (part < 0 && index >= 0 && index < static_cast<int>(solids.size())) return solids[static_cast<std::size_t>(index)];
+    // A triangle mesh child overwrites them with its own part and triangle: take the mesh child
+    // whose bounds hold the point.
+    const auto* compound = static_cast<const btCompoundShape*>(o.getCollisionShape());
+    Collider* fallback = nullptr;
+    for (int i = 0; i < compound->getNumChildShapes() && i < static_cast<int>(solids.size()); ++i) {
+        const btCollisionShape* child = compound->getChildShape(i);
+        if (!child->isConcave()) continue;
+        btVector3 lo, hi;
+        child->getAabb(o.getWorldTransform() * compound->getChildTransform(i), lo, hi);
+        const btVector3 p = detail::ToBt(point);
+        const btScalar slack = 0.01f;
+        Collider* c = solids[static_cast<std::size_t>(i)];
+        if (!fallback) fallback = c;
+        if (p.x() >= lo.x() - slack && p.y() >= lo.y() - slack && p.z() >= lo.z() - slack && p.x() <= hi.x() + slack &&
+            p.y() <= hi.y() + slack && p.z() <= hi.z() + slack)
+            return c;
+    }
+    return fallback ? fallback : solids.front();
 }
 
 // ---- membership ----
@@ -556,8 +574,8 @@ void PhysicsWorld::CollectPairs(std::map<PairKey, PairState>& out) {
         for (int j = 0; j < m->getNumContacts(); ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
             if (pt.getDistance() > kTouchSlop) continue;
-            Collider* c0 = ColliderOf(o0, pt.m_index0);
-            Collider* c1 = ColliderOf(o1, pt.m_index1);
+            Collider* c0 = ColliderOf(o0, pt.m_partId0, pt.m_index0, detail::FromBt(pt.getPositionWorldOnA()));
+            Collider* c1 = ColliderOf(o1, pt.m_partId1, pt.m_index1, detail::FromBt(pt.getPositionWorldOnB()));
             if (!c0 || !c1 || c0 == c1) continue;
             const bool swap = c1->Id() < c0->Id();
             Collider* a = swap ? c1 : c0;
@@ -715,11 +733,14 @@ public:
         return (mask_ & (1u << s.layer)) != 0;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        if (r.m_hitFraction <= m_closestHitFraction)
-            childIndex = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        if (r.m_hitFraction <= m_closestHitFraction) {
+            part = r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1;
+            index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        }
         return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
     }
-    int childIndex = -1;
+    int part = -1;
+    int index = -1;
 
 private:
     std::uint32_t mask_;
@@ -738,7 +759,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vector3& origin, const Vec
     RayCallback cb(from, to, layerMask, hitTriggers);
     bt_->world.rayTest(from, to, cb);
     if (!cb.hasHit()) return std::nullopt;
-    Collider* c = ColliderOf(*cb.m_collisionObject, cb.childIndex);
+    Collider* c = ColliderOf(*cb.m_collisionObject, cb.part, cb.index, detail::FromBt(cb.m_hitPointWorld));
     if (!c) return std::nullopt;
     return RaycastHit{c, detail::FromBt(cb.m_hitPointWorld), detail::FromBt(cb.m_hitNormalWorld.normalized()),
                       cb.m_closestHitFraction * distance};

@@ -72,8 +72,9 @@ public:
     btDiscreteDynamicsWorld& Bullet();
     /// Whether two objects of the world may touch at all (layers, statics, same body).
     bool ShouldPair(const btCollisionObject& a, const btCollisionObject& b) const;
-    /// The collider an object stands for, given the shape index Bullet reports (compound child).
-    Collider* ColliderOf(const btCollisionObject& object, int childIndex) const;
+    /// The collider an object stands for. For a body, Bullet reports a part (-1 for a compound child,
+    /// else a triangle mesh part) and an index; `point` (world) settles which triangle mesh it was.
+    Collider* ColliderOf(const btCollisionObject& object, int part, int index, const Vector3& point) const;
 
 private:
     friend class Rigidbody;

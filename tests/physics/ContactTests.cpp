@@ -1,4 +1,5 @@
 #include "PhysicsFixture.h"
+#include "engine/mesh/Mesh.h"
 
 using namespace Engine;
 using PhysicsTest::ContactJournal;
@@ -298,5 +299,41 @@ TEST_F(Contacts, MovesMadeByLaterModulesBeforeTheSimulationCountInThatStep) {
     Steps(1);
     ASSERT_EQ(zoneJournal.timeline.size(), 1u);
     EXPECT_EQ(zoneJournal.timeline[0], std::make_pair(std::string("trigger begin"), Time::FrameCount()));
+}
+}  // namespace
+
+namespace {
+// A kinematic body made of a box at its origin and a flat triangle-mesh pad 5 m to the side.
+struct MixedBody : PhysicsFixture {
+    MixedBody() {
+        Entity& body = Make("Body", {0, 0, 0});
+        body.AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+        Entity& block = Make("Block", {0, 0, 0}, &body);
+        box = &block.AddComponent<BoxCollider>();
+        Entity& pad = Make("Pad", {5, 0, 0}, &body);
+        auto mesh = std::make_shared<Mesh>();
+        mesh->positions = {{-2, 0, -2}, {2, 0, -2}, {2, 0, 2}, {-2, 0, 2}};
+        mesh->indices = {0, 2, 1, 0, 3, 2};
+        padCollider = &pad.AddComponent<MeshCollider>(MeshColliderDef{.mesh = mesh});
+    }
+    BoxCollider* box = nullptr;
+    MeshCollider* padCollider = nullptr;
+};
+
+TEST_F(MixedBody, ContactsAndRaysNameThePartOfTheBodyTheyTouched) {
+    Entity& ball = Ball("Ball", {5, 2, 0});
+    auto& journalOfBall = ball.AddComponent<ContactJournal>(journal, "ball");
+    Steps(60);
+    ASSERT_FALSE(journalOfBall.collisions.empty());
+    EXPECT_EQ(&journalOfBall.collisions.back().GetCollider(), padCollider);
+    EXPECT_NEAR(ball.GetTransform().Position().y, 0.5f, 0.05f);
+
+    const auto onPad = world->Raycast({5.5f, 10, 0.5f}, {0, -1, 0}, 20);
+    ASSERT_TRUE(onPad);
+    EXPECT_EQ(onPad->collider, padCollider);
+    const auto onBox = world->Raycast({0, 10, 0}, {0, -1, 0}, 20);
+    ASSERT_TRUE(onBox);
+    EXPECT_EQ(onBox->collider, box);
+    EXPECT_TRUE(errors.empty());
 }
 }  // namespace
