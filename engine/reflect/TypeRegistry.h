@@ -11,6 +11,7 @@
 // Content names a type by its full name or, when that is unambiguous, by its last dotted segment.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,10 +39,23 @@ class TypeRegistry;
 /// What a registered type is, which decides how content may create it.
 enum class TypeKind { Abstract, Component, Asset, Record, Enum };
 
+/// The JSON shape of a field or parameter type, for descriptions such as a schema of content files.
+struct ValueShape {
+    enum class Kind {
+        Bool, Integer, Number, String, Character, Vector2, Vector3, Vector4, Quaternion, Color, Rect,
+        Any, Enum, Array, Reference, Calls, Record
+    };
+    Kind kind = Kind::Any;
+    std::optional<std::type_index> type;        // the enum, the record, or the reference's target
+    double minimum = 0, maximum = 0;            // integers
+    std::shared_ptr<const ValueShape> element;  // arrays
+};
+
 /// A data field: reads its value from JSON into a live instance.
 struct FieldInfo {
     std::string name;
-    std::string typeName;  // for descriptions: "float", "Vector3", "Ref<GameEvent>", ...
+    std::string typeName;  // for messages: "float", "Vector3", "Ref<GameEvent>", ...
+    ValueShape shape;
     /// `self` is the instance (an Object* for object types, the record itself for records).
     std::function<void(void* self, const nlohmann::json& value, ReadContext& context)> read;
 };
@@ -120,6 +134,45 @@ std::string DescribeList(std::type_index element, std::string_view wrapper);
 const nlohmann::json& StoredArgument(const nlohmann::json& args, std::size_t index, std::size_t count,
                                      ReadContext& context);
 [[noreturn]] void ThrowMissingArgument(std::string_view operation, std::size_t index);
+
+template <class T>
+ValueShape ShapeOf() {
+    using K = ValueShape::Kind;
+    ValueShape shape;
+    if constexpr (std::is_same_v<T, bool>) shape.kind = K::Bool;
+    else if constexpr (std::is_same_v<T, char16_t>) shape.kind = K::Character;
+    else if constexpr (std::is_integral_v<T>) {
+        shape.kind = K::Integer;
+        shape.minimum = static_cast<double>(std::numeric_limits<T>::min());
+        shape.maximum = static_cast<double>(std::numeric_limits<T>::max());
+    } else if constexpr (std::is_floating_point_v<T>) shape.kind = K::Number;
+    else if constexpr (std::is_same_v<T, std::string>) shape.kind = K::String;
+    else if constexpr (std::is_same_v<T, Vector2>) shape.kind = K::Vector2;
+    else if constexpr (std::is_same_v<T, Vector3>) shape.kind = K::Vector3;
+    else if constexpr (std::is_same_v<T, Vector4>) shape.kind = K::Vector4;
+    else if constexpr (std::is_same_v<T, Quaternion>) shape.kind = K::Quaternion;
+    else if constexpr (std::is_same_v<T, Color>) shape.kind = K::Color;
+    else if constexpr (std::is_same_v<T, Rect>) shape.kind = K::Rect;
+    else if constexpr (std::is_enum_v<T>) {
+        shape.kind = K::Enum;
+        shape.type = typeid(T);
+    } else if constexpr (IsVector<T>::value) {
+        shape.kind = K::Array;
+        shape.element = std::make_shared<const ValueShape>(ShapeOf<typename T::value_type>());
+    } else if constexpr (IsRef<T>::value) {
+        shape.kind = K::Reference;
+        shape.type = typeid(typename IsRef<T>::Target);
+    } else if constexpr (IsHandle<T>::value) {
+        shape.kind = K::Reference;
+        shape.type = typeid(typename IsHandle<T>::Target);
+    } else if constexpr (IsCallbackList<T>::value) shape.kind = K::Calls;
+    else if constexpr (std::is_same_v<T, nlohmann::json>) shape.kind = K::Any;
+    else if constexpr (std::is_class_v<T> && !std::is_base_of_v<Object, T>) {
+        shape.kind = K::Record;
+        shape.type = typeid(T);
+    }
+    return shape;
+}
 
 template <class T>
 std::string TypeNameOf() {
@@ -256,6 +309,7 @@ public:
         FieldInfo field;
         field.name = std::move(name);
         field.typeName = detail::TypeNameOf<M>();
+        field.shape = detail::ShapeOf<M>();
         field.read = [member](void* self, const nlohmann::json& value, ReadContext& context) {
             C* instance;
             if constexpr (std::is_base_of_v<Object, C>)
