@@ -1,0 +1,141 @@
+#include "engine/input/InputModule.h"
+
+#include <algorithm>
+
+#include "engine/core/Errors.h"
+#include "engine/core/Time.h"
+
+namespace Engine::Input {
+
+InputModule::InputModule() = default;
+InputModule::~InputModule() = default;
+
+InputModule& InputModule::Current() {
+    auto* module = Runtime::Current().FindModule<InputModule>();
+    if (!module) throw EngineError("input: the current runtime has no InputModule (add one with InputModule::Install)");
+    return *module;
+}
+
+InputModule& InputModule::Install(Runtime& runtime) {
+    if (auto* existing = runtime.FindModule<InputModule>()) return *existing;
+    return runtime.AddModule(std::make_unique<InputModule>());
+}
+
+InputModule::HandlerId InputModule::Add(Kind kind, const Object* owner, FingerHandler handler) {
+    if (!handler) throw EngineError("input: a finger handler must not be empty");
+    const HandlerId id = nextId_++;
+    auto entry = std::make_shared<Handler>();
+    entry->id = id;
+    entry->kind = kind;
+    entry->owned = owner != nullptr;
+    entry->owner = Handle<Object>(const_cast<Object*>(owner));
+    entry->handler = std::move(handler);
+    handlers_.push_back(std::move(entry));
+    return id;
+}
+
+InputModule::HandlerId InputModule::AddFingerDown(FingerHandler handler) { return Add(Kind::Down, nullptr, std::move(handler)); }
+InputModule::HandlerId InputModule::AddFingerDown(const Object& owner, FingerHandler handler) {
+    return Add(Kind::Down, &owner, std::move(handler));
+}
+InputModule::HandlerId InputModule::AddFingerUp(FingerHandler handler) { return Add(Kind::Up, nullptr, std::move(handler)); }
+InputModule::HandlerId InputModule::AddFingerUp(const Object& owner, FingerHandler handler) {
+    return Add(Kind::Up, &owner, std::move(handler));
+}
+
+void InputModule::RemoveHandler(HandlerId id) {
+    for (auto& h : handlers_)
+        if (h->id == id) h->removed = true;
+    std::erase_if(handlers_, [](const auto& h) { return h->removed; });
+}
+
+void InputModule::PushFingerDown(int id, float x, float y) { pending_.push_back({FingerEvent::Kind::Down, id, {x, y}}); }
+void InputModule::PushFingerUp(int id, float x, float y) { pending_.push_back({FingerEvent::Kind::Up, id, {x, y}}); }
+void InputModule::PushFingerMove(int id, float x, float y) { pending_.push_back({FingerEvent::Kind::Move, id, {x, y}}); }
+void InputModule::PushReleaseAll() { pending_.push_back({FingerEvent::Kind::ReleaseAll, 0, {0, 0}}); }
+
+InputSource& InputModule::AddSource(std::unique_ptr<InputSource> source) {
+    if (!source) throw EngineError("input: cannot add an empty input source");
+    sources_.push_back(std::move(source));
+    return *sources_.back();
+}
+
+void InputModule::DeliverInput() {
+    pressesThisFrame_.clear();
+    for (auto& source : sources_) source->Collect(Time::FrameCount(), Time::UnscaledTime(), *this);
+    // Handlers may push more (a test, say); those wait for the next frame.
+    std::vector<FingerEvent> events;
+    events.swap(pending_);
+    for (const FingerEvent& e : events) Apply(e);
+}
+
+void InputModule::Apply(const FingerEvent& event) {
+    auto it = std::find_if(down_.begin(), down_.end(), [&](const Finger& f) { return f.id == event.id; });
+    switch (event.kind) {
+        case FingerEvent::Kind::Down: {
+            if (it != down_.end()) return;  // already down: one notification per press
+            Finger finger{event.id, event.screenPosition, event.screenPosition, Time::FrameCount()};
+            down_.push_back(finger);
+            pressesThisFrame_.push_back(event.screenPosition);
+            Notify(Kind::Down, finger);
+            return;
+        }
+        case FingerEvent::Kind::Up: {
+            if (it == down_.end()) return;
+            Finger finger = *it;
+            finger.screenPosition = event.screenPosition;
+            down_.erase(it);
+            Notify(Kind::Up, finger);
+            return;
+        }
+        case FingerEvent::Kind::Move:
+            if (it != down_.end()) it->screenPosition = event.screenPosition;
+            return;
+        case FingerEvent::Kind::ReleaseAll: {
+            const std::vector<Finger> lifted = down_;
+            for (const Finger& f : lifted) Apply({FingerEvent::Kind::Up, f.id, f.screenPosition});
+            return;
+        }
+    }
+}
+
+void InputModule::Notify(Kind kind, const Finger& finger) {
+    // A copy: handlers may add or remove handlers while being told.
+    const auto snapshot = handlers_;
+    for (const auto& h : snapshot) {
+        if (h->removed || h->kind != kind) continue;
+        Object* owner = h->owner.Get();
+        if (h->owned && !owner) {
+            h->removed = true;  // its owner is gone
+            continue;
+        }
+        const char* where = kind == Kind::Down ? "finger-down handler" : "finger-up handler";
+        if (Runtime::HasCurrent())
+            Runtime::Current().Guard(where, owner, [&] { h->handler(finger); });
+        else
+            h->handler(finger);
+    }
+    std::erase_if(handlers_, [](const auto& h) { return h->removed; });
+}
+
+InputModule::HandlerId AddFingerDown(InputModule::FingerHandler handler) {
+    return InputModule::Current().AddFingerDown(std::move(handler));
+}
+InputModule::HandlerId AddFingerDown(const Object& owner, InputModule::FingerHandler handler) {
+    return InputModule::Current().AddFingerDown(owner, std::move(handler));
+}
+InputModule::HandlerId AddFingerUp(InputModule::FingerHandler handler) {
+    return InputModule::Current().AddFingerUp(std::move(handler));
+}
+InputModule::HandlerId AddFingerUp(const Object& owner, InputModule::FingerHandler handler) {
+    return InputModule::Current().AddFingerUp(owner, std::move(handler));
+}
+void RemoveFingerDown(InputModule::HandlerId id) {
+    if (Runtime::HasCurrent())
+        if (auto* m = Runtime::Current().FindModule<InputModule>()) m->RemoveHandler(id);
+}
+void RemoveFingerUp(InputModule::HandlerId id) { RemoveFingerDown(id); }
+bool PointerHeld() { return InputModule::Current().PointerHeld(); }
+VirtualJoystick& Joystick() { return InputModule::Current().Joystick(); }
+
+}  // namespace Engine::Input
