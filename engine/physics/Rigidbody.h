@@ -34,7 +34,7 @@ enum RigidbodyConstraints : unsigned {
 struct RigidbodyDef {
     float mass = 1;          ///< kilograms; must be positive
     float drag = 0;          ///< linear drag per second; 0 keeps the velocity
-    float angularDrag = 0.05f;
+    float angularDrag = 0.05f;  ///< the same for turning
     bool useGravity = true;
     bool isKinematic = false;  ///< moved only by its transform, never by forces or contacts
     unsigned constraints = kFreezeNone;  ///< RigidbodyConstraints bits
@@ -42,22 +42,29 @@ struct RigidbodyDef {
 
 class Rigidbody : public Component {
 public:
+    /// Throws EngineError for invalid settings.
     explicit Rigidbody(RigidbodyDef def = {});
     ~Rigidbody() override;
 
+    /// Mass in kilograms.
     float Mass() const { return def_.mass; }
     /// Throws EngineError for a mass that is not finite and positive.
     void SetMass(float mass);
+    /// Linear drag: each step scales the velocity by 1 / (1 + drag * step). Negative values count as 0.
     float Drag() const { return def_.drag; }
     void SetDrag(float drag);
+    /// The same for the angular velocity.
     float AngularDrag() const { return def_.angularDrag; }
     void SetAngularDrag(float drag);
+    /// Whether the world's gravity pulls the body.
     bool UseGravity() const { return def_.useGravity; }
     void SetUseGravity(bool on);
+    /// A kinematic body follows its transform and pushes dynamic bodies; forces are dropped.
     bool IsKinematic() const { return def_.isKinematic; }
     /// Switching to kinematic stops the body where it is; may be switched every step.
     void SetKinematic(bool on);
 
+    /// Frozen axes (RigidbodyConstraints bits), applied from the next step.
     unsigned Constraints() const { return def_.constraints; }
     void SetConstraints(unsigned constraints) { def_.constraints = constraints; }
 
@@ -72,6 +79,7 @@ public:
     Vector3 Position() const;
     /// Moves the body and its entity at once, keeping the velocity.
     void SetPosition(const Vector3& p);
+    /// World rotation of the body (its entity's).
     Quaternion Rotation() const;
     void SetRotation(const Quaternion& q);
 
