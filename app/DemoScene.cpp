@@ -164,8 +164,8 @@ RectTransform& AddRect(Scene& scene, const std::string& name, Entity& parent, Ve
 void BuildDemoScene(Scene& scene, const DemoDef& def) {
     Entity& cameraEntity = scene.CreateEntity("Main Camera");
     cameraEntity.SetTag(Camera::kMainCameraTag);
-    const Vector3 eye{0, 8.5f, -17.0f};
-    cameraEntity.GetTransform().SetPositionAndRotation(eye, LookRotation(Vector3(0, 7.2f, 0) - eye));
+    const Vector3 eye{0, 8.0f, -18.0f};
+    cameraEntity.GetTransform().SetPositionAndRotation(eye, LookRotation(Vector3(0, 7.8f, 0) - eye));
     cameraEntity.AddComponent<Camera>().backgroundColor = {0.10f, 0.12f, 0.18f, 1};
 
     Entity& sun = scene.CreateEntity("Sun");
@@ -186,7 +186,7 @@ void BuildDemoScene(Scene& scene, const DemoDef& def) {
     auto carrot = MakeMaterial("Carrot", ShaderKind::Lit, {0.95f, 0.45f, 0.12f, 1});
     auto dough = MakeMaterial("Dough", ShaderKind::Lit, {0.92f, 0.84f, 0.7f, 1});
 
-    AddMesh(scene, "Backdrop", MakeBox({16, 22, 0.2f}), wall, {0, 8, 3.5f});
+    AddMesh(scene, "Backdrop", MakeBox({20, 34, 0.2f}), wall, {0, 6, 3.5f});
     AddMesh(scene, "Board", MakeBox({6, 0.4f, 3}), wood, {0, -0.2f, 0});
     AddMesh(scene, "Finish", MakeCylinder(0.25f, 3.5f), dough, {0.8f, kFinishHeight, 0}, {0, 0, 90});
 
@@ -210,7 +210,7 @@ void BuildDemoScene(Scene& scene, const DemoDef& def) {
 
     Entity& knifeEntity = scene.CreateEntity("Knife");
     knifeEntity.GetTransform().SetPosition({0, kKnifeStart, 0});
-    AddMesh(scene, "Blade", MakeBox({2.6f, 0.9f, 0.06f}), steel, {0.3f, kKnifeStart, -0.1f}, {0, 0, 0}, &knifeEntity);
+    AddMesh(scene, "Blade", MakeBox({2.6f, 0.9f, 0.06f}), steel, {0.3f, kKnifeStart, -0.1f}, {35, 0, 0}, &knifeEntity);
     AddMesh(scene, "Grip", MakeBox({1.2f, 0.35f, 0.3f}), handle, {-1.6f, kKnifeStart + 0.2f, -0.1f}, {0, 0, 0}, &knifeEntity);
     knifeEntity.AddComponent<AudioSource>();
     auto& knife = knifeEntity.AddComponent<DemoKnife>(def);
