@@ -1,4 +1,6 @@
 // Whole flows the game relies on, built from the public operations only.
+#include <algorithm>
+
 #include "PhysicsFixture.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshRenderer.h"
@@ -115,4 +117,54 @@ TEST_F(Scenarios, FrozenAxesKeepAFallingBodyOnItsLine) {
     EXPECT_EQ(rb.AngularVelocity(), Vector3(0));
 }
 
+}  // namespace
+
+namespace {
+// Each step: while held, dynamic with the fall speed capped and the height kept above a floor
+// height; otherwise kinematic, hanging where it is.
+class Descent : public Behaviour {
+public:
+    void OnPhysicsStep() override {
+        auto* rb = GetEntity().GetComponent<Rigidbody>();
+        if (!held) {
+            rb->SetKinematic(true);
+            return;
+        }
+        rb->SetKinematic(false);
+        Vector3 v = rb->Velocity();
+        v.y = std::clamp(v.y, -maxSpeed, 0.0f);
+        rb->SetVelocity(v);
+        Vector3 p = rb->Position();
+        p.y = std::clamp(p.y, 0.25f, 200.0f);
+        rb->SetPosition(p);
+        fastest = std::max(fastest, -v.y);
+    }
+    bool held = false;
+    float maxSpeed = 3;
+    float fastest = 0;
+};
+
+TEST_F(Scenarios, ABodyToggledEveryStepFallsWhileHeldAndHangsWhenReleased) {
+    Entity& knife = Make("Knife", {0, 10, 0});
+    knife.AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+    knife.AddComponent<BoxCollider>(BoxColliderDef{.size = {0.1f, 1, 1}, .isTrigger = true});
+    auto& descent = knife.AddComponent<Descent>();
+    Steps(10);
+    EXPECT_EQ(knife.GetTransform().Position().y, 10.0f);
+    descent.held = true;
+    Steps(100);  // 2 s: capped at 3 m/s it falls a little under 6 m
+    const float heldHeight = knife.GetTransform().Position().y;
+    EXPECT_LT(heldHeight, 5.0f);
+    EXPECT_GT(heldHeight, 3.5f);
+    EXPECT_LE(descent.fastest, 3.0f);
+    descent.held = false;
+    Steps(1);  // the release takes effect in the next step
+    const float hung = knife.GetTransform().Position().y;
+    Steps(20);
+    EXPECT_EQ(knife.GetTransform().Position().y, hung);
+    descent.held = true;
+    Steps(150);
+    EXPECT_NEAR(knife.GetTransform().Position().y, 0.25f, 0.07f);  // never far below the floor height
+    EXPECT_TRUE(errors.empty());
+}
 }  // namespace
