@@ -1,6 +1,7 @@
 #include "engine/content/ContentRoot.h"
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -64,8 +65,23 @@ void ContentRoot::ReadJson(std::string_view relative, nlohmann::json& out) const
     std::ostringstream text;
     text << in.rdbuf();
     const std::string data = text.str();
+    // The parser keeps the last of two equal keys silently; content treats that as a mistake.
+    std::vector<std::set<std::string>> keys;
+    std::string duplicate;
+    const auto watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        if (event == Event::object_start) {
+            keys.emplace_back();
+        } else if (event == Event::object_end) {
+            if (!keys.empty()) keys.pop_back();
+        } else if (event == Event::key && !keys.empty()) {
+            if (!keys.back().insert(parsed.get<std::string>()).second && duplicate.empty())
+                duplicate = parsed.get<std::string>();
+        }
+        return true;
+    };
     try {
-        out = nlohmann::json::parse(data);
+        out = nlohmann::json::parse(data, watch);
     } catch (const nlohmann::json::parse_error& e) {
         // Report where the parser stopped as a line and column, counted from 1.
         const std::size_t at = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, data.size());
@@ -81,6 +97,7 @@ void ContentRoot::ReadJson(std::string_view relative, nlohmann::json& out) const
         throw ContentError(display + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
                            ": invalid JSON");
     }
+    if (!duplicate.empty()) throw ContentError(display + ": duplicate key \"" + duplicate + "\"");
 }
 
 }  // namespace Engine

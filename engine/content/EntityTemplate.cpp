@@ -32,6 +32,17 @@ void EntityTemplate::Load(const nlohmann::json& definition, AssetDatabase& datab
     Build(trial, nullptr);
 }
 
+std::unique_ptr<EntityTemplate> EntityTemplate::FromBuilder(std::string name, std::function<void(Entity& root)> build,
+                                                            bool active) {
+    if (!build) throw EngineError("entity template '" + name + "': no builder");
+    auto made = std::make_unique<EntityTemplate>();
+    made->SetName(std::move(name));
+    made->builder_ = std::move(build);
+    made->builderActive_ = active;
+    made->Activate();
+    return made;
+}
+
 Entity& EntityTemplate::Instantiate(Scene& scene) const { return Build(scene, nullptr); }
 
 Entity& EntityTemplate::Instantiate(Transform& parent) const {
@@ -41,6 +52,14 @@ Entity& EntityTemplate::Instantiate(Transform& parent) const {
 }
 
 Entity& EntityTemplate::Build(Scene& scene, Transform* parent) const {
+    if (builder_) {
+        Entity& root = scene.CreateEntity(Name());
+        root.SetActive(false);
+        builder_(root);
+        if (parent) root.GetTransform().SetParent(parent, true);
+        root.SetActive(builderActive_);
+        return root;
+    }
     if (!database_ || !definition_) throw EngineError("entity template '" + Name() + "' was not loaded from content");
     content_detail::ContentReadContext context(*database_, file_, true);
     ReadContext::Scope scope(context, "entity");

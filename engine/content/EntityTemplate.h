@@ -2,6 +2,7 @@
 // EntityTemplate: an entity kept outside every scene, as data, from which copies are made at run time
 // (pooled effects, coin stocks). A file assets/<path>.json holds {"type": "EntityTemplate", "entity": {...}}
 // with one entity definition in the scene format; ids inside it are local to each copy.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,11 @@ public:
     /// Makes a copy as a child of `parent` (in the parent's scene), keeping the template's world placement.
     Entity& Instantiate(Transform& parent) const;
 
+    /// A template made in code (tools and tests): each copy is a root entity named `name`, held inactive
+    /// while `build` fills it (components, children, pose), then activated unless `active` is false.
+    static std::unique_ptr<EntityTemplate> FromBuilder(std::string name, std::function<void(Entity& root)> build,
+                                                       bool active = true);
+
     /// The template entity's definition, as read from its file.
     const nlohmann::json& Definition() const;
 
@@ -41,6 +47,8 @@ private:
     Entity& Build(Scene& scene, Transform* parent) const;
 
     std::unique_ptr<nlohmann::json> definition_;
+    std::function<void(Entity&)> builder_;
+    bool builderActive_ = true;
     AssetDatabase* database_ = nullptr;
     std::string file_;
 };

@@ -73,6 +73,9 @@ public:
     CallbackList() = default;
     CallbackList(const CallbackList&) = delete;
     CallbackList& operator=(const CallbackList&) = delete;
+    /// Movable so records holding a list can live in arrays; never move a list while it is being invoked.
+    CallbackList(CallbackList&&) noexcept = default;
+    CallbackList& operator=(CallbackList&&) noexcept = default;
 
     /// Persistent calls in list order, then run-time listeners in the order they were added.
     void Invoke(Args... args) {

@@ -27,6 +27,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/Asset.h"
+#include "engine/core/Behaviour.h"
 #include "engine/core/Component.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Object.h"
@@ -364,20 +365,26 @@ public:
     TypeRegistry(const TypeRegistry&) = delete;
     TypeRegistry& operator=(const TypeRegistry&) = delete;
 
-    /// A component content can attach to an entity.
+    /// A component content can attach to an entity; its base defaults to Behaviour (or Component).
     template <class T>
     ClassBuilder<T> Component(std::string name) {
         static_assert(std::is_base_of_v<Engine::Component, T>);
         TypeInfo& info = Add(std::move(name), TypeKind::Component, typeid(T));
+        // The usual base; Base<B>() names a nearer registered one.
+        if constexpr (std::is_base_of_v<Behaviour, T>)
+            info.SetBase(typeid(Behaviour));
+        else
+            info.SetBase(typeid(Engine::Component));
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
             info.SetFactory([] { return std::unique_ptr<Object>(std::make_unique<T>()); });
         return ClassBuilder<T>(info);
     }
-    /// A data asset content can create from a file.
+    /// A data asset content can create from a file; its base defaults to DataAsset.
     template <class T>
     ClassBuilder<T> Asset(std::string name) {
         static_assert(std::is_base_of_v<DataAsset, T>);
         TypeInfo& info = Add(std::move(name), TypeKind::Asset, typeid(T));
+        info.SetBase(typeid(DataAsset));  // the usual base; Base<B>() names a nearer registered one
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
             info.SetFactory([] { return std::unique_ptr<Object>(std::make_unique<T>()); });
         return ClassBuilder<T>(info);

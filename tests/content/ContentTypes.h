@@ -38,7 +38,6 @@ public:
 
     static void Register(Engine::TypeRegistry& r) {
         r.Asset<Counter>("Tests.Counter")
-            .Base<Engine::DataAsset>()
             .Field("total", &Counter::total)
             .Field("label", &Counter::label)
             .Field("next", &Counter::next)
@@ -61,7 +60,6 @@ public:
 
     static void Register(Engine::TypeRegistry& r) {
         r.Component<Lamp>("Tests.Lamp")
-            .Base<Engine::Behaviour>()
             .Field("tag", &Lamp::tag)
             .Field("buddy", &Lamp::buddy)
             .Operation("Mark", &Lamp::Mark);
@@ -82,7 +80,6 @@ public:
 
     static void Register(Engine::TypeRegistry& r) {
         r.Component<Button>("Tests.Button")
-            .Base<Engine::Behaviour>()
             .Field("fireOnStart", &Button::fireOnStart)
             .Field("counter", &Button::counter)
             .Field("lamp", &Button::lamp)
@@ -100,7 +97,7 @@ public:
     }
     void OnActivated() override { Log().push_back("probe activated"); }
 
-    static void Register(Engine::TypeRegistry& r) { r.Component<Probe>("Tests.Probe").Base<Engine::Behaviour>(); }
+    static void Register(Engine::TypeRegistry& r) { r.Component<Probe>("Tests.Probe"); }
 };
 
 inline void RegisterAll(Engine::TypeRegistry& r) {

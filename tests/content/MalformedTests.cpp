@@ -20,6 +20,8 @@ std::string WithButton(const std::string& fields) {
 const Malformed kCases[] = {
     {"bad JSON", {{"scenes/Main.json", "{\"entities\": [\n  {\"name\": \"A\",}\n]}"}},
      "content/scenes/Main.json: line 2, column 16: invalid JSON"},
+    {"duplicate key", {{"scenes/Main.json", R"({"entities": [{"name": "A", "tag": "x", "tag": "y"}]})"}},
+     "content/scenes/Main.json: duplicate key \"tag\""},
     {"scene not an object", {{"scenes/Main.json", "[]"}}, "content/scenes/Main.json: expected an object"},
     {"unknown scene key", {{"scenes/Main.json", R"({"entities": [], "lights": []})"}},
      "content/scenes/Main.json: lights: unknown key (a scene has entities)"},
@@ -126,7 +128,7 @@ class Spawner : public Engine::Behaviour {
 public:
     Engine::Ref<Engine::EntityTemplate> what{this, "what"};
     static void Register(Engine::TypeRegistry& r) {
-        r.Component<Spawner>("Tests.Spawner").Base<Engine::Behaviour>().Field("what", &Spawner::what);
+        r.Component<Spawner>("Tests.Spawner").Field("what", &Spawner::what);
     }
 };
 

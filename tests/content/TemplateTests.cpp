@@ -80,3 +80,35 @@ TEST_F(TemplateTest, AnInactiveTemplateGivesInactiveCopiesWithoutMoments) {
 
 }  // namespace
 }  // namespace ContentTests
+
+namespace ContentTests {
+namespace {
+
+TEST(CodeTemplateTest, ABuilderTemplateFillsEachCopyBeforeItsMomentsRun) {
+    Log().clear();
+    Engine::Runtime runtime;
+    auto made = Engine::EntityTemplate::FromBuilder("Coin", [](Engine::Entity& root) {
+        root.AddComponent<Probe>();
+        Lamp& lamp = root.AddComponent<Lamp>();
+        lamp.buddy = &root.CreateChild("Shine");
+        root.GetTransform().SetPosition({1, 2, 3});
+    });
+    EXPECT_TRUE(made->IsActivated());
+    Engine::Scene& scene = runtime.Scenes().CreateScene("Play");
+    Engine::Entity& holder = scene.CreateEntity("Holder");
+    holder.GetTransform().SetPosition({1, 0, 0});
+    Engine::Entity& copy = made->Instantiate(holder.GetTransform());
+    EXPECT_EQ(Log(), (Journal{"probe created: lamp ready", "probe activated"}));
+    EXPECT_EQ(copy.Name(), "Coin");
+    EXPECT_EQ(copy.ParentEntity(), &holder);
+    EXPECT_TRUE(Near(copy.GetTransform().Position(), {1, 2, 3}));
+    EXPECT_THROW(made->Definition(), Engine::EngineError);
+
+    auto idle = Engine::EntityTemplate::FromBuilder("Idle", [](Engine::Entity& root) { root.AddComponent<Probe>(); }, false);
+    Log().clear();
+    EXPECT_FALSE(idle->Instantiate(scene).ActiveSelf());
+    EXPECT_TRUE(Log().empty());
+}
+
+}  // namespace
+}  // namespace ContentTests

@@ -172,6 +172,19 @@ TEST_F(RegistryTest, DerivedTypesInheritFieldsAndOperations) {
     EXPECT_EQ(registry.Find<Settings>()->FindField("volume"), nullptr);
 }
 
+TEST_F(RegistryTest, ComponentsAndAssetsDefaultToTheEngineBases) {
+    struct Widget : Engine::Behaviour {};
+    struct Part : Engine::Component {};
+    registry.Component<Widget>("Tests.Widget");
+    registry.Component<Part>("Tests.Part");
+    EXPECT_EQ(registry.Find<Widget>()->Base(), registry.Find<Engine::Behaviour>());
+    EXPECT_EQ(registry.Find<Part>()->Base(), registry.Find<Engine::Component>());
+    EXPECT_NE(registry.Find<Widget>()->FindOperation("SetEnabled"), nullptr);
+    EXPECT_EQ(registry.Find<Settings>()->Base(), registry.Find<Engine::DataAsset>());
+    // An explicit base replaces the default.
+    EXPECT_EQ(registry.Find<LoudSettings>()->Base(), registry.Find<Settings>());
+}
+
 TEST_F(RegistryTest, FactoriesCreateConcreteTypesOnly) {
     const Engine::TypeInfo& type = *registry.Find<LoudSettings>();
     ASSERT_TRUE(type.CanCreate());

@@ -73,7 +73,6 @@ public:
         r.Enum<Mode>("Tests.Mode").Value("Slow", Mode::Slow).Value("Fast", Mode::Fast);
         r.Record<Range>("Tests.Range").Field("min", &Range::min).Field("max", &Range::max).Field("steps", &Range::steps);
         r.Asset<Settings>("Tests.Settings")
-            .Base<Engine::DataAsset>()
             .Field("flag", &Settings::flag)
             .Field("tiny", &Settings::tiny)
             .Field("port", &Settings::port)
