@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 #include "core/Recorder.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
-#include "game/events/ListenerBase.h"
+#include "game/events/Listeners.h"
 #include "game/events/Variables.h"
 
 using namespace Relay;
@@ -17,24 +18,8 @@ using Journal = std::vector<std::string>;
 
 std::string Frame() { return "@" + std::to_string(Engine::Time::FrameCount()); }
 
-// Response lists that journal each invocation with the frame it ran in.
-struct TestResponse {
-    Journal* journal = nullptr;
-    std::string label;
-    bool fail = false;
-    void Invoke() {
-        if (fail) throw std::runtime_error(label + " failed");
-        journal->push_back(label + Frame());
-    }
-};
-struct IntTestResponse {
-    Journal* journal = nullptr;
-    std::string label;
-    void Invoke(const int& value) { journal->push_back(label + "=" + std::to_string(value) + Frame()); }
-};
-
-using Listener = BaseGameEventListener<GameEventBase, TestResponse>;
-using IntListener = GameEventListenerOf<int, IntGameEvent, IntTestResponse>;
+using Listener = GameEventListener;
+using IntListener = IntGameEventListener;
 
 struct ListenerTest : testing::Test {
     QuietRuntime q;
@@ -49,8 +34,11 @@ struct ListenerTest : testing::Test {
         L& l = e.AddComponent<L>();
         l._event = &event;
         l.startDuration = delay;
-        if constexpr (std::is_same_v<L, IntListener>) l.response = {&journal, label};
-        else l._response = {&journal, label};
+        // Run-time listeners of the response lists journal each response with the frame it ran in.
+        if constexpr (std::is_same_v<L, IntListener>)
+            l.response.AddListener([this, label](int v) { journal.push_back(label + "=" + std::to_string(v) + Frame()); });
+        else
+            l._response.AddListener([this, label] { journal.push_back(label + Frame()); });
         e.SetActive(true);
         return l;
     }
@@ -167,7 +155,7 @@ TEST_F(ListenerTest, WithoutAnEventItNeverRegistersOrResponds) {
     GameEvent event;
     Engine::Entity& e = scene.CreateEntity("none");
     Listener& l = e.AddComponent<Listener>();
-    l._response = {&journal, "r"};
+    l._response.AddListener([this] { journal.push_back("r"); });
     EXPECT_EQ(l.GetGameEvent(), nullptr);
     event.Raise();
     q.runtime.Step(0.0f);
@@ -190,7 +178,8 @@ TEST_F(ListenerTest, AFailingResponseFailsOnItsOwnFrameAndTheOthersStillRun) {
     GameEvent event;
     Make<Listener>(event, 0, "ok");
     Listener& bad = Make<Listener>(event, 0, "bad");
-    bad._response.fail = true;
+    bad._response.RemoveAllListeners();
+    bad._response.AddListener([] { throw std::runtime_error("bad failed"); });
     EXPECT_NO_THROW(event.Raise());
     q.runtime.Step(0.0f);
     EXPECT_EQ(journal, (Journal{"ok@1"}));
