@@ -39,12 +39,14 @@ class CompositeDisposable {
 public:
     CompositeDisposable();
 
+    /// Keeps `disposable` for the group; a disposed group disposes it at once.
     void Add(Disposable disposable) const;
     /// Disposes every member, including ones added by a member's own dispose action.
     void Dispose() const;
     /// Disposes and forgets the members, but stays usable.
     void Clear() const;
     bool IsDisposed() const;
+    /// Members kept now.
     std::size_t Count() const;
     /// A handle that disposes the whole group.
     Disposable AsDisposable() const;

@@ -16,6 +16,7 @@ struct Unit {
 };
 inline constexpr Unit unit{};
 
+/// What a subscriber is told: values, then at most one of an error or a completion.
 template <class T>
 struct Observer {
     using OnNext = std::function<void(const T&)>;
@@ -27,9 +28,11 @@ struct Observer {
     template <class F, class = std::enable_if_t<std::is_invocable_v<F&, const T&> &&
                                                 !std::is_same_v<std::decay_t<F>, Observer>>>
     Observer(F&& next) : onNext(std::forward<F>(next)) {}  // NOLINT(google-explicit-constructor)
+    /// An observer with all three actions; any of them may be left empty.
     Observer(OnNext next, OnError error, OnCompleted completed = {})
         : onNext(std::move(next)), onError(std::move(error)), onCompleted(std::move(completed)) {}
 
+    /// Tells the on-next action, if any.
     void Next(const T& value) const {
         if (onNext) onNext(value);
     }
@@ -40,6 +43,7 @@ struct Observer {
         else
             std::rethrow_exception(error);
     }
+    /// Tells the on-completed action, if any.
     void Completed() const {
         if (onCompleted) onCompleted();
     }

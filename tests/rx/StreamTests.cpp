@@ -106,6 +106,30 @@ TEST(Timer, AFailingObserverGoesToTheErrorHandlerAndOtherTimersStillRun) {
     EXPECT_NE(q.errors[0].find("response failed"), std::string::npos);
 }
 
+TEST(Timer, BoundToAnEntityItNeverFiresOnceTheEntityIsDestroyed) {
+    QuietRuntime q;
+    Entity& panel = q.runtime.Scenes().CreateScene("T").CreateEntity("Panel");
+    int fired = 0;
+    Timer(0.1).Subscribe([&](const Unit&) { ++fired; }).AddTo(panel);
+    Timer(0).Subscribe([&](const Unit&) { fired += 10; }).AddTo(panel);
+    q.runtime.Step(0.02f);
+    Destroy(panel);
+    q.runtime.RunFrames(10, 0.02f);
+    EXPECT_EQ(fired, 10);
+    EXPECT_EQ(q.runtime.GetScheduler().PendingTimerCount(), 0u);
+}
+
+TEST(Timer, ATimerStartedWhenAnotherFiresWaitsForTheFrameAfter) {
+    QuietRuntime q;
+    Frames fired;
+    Timer(0).Subscribe([&](const Unit&) {
+        fired.push_back(Time::FrameCount());
+        Timer(0).Subscribe([&](const Unit&) { fired.push_back(Time::FrameCount()); });
+    });
+    q.runtime.RunFrames(3, 0.02f);
+    EXPECT_EQ(fired, (Frames{1, 2}));
+}
+
 TEST(Timer, OutsideARuntimeIsAClearError) { EXPECT_THROW(Timer(0).Subscribe([](const Unit&) {}), EngineError); }
 
 TEST(EveryUpdate, EmitsOncePerFrameFromTheNextFrame) {
