@@ -62,8 +62,12 @@ template <class T> struct IsRef : std::false_type {};
 template <class T> struct IsRef<Ref<T>> : std::true_type { using Target = T; };
 template <class T> struct IsHandle : std::false_type {};
 template <class T> struct IsHandle<Handle<T>> : std::true_type { using Target = T; };
-template <class T> struct IsCallbackList : std::false_type {};
-template <class... A> struct IsCallbackList<CallbackList<A...>> : std::true_type {};
+template <class... A>
+std::true_type CallbackListBase(const CallbackList<A...>*);
+std::false_type CallbackListBase(const void*);
+/// A CallbackList or a class derived from one (named response lists).
+template <class T>
+struct IsCallbackList : decltype(CallbackListBase(static_cast<const T*>(nullptr))) {};
 
 /// The referenced object as a T; an entity stands for its first component of type T.
 template <class T>

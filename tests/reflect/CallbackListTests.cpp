@@ -125,6 +125,23 @@ TEST_F(CallbackListTest, PassesObjectsByReference) {
     EXPECT_EQ(entity->Name(), "New");
 }
 
+/// A named response list, as game code declares them.
+class CountResponse : public CallbackList<int> {};
+struct Holder : Engine::DataAsset {
+    CountResponse onCount;
+};
+
+TEST_F(CallbackListTest, ListsDerivedFromCallbackListReadAsFields) {
+    registry.Asset<Holder>("Tests.Holder").Field("onCount", &Holder::onCount);
+    EXPECT_EQ(registry.Find<Holder>()->FindField("onCount")->shape.kind, Engine::ValueShape::Kind::Calls);
+    Holder holder;
+    TableContext context(registry, {{"a", &a}});
+    registry.SetField(holder, "onCount", json::parse(R"([{"target": {"ref": "a"}, "operation": "Add", "passArgs": true}])"),
+                      context);
+    holder.onCount.Invoke(6);
+    EXPECT_EQ(a.added, 6);
+}
+
 TEST_F(CallbackListTest, RejectsMalformedCalls) {
     CallbackList<int> list;
     const struct {
