@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "LoopbackServer.h"
@@ -36,6 +37,56 @@ private:
     int port_ = 0;
 };
 
+// Accepts one connection and keeps the raw request head, for what a parsing server would hide.
+class RawCapture {
+public:
+    RawCapture() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        ::listen(fd_, 1);
+        const timeval bound{10, 0};  // a client that never comes must not hang the test
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        thread_ = std::thread([this, bound] {
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+            std::string text;
+            char buf[4096];
+            while (text.find("\r\n\r\n") == std::string::npos) {
+                const auto n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                text.append(buf, static_cast<std::size_t>(n));
+            }
+            const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+            ::send(c, answer.data(), answer.size(), 0);
+            ::close(c);
+            std::lock_guard lock(mutex_);
+            head_ = text.substr(0, text.find("\r\n\r\n") + 2);
+        });
+    }
+    ~RawCapture() {
+        thread_.join();
+        ::close(fd_);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/raw"; }
+    std::string Head() {
+        std::lock_guard lock(mutex_);
+        return head_;
+    }
+
+private:
+    int fd_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::string head_;
+};
+
 struct HttpClientTest : ::testing::Test {
     LoopbackServer server;
     HttpClient client;
@@ -59,6 +110,16 @@ TEST_F(HttpClientTest, BodyBytesAndExtraHeadersArriveAndTheBodyComesBackThenComp
     EXPECT_EQ(received[0].body, body);
     EXPECT_EQ(received[0].headers.find("X-Game")->second, "Slicefall");
     EXPECT_EQ(received[0].headers.find("Content-Type")->second, "text/plain; charset=utf-8");
+}
+
+TEST(HttpClientWire, AnEmptyHeaderValueIsSentAndNo100ContinueIsAskedFor) {
+    RawCapture capture;
+    HttpClient client;
+    auto request = client.Post(capture.Url(), std::string(2u << 20, 'x'), {{"X-Empty", ""}});
+    ASSERT_TRUE(PumpUntil(client, [&] { return request->IsDone(); }));
+    const std::string head = capture.Head();
+    EXPECT_NE(head.find("\r\nX-Empty:"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Expect:"), std::string::npos) << head;
 }
 
 TEST_F(HttpClientTest, ACallerContentTypeReplacesTheDefault) {
