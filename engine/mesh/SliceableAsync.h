@@ -1,0 +1,102 @@
+#pragma once
+// SliceableAsync: the cut interface of a sliceable entity. A cut is computed off the main thread and
+// applied on the main thread in the next frame: the entity's meshes are replaced by part entities with
+// renderers, rigid bodies and convex colliders.
+#include <functional>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/Runtime.h"
+#include "engine/mesh/Material.h"
+#include "engine/mesh/PlaneSlicer.h"
+
+namespace Engine {
+
+class Entity;
+
+/// What a finished cut produced, handed to the request's callback on the main thread.
+struct CutOutcome {
+    /// The part entities, positive sides first; empty when the plane missed every mesh.
+    std::vector<Handle<Entity>> parts;
+};
+
+/// One cut: a plane in world space, an id, and what to call when it has been applied.
+struct CutRequest {
+    Plane plane;
+    /// 0 means "no id": such cuts are spaced by the minimum delay instead.
+    int sliceId = 0;
+    std::function<void(const CutOutcome&)> onComplete;
+};
+
+/// Settings of a sliceable; parts made by a cut carry the same settings.
+struct SliceableDef {
+    /// Seconds of game time an id-0 cut must wait after the previous cut.
+    float minimumDelay = 1.0f;
+    /// Cap with a random-colour material (from `randomColorMaterial` when set) instead of the default.
+    bool randomColor = true;
+    /// The game's source of random-colour materials; without one a plain random colour is made.
+    std::function<std::shared_ptr<Material>()> randomColorMaterial;
+    /// The cap material when `randomColor` is off; null uses the mesh's last material.
+    std::shared_ptr<Material> defaultCapMaterial;
+    /// Each disjoint piece becomes a part of its own.
+    bool splitDisjoint = true;
+    /// Parts can be cut again (the previous cut's id and time carry over to them).
+    bool partsSliceable = true;
+    /// Mass of the whole entity when it has no rigid body; parts share it by volume.
+    float massWhenUnbodied = 1.0f;
+};
+
+class SliceableAsync : public Component {
+public:
+    explicit SliceableAsync(SliceableDef def = {});
+    ~SliceableAsync() override;
+
+    SliceableDef& Settings() { return def_; }
+    const SliceableDef& Settings() const { return def_; }
+
+    /// Asks for a cut. Returns false when it is ignored: a non-zero id equal to the previous cut's,
+    /// an id-0 cut sooner than the minimum delay after the previous cut, or a cut still in progress.
+    bool Cut(CutRequest request);
+    /// Shorthand for a cut without a callback.
+    bool Cut(const Plane& worldPlane, int sliceId) { return Cut(CutRequest{worldPlane, sliceId, {}}); }
+
+    /// Whether a cut has been accepted and not applied yet.
+    bool Busy() const { return pending_ != nullptr; }
+    /// The id and game time of the last accepted cut (no cut yet: HasCut() is false).
+    bool HasCut() const { return hasCut_; }
+    int LastSliceId() const { return lastId_; }
+    double LastCutTime() const { return lastTime_; }
+
+    // Called by the slice jobs module on the main thread.
+    struct Pending;
+    void Apply();
+
+private:
+    SliceableDef def_;
+    bool hasCut_ = false;
+    int lastId_ = 0;
+    double lastTime_ = 0;
+    std::unique_ptr<Pending> pending_;
+};
+
+/// Applies finished cuts in the late-frame phase of the frame after they were asked for. It waits
+/// for a cut still being computed then, so that runs stay reproducible.
+class SliceJobs : public RuntimeModule {
+public:
+    static SliceJobs& Of(Runtime& runtime);
+    void Track(Handle<SliceableAsync> sliceable, std::uint64_t askedInFrame);
+    void LateFrame() override;
+    std::size_t InFlight() const { return jobs_.size(); }
+
+private:
+    struct Job {
+        Handle<SliceableAsync> sliceable;
+        std::uint64_t frame;
+    };
+    std::vector<Job> jobs_;
+};
+
+}  // namespace Engine
