@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/Finger.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/input/InputModule.h"
 #include "engine/mesh/Material.h"
 #include "engine/mesh/MeshRenderer.h"
 #include "engine/mesh/Primitives.h"
@@ -37,7 +37,7 @@ std::shared_ptr<AudioClip> ClipOf(const DemoDef& def, const char* name) {
 
 class DemoKnife : public Behaviour {
 public:
-    DemoKnife(const DemoDef& def) : finger_(def.finger), report_(def.report), slice_(ClipOf(def, "slice")),
+    DemoKnife(const DemoDef& def) : report_(def.report), slice_(ClipOf(def, "slice")),
                                     chop_(ClipOf(def, "chop")), tap_(ClipOf(def, "tap")), win_(ClipOf(def, "win")) {}
 
     struct Piece {
@@ -51,8 +51,12 @@ public:
         if (report_) std::printf("[%s] first frame at y=%.2f\n", GetEntity().Name().c_str(), Y());
     }
 
+    void OnActivated() override {
+        pressHandler_ = Input::AddFingerDown(*this, [this](const Input::Finger&) { Play(tap_); });
+    }
+
     void OnPhysicsStep() override {
-        if (!Held() || finished_) {
+        if (!Input::PointerHeld() || finished_) {
             velocity_ = 0;
             return;
         }
@@ -80,33 +84,29 @@ public:
     }
 
     void OnFrame() override {
-        const bool held = Held();
-        if (held && !wasHeld_) Play(tap_);
-        wasHeld_ = held;
         if (report_ && Time::FrameCount() % 30 == 0)
             std::printf("frame %3llu  t=%.2fs  y=%.2f\n", static_cast<unsigned long long>(Time::FrameCount()),
                         Time::GameTime(), Y());
     }
 
     void OnDeactivated() override {
+        Input::RemoveFingerDown(pressHandler_);
         if (report_) std::printf("[%s] deactivated\n", GetEntity().Name().c_str());
     }
 
     float Progress() const { return 1 - (Y() - kFinishHeight) / (kKnifeStart - kFinishHeight); }
 
 private:
-    bool Held() const { return !finger_ || finger_->Held(); }
     float Y() const { return GetTransform().Position().y; }
     void Play(const std::shared_ptr<AudioClip>& clip) {
         if (auto* source = GetEntity().GetComponent<AudioSource>()) source->PlayOneShot(clip);
     }
 
-    const Finger* finger_;
     bool report_;
     std::shared_ptr<AudioClip> slice_, chop_, tap_, win_;
     float velocity_ = 0;
-    bool wasHeld_ = false;
     bool finished_ = false;
+    Input::InputModule::HandlerId pressHandler_ = 0;
 };
 
 // Keeps the interface inside the screen's safe area.

@@ -2,6 +2,7 @@
 // measured here and nowhere else; the engine only ever sees the seconds it is handed.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "app/DemoScene.h"
-#include "app/Finger.h"
+#include "app/InterfacePresses.h"
 #include "app/Options.h"
 #include "app/Screenshot.h"
 #include "app/Window.h"
@@ -21,6 +22,9 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/input/InputModule.h"
+#include "engine/input/ScriptedInputSource.h"
+#include "engine/input/SdlInput.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
@@ -62,14 +66,24 @@ void SetBuildList(Engine::Runtime& runtime, const DemoDef& demo) {
     runtime.Scenes().SetBuildList({{"Demo", [demo](Engine::Scene& scene) { BuildDemoScene(scene, demo); }}});
 }
 
-int RunHeadless(const AppOptions& options, DemoDef demo) {
-    Finger finger;
-    // Scripted finger: held from the start, so the knife drops as a held finger makes it.
-    finger.Press(Finger::Source::Script);
-    demo.finger = &finger;
-    demo.report = true;
+// Until the bot plays, a scripted finger held from the first frame stands in for it (and keeps the
+// headless demo's knife dropping).
+void HoldFromFirstFrame(Engine::Input::InputModule& input) {
+    auto script = std::make_unique<Engine::Input::ScriptedInputSource>();
+    script->PressAtFrame(1, 1, {0, 0});
+    input.AddSource(std::move(script));
+}
 
+Engine::Input::InputModule& InstallInput(Engine::Runtime& runtime, std::function<float()> pixelsPerUnit) {
+    auto& input = Engine::Input::InputModule::Install(runtime);
+    RouteFingerPressesToButtons(input, runtime.Scenes(), std::move(pixelsPerUnit));
+    return input;
+}
+
+int RunHeadless(const AppOptions& options, DemoDef demo) {
+    demo.report = true;
     Engine::Runtime runtime({.seed = options.seed});
+    HoldFromFirstFrame(InstallInput(runtime, nullptr));
     runtime.AddModule(std::make_unique<Engine::NullRenderer>());
     runtime.AddModule(Engine::AudioSystem::Create(true));
     SetBuildList(runtime, demo);
@@ -88,11 +102,9 @@ void UpdateScreen(const Window& window, int notch) {
 
 int RunScreenshot(const AppOptions& options, DemoDef demo) {
     Window window({.width = options.width, .height = options.height, .offscreen = true, .vsync = false});
-    Finger finger;
-    if (options.autoplay) finger.Press(Finger::Source::Script);
-    demo.finger = &finger;
-
     Engine::Runtime runtime({.seed = options.seed});
+    auto& input = InstallInput(runtime, [&window] { return window.PixelScale(); });
+    if (options.autoplay) HoldFromFirstFrame(input);
     auto& renderer = runtime.AddModule(std::make_unique<Engine::GlRenderer>());
     runtime.AddModule(Engine::AudioSystem::Create(true));
     SetBuildList(runtime, demo);
@@ -112,14 +124,11 @@ int RunScreenshot(const AppOptions& options, DemoDef demo) {
 }
 
 int RunWindow(const AppOptions& options, DemoDef demo) {
-    // Touch produces its own events; mouse events synthesised from it would count the finger twice.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     Window window({.width = options.width, .height = options.height});
-    Finger finger;
-    if (options.autoplay) finger.Press(Finger::Source::Script);
-    demo.finger = &finger;
-
     Engine::Runtime runtime({.seed = options.seed});
+    auto& input = InstallInput(runtime, [&window] { return window.PixelScale(); });
+    if (options.autoplay) HoldFromFirstFrame(input);
+    Engine::Input::SdlInputMapper mapper;
     runtime.AddModule(std::make_unique<Engine::GlRenderer>());
     auto& audio = runtime.AddModule(Engine::AudioSystem::Create(false));
     std::printf("slicefall: %s, audio %.*s\n", window.Description().c_str(), static_cast<int>(audio.Backend().Name().size()),
@@ -128,13 +137,9 @@ int RunWindow(const AppOptions& options, DemoDef demo) {
     UpdateScreen(window, options.notch);
     runtime.Start();
 
-    auto pressAt = [&](float windowX, float windowY) {
-        // SDL reports window coordinates from the top; the interface counts pixels from the bottom.
-        const float scale = window.PixelScale();
-        const Engine::Vector2 point{windowX * scale, static_cast<float>(Engine::Screen::Height()) - windowY * scale};
-        Engine::PressButtonAt(runtime.Scenes(), point);
-    };
-
+    int windowW = 0, windowH = 0;
+    SDL_GetWindowSize(window.Sdl(), &windowW, &windowH);
+    mapper.SetWindowSize(windowW, windowH);  // finger positions come in window units, y flipped
     const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     bool running = true, paused = false;
@@ -143,39 +148,17 @@ int RunWindow(const AppOptions& options, DemoDef demo) {
         SDL_Event ev;
         // While paused, sleep in the event queue instead of spinning.
         while (paused ? SDL_WaitEventTimeout(&ev, 100) : SDL_PollEvent(&ev)) {
+            // Mouse, touch and the space bar are the finger; losing focus lifts it.
+            mapper.Handle(ev, input);
             switch (ev.type) {
                 case SDL_QUIT: running = false; break;
                 case SDL_KEYDOWN:
                     if (ev.key.keysym.sym == SDLK_ESCAPE) running = false;
                     else if (ev.key.keysym.sym == SDLK_F11) window.ToggleFullscreen();
-                    else if (ev.key.keysym.sym == SDLK_SPACE && !ev.key.repeat) finger.Press(Finger::Source::Key);
                     break;
-                case SDL_KEYUP:
-                    if (ev.key.keysym.sym == SDLK_SPACE) finger.Release(Finger::Source::Key);
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (ev.button.button == SDL_BUTTON_LEFT && ev.button.which != SDL_TOUCH_MOUSEID) {
-                        finger.Press(Finger::Source::Mouse);
-                        pressAt(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
-                    }
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (ev.button.button == SDL_BUTTON_LEFT && ev.button.which != SDL_TOUCH_MOUSEID)
-                        finger.Release(Finger::Source::Mouse);
-                    break;
-                case SDL_FINGERDOWN: {
-                    finger.Press(Finger::Source::Touch);
-                    int w = 0, h = 0;
-                    SDL_GetWindowSize(window.Sdl(), &w, &h);
-                    pressAt(ev.tfinger.x * static_cast<float>(w), ev.tfinger.y * static_cast<float>(h));
-                    break;
-                }
-                case SDL_FINGERUP: finger.Release(Finger::Source::Touch); break;
                 case SDL_WINDOWEVENT:
                     if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                         paused = true;
-                        finger.ReleaseAll();
-                        if (options.autoplay) finger.Press(Finger::Source::Script);
                     } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                         paused = false;
                         last = SDL_GetPerformanceCounter();  // the pause is not game time

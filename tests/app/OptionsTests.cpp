@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/Finger.h"
 #include "app/Options.h"
 
 using namespace Slicefall;
@@ -111,21 +110,4 @@ TEST(ContentDirectory, ExplicitThenInstalledThenSourceTree) {
         EXPECT_NE(std::string(e.what()).find("nope: content:"), std::string::npos) << e.what();
     }
     fs::remove_all(base);
-}
-
-TEST(FingerState, AnySourceHoldsAndEdgesAreReportedOnce) {
-    Finger f;
-    EXPECT_TRUE(f.Press(Finger::Source::Mouse));   // down
-    EXPECT_FALSE(f.Press(Finger::Source::Key));    // already down
-    EXPECT_FALSE(f.Release(Finger::Source::Mouse));  // the key still holds it
-    EXPECT_TRUE(f.Held());
-    EXPECT_TRUE(f.Release(Finger::Source::Key));   // up
-    EXPECT_FALSE(f.Held());
-    EXPECT_FALSE(f.Release(Finger::Source::Touch));  // a release without a press changes nothing
-
-    f.Press(Finger::Source::Touch);
-    f.Press(Finger::Source::Mouse);
-    EXPECT_TRUE(f.ReleaseAll());
-    EXPECT_FALSE(f.Held());
-    EXPECT_FALSE(f.ReleaseAll());
 }
