@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/Object.h"
@@ -55,10 +56,19 @@ Observable<V> ObserveEveryValueChanged(Handle<O> target, std::function<V(const O
     });
 }
 
-/// The same for a const member function, such as a getter.
-template <class O, class V>
-Observable<V> ObserveEveryValueChanged(Handle<O> target, V (O::*getter)() const) {
-    return ObserveEveryValueChanged<O, V>(target, std::function<V(const O&)>([getter](const O& o) { return (o.*getter)(); }));
+/// The same for a const getter of the target (or of one of its bases).
+template <class O, class R, class B>
+    requires std::is_base_of_v<B, O>
+Observable<std::remove_cvref_t<R>> ObserveEveryValueChanged(Handle<O> target, R (B::*getter)() const) {
+    using V = std::remove_cvref_t<R>;
+    return ObserveEveryValueChanged<O, V>(target, std::function<V(const O&)>([getter](const O& o) { return V((o.*getter)()); }));
+}
+
+/// The same for an object at hand; it is held by handle, so it may be destroyed while observed.
+template <class O, class R, class B>
+    requires std::is_base_of_v<B, O> && std::is_base_of_v<Object, O>
+Observable<std::remove_cvref_t<R>> ObserveEveryValueChanged(O& target, R (B::*getter)() const) {
+    return ObserveEveryValueChanged(Handle<O>(target), getter);
 }
 
 }  // namespace Engine::Rx

@@ -35,9 +35,13 @@ struct TimerStarter : Behaviour {
     }
 };
 
-struct Counter : Component {
+struct CounterBase : Component {
     int value = 0;
     int Value() const { return value; }
+};
+struct Counter : CounterBase {
+    std::string label = "a";
+    const std::string& Label() const { return label; }
 };
 }  // namespace
 
@@ -223,6 +227,16 @@ TEST(ObserveEveryValueChanged, DeliversAtSubscribeThenEachFrameItDiffersAndCompl
     Destroy(e);
     q.runtime.Step(0.02f);
     EXPECT_TRUE(completed);
+}
+
+TEST(ObserveEveryValueChanged, TakesAnObjectAtHandAndGettersReturningReferences) {
+    QuietRuntime q;
+    Counter& counter = q.runtime.Scenes().CreateScene("T").CreateEntity("Label").AddComponent<Counter>();
+    std::vector<std::string> seen;
+    ObserveEveryValueChanged(counter, &Counter::Label).Subscribe([&](const std::string& v) { seen.push_back(v); });
+    counter.label = "b";
+    q.runtime.Step(0.02f);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(ObserveEveryValueChanged, AnObjectAlreadyGoneCompletesAtOnce) {
