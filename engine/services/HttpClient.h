@@ -161,8 +161,9 @@ public:
     /// The client module of the current runtime; throws EngineError when it has none.
     static HttpClient& Current();
 
-    /// Starts a POST of `body` to `url` with extra header fields. Invalid requests are not sent:
-    /// they fail with an InvalidRequest error, delivered by the next Pump() like any other outcome.
+    /// Starts a POST of `body` to `url` with extra header fields. An answer with a status of 400 or
+    /// more is an error; any other answer delivers its body. Invalid requests are not sent: they
+    /// fail with an InvalidRequest error, delivered by the next Pump() like any other outcome.
     std::shared_ptr<HttpRequest> Post(std::string url, std::string body, const HttpHeaders& headers = {},
                                       HttpProgressCallback progress = {});
 
