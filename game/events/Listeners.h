@@ -9,27 +9,28 @@
 namespace Relay {
 
 
-// Response lists of the typed listeners, each taking the raised value.
-class BoolResponse : public Engine::CallbackList<bool> {};
-class ByteResponse : public Engine::CallbackList<std::uint8_t> {};
-class SByteResponse : public Engine::CallbackList<std::int8_t> {};
-class CharResponse : public Engine::CallbackList<char16_t> {};
-class ShortResponse : public Engine::CallbackList<std::int16_t> {};
-class UShortResponse : public Engine::CallbackList<std::uint16_t> {};
-class IntResponse : public Engine::CallbackList<std::int32_t> {};
-class UIntResponse : public Engine::CallbackList<std::uint32_t> {};
-class LongResponse : public Engine::CallbackList<std::int64_t> {};
-class ULongResponse : public Engine::CallbackList<std::uint64_t> {};
-class FloatResponse : public Engine::CallbackList<float> {};
-class DoubleResponse : public Engine::CallbackList<double> {};
-class StringResponse : public Engine::CallbackList<Text> {};
-class Vector2Response : public Engine::CallbackList<Engine::Vector2> {};
-class Vector3Response : public Engine::CallbackList<Engine::Vector3> {};
-class Vector4Response : public Engine::CallbackList<Engine::Vector4> {};
-class QuaternionResponse : public Engine::CallbackList<Engine::Quaternion> {};
-class EntityResponse : public Engine::CallbackList<EntityHandle> {};
-class TransformResponse : public Engine::CallbackList<TransformHandle> {};
-class ObjectResponse : public Engine::CallbackList<ObjectHandle> {};
+// Response lists of the typed listeners, each taking the raised value. They are the engine's callback
+// lists themselves, so content reads and describes them as such.
+using BoolResponse = Engine::CallbackList<bool>;
+using ByteResponse = Engine::CallbackList<std::uint8_t>;
+using SByteResponse = Engine::CallbackList<std::int8_t>;
+using CharResponse = Engine::CallbackList<char16_t>;
+using ShortResponse = Engine::CallbackList<std::int16_t>;
+using UShortResponse = Engine::CallbackList<std::uint16_t>;
+using IntResponse = Engine::CallbackList<std::int32_t>;
+using UIntResponse = Engine::CallbackList<std::uint32_t>;
+using LongResponse = Engine::CallbackList<std::int64_t>;
+using ULongResponse = Engine::CallbackList<std::uint64_t>;
+using FloatResponse = Engine::CallbackList<float>;
+using DoubleResponse = Engine::CallbackList<double>;
+using StringResponse = Engine::CallbackList<Text>;
+using Vector2Response = Engine::CallbackList<Engine::Vector2>;
+using Vector3Response = Engine::CallbackList<Engine::Vector3>;
+using Vector4Response = Engine::CallbackList<Engine::Vector4>;
+using QuaternionResponse = Engine::CallbackList<Engine::Quaternion>;
+using EntityResponse = Engine::CallbackList<EntityHandle>;
+using TransformResponse = Engine::CallbackList<TransformHandle>;
+using ObjectResponse = Engine::CallbackList<ObjectHandle>;
 
 /// Listens to any no-argument event, typed event or variable.
 class GameEventListener final : public BaseGameEventListener<GameEventBase, Engine::CallbackList<>> {};

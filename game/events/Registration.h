@@ -38,14 +38,4 @@ void ReadValue(const nlohmann::json& value, Color32& out, Engine::ReadContext& c
 /// A reference to an entity, or to a component standing for its entity; null for none.
 void ReadValue(const nlohmann::json& value, TransformHandle& out, Engine::ReadContext& context);
 
-/// Response lists derive from the engine's CallbackList and read the same way.
-template <class R>
-    requires requires(R& r, const nlohmann::json& v, Engine::ReadContext& c) {
-        r.Read(v, c);
-        R::ArgumentTypes();
-    }
-void ReadValue(const nlohmann::json& value, R& out, Engine::ReadContext& context) {
-    out.Read(value, context);
-}
-
 }  // namespace Relay
