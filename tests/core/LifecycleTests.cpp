@@ -18,8 +18,8 @@ Journal Only(const Journal& j, const std::string& prefix) {
 }  // namespace
 
 TEST(Lifecycle, CreatedActivatedFirstFrameFramesThenDeactivatedAndDestroyedOnDestroy) {
+    Journal j;  // outlives the runtime, whose teardown still writes to it
     QuietRuntime q;
-    Journal j;
     Scene& scene = q.runtime.Scenes().CreateScene("Test");
     Entity& e = scene.CreateEntity("A");
     e.AddComponent<Recorder>(j, "a");
@@ -36,8 +36,8 @@ TEST(Lifecycle, CreatedActivatedFirstFrameFramesThenDeactivatedAndDestroyedOnDes
 }
 
 TEST(Lifecycle, InactiveEntityBehavioursAreCreatedWhenFirstActivated) {
+    Journal j;  // outlives the runtime, whose teardown still writes to it
     QuietRuntime q;
-    Journal j;
     Scene& scene = q.runtime.Scenes().CreateScene("Test");
     Entity& e = scene.CreateEntity("A");
     e.SetActive(false);
@@ -53,8 +53,8 @@ TEST(Lifecycle, InactiveEntityBehavioursAreCreatedWhenFirstActivated) {
 }
 
 TEST(Lifecycle, DeactivatingAParentDeactivatesChildrenAndKeepsTheirOwnFlags) {
+    Journal j;  // outlives the runtime, whose teardown still writes to it
     QuietRuntime q;
-    Journal j;
     Scene& scene = q.runtime.Scenes().CreateScene("Test");
     Entity& parent = scene.CreateEntity("P");
     Entity& child = parent.CreateChild("C");
@@ -78,8 +78,8 @@ TEST(Lifecycle, DeactivatingAParentDeactivatesChildrenAndKeepsTheirOwnFlags) {
 }
 
 TEST(Lifecycle, DisabledBehaviourIsCreatedButNotActivatedAndGetsNoFrames) {
+    Journal j;  // outlives the runtime, whose teardown still writes to it
     QuietRuntime q;
-    Journal j;
     Scene& scene = q.runtime.Scenes().CreateScene("Test");
     Entity& e = scene.CreateEntity("A");
     e.SetActive(false);
@@ -94,8 +94,8 @@ TEST(Lifecycle, DisabledBehaviourIsCreatedButNotActivatedAndGetsNoFrames) {
 }
 
 TEST(Lifecycle, DestroyInsideAFrameTakesEffectAtTheEndOfTheFrame) {
+    Journal j;  // outlives the runtime, whose teardown still writes to it
     QuietRuntime q;
-    Journal j;
     Scene& scene = q.runtime.Scenes().CreateScene("Test");
     Entity& victim = scene.CreateEntity("Victim");
     victim.AddComponent<Recorder>(j, "victim");
@@ -127,8 +127,8 @@ TEST(Lifecycle, DestroyInsideAFrameTakesEffectAtTheEndOfTheFrame) {
 }
 
 TEST(Lifecycle, DestroyingAParentTearsDownTheWholeSubtree) {
+    Journal j;  // outlives the runtime, whose teardown still writes to it
     QuietRuntime q;
-    Journal j;
     Scene& scene = q.runtime.Scenes().CreateScene("Test");
     Entity& parent = scene.CreateEntity("P");
     Entity& child = parent.CreateChild("C");
@@ -143,8 +143,8 @@ TEST(Lifecycle, DestroyingAParentTearsDownTheWholeSubtree) {
 }
 
 TEST(Lifecycle, DestroyingAComponentLeavesItsEntity) {
+    Journal j;  // outlives the runtime, whose teardown still writes to it
     QuietRuntime q;
-    Journal j;
     Scene& scene = q.runtime.Scenes().CreateScene("Test");
     Entity& e = scene.CreateEntity("A");
     auto& r = e.AddComponent<Recorder>(j, "a");
@@ -158,8 +158,8 @@ TEST(Lifecycle, DestroyingAComponentLeavesItsEntity) {
 }
 
 TEST(Lifecycle, AFailingMomentIsReportedAndTheOthersStillRun) {
+    Journal j;  // outlives the runtime, whose teardown still writes to it
     QuietRuntime q;
-    Journal j;
     struct Failing : Behaviour {
         void OnFrame() override { throw std::runtime_error("boom"); }
     };
@@ -174,8 +174,8 @@ TEST(Lifecycle, AFailingMomentIsReportedAndTheOthersStillRun) {
 }
 
 TEST(Lifecycle, BehaviourDeactivatedBeforeItsFirstFrameStartsWhenActivatedAgain) {
+    Journal j;  // outlives the runtime, whose teardown still writes to it
     QuietRuntime q;
-    Journal j;
     Scene& scene = q.runtime.Scenes().CreateScene("Test");
     Entity& e = scene.CreateEntity("A");
     e.AddComponent<Recorder>(j, "a");

@@ -26,8 +26,8 @@ struct RecordingModule : RuntimeModule {
 }  // namespace
 
 TEST(Loop, FrameRunsInTheDocumentedOrder) {
+    Journal j;  // outlives the runtime, whose teardown still writes to it
     QuietRuntime q;
-    Journal j;
     q.runtime.AddModule(std::make_unique<RecordingModule>(j));
     Scene& scene = q.runtime.Scenes().CreateScene("Test");
     Entity& e = scene.CreateEntity("A");

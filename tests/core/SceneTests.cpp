@@ -27,8 +27,8 @@ void UseBuild(SceneManager& sm, Journal& j) {
 }  // namespace
 
 TEST(SceneManager, BuildListAndLookups) {
+    Journal j;  // outlives the runtime, whose teardown still writes to it
     QuietRuntime q;
-    Journal j;
     SceneManager& sm = q.runtime.Scenes();
     UseBuild(sm, j);
     EXPECT_EQ(sm.SceneCountInBuild(), 3);
@@ -51,8 +51,8 @@ TEST(SceneManager, BuildListAndLookups) {
 }
 
 TEST(SceneManager, AdditiveAsyncLoadCompletesInALaterFrameAndNotifiesWithModeOne) {
+    Journal j;  // outlives the runtime, whose teardown still writes to it
     QuietRuntime q;
-    Journal j;
     SceneManager& sm = q.runtime.Scenes();
     UseBuild(sm, j);
     sm.LoadSceneNow("Game");
@@ -89,8 +89,8 @@ TEST(SceneManager, AdditiveAsyncLoadCompletesInALaterFrameAndNotifiesWithModeOne
 }
 
 TEST(SceneManager, SingleLoadReplacesEveryLoadedSceneAtTheEndOfTheFrame) {
+    Journal j;  // outlives the runtime, whose teardown still writes to it
     QuietRuntime q;
-    Journal j;
     SceneManager& sm = q.runtime.Scenes();
     UseBuild(sm, j);
     sm.LoadSceneNow("Game");
@@ -120,8 +120,8 @@ TEST(SceneManager, SingleLoadReplacesEveryLoadedSceneAtTheEndOfTheFrame) {
 }
 
 TEST(SceneManager, AsyncUnloadByBuildIndex) {
+    Journal j;  // outlives the runtime, whose teardown still writes to it
     QuietRuntime q;
-    Journal j;
     SceneManager& sm = q.runtime.Scenes();
     UseBuild(sm, j);
     sm.LoadSceneNow("Game");
