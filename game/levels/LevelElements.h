@@ -8,6 +8,7 @@ namespace GameAssets::Scripts::Level {
 
 class LevelElements {
 public:
+    /// A record of `scene`, whose environment root may be null.
     LevelElements(int levelIndex, Engine::Scene& scene, EnvironmentRoot* environmentRoot)
         : levelIndex_(levelIndex), scene_(scene), environmentRoot_(environmentRoot) {}
 

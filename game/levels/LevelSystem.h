@@ -20,6 +20,7 @@ public:
     struct SubLevel {
         /// Editor-set levels of the chapter.
         std::vector<Engine::Handle<Level>> levels;
+        /// The chapter's levels in play order.
         const std::vector<Engine::Handle<Level>>& Levels() const { return levels; }
     };
 
@@ -41,13 +42,16 @@ public:
     Engine::Ref<Relay::IntGameEvent> onChapterPassed{this, "onChapterPassed"};
     /// Where play continues after the last level of the last chapter.
     std::int32_t restartChapterIndex = 0;
+    /// Level within restartChapterIndex at which play continues.
     std::int32_t restartLevelIndex = 0;
 
     /// The current level asset. Throws MissingReferenceError when that entry is unset.
     Level& Current() const;
     /// Number of levels in the current chapter.
     virtual int LevelCountInChapter() const;
+    /// Zero-based index of the current chapter.
     virtual int CurrentChapterIndex() const { return currentChapterIndex; }
+    /// Zero-based index of the current level within its chapter.
     virtual int CurrentLevelIndexInChapter() const { return currentLevelIndexInChapter; }
     /// Zero-based index over all chapters, summed afresh on every read.
     virtual int CurrentLevelIndex() const;

@@ -23,6 +23,7 @@ public:
     static constexpr const char* kKeyPrefix = "tutorial_";
 
     TutorialData() = default;
+    /// A tutorial without callbacks (code and tests add them with EnsureOnTutorialShowed).
     TutorialData(std::int32_t level, std::string tutorialName);
 
     /// Global zero-based level index at which the tutorial is shown.
@@ -37,7 +38,9 @@ public:
     /// Runs the callbacks and marks the tutorial shown, unless its key already holds 1.
     void Show() const;
 
+    /// Editor-set global level index.
     std::int32_t level = 0;
+    /// Editor-set name; the key adds the prefix.
     std::string tutorialName;
     // Held by pointer so tutorials can live in a resizable list; an absent list is skipped.
     std::unique_ptr<Engine::CallbackList<>> onTutorialShowed;

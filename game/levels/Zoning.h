@@ -15,9 +15,13 @@ namespace TarnFramework::Game::Level {
 
 /// The variant lists of one material, zone k taking entry k, and whether each kind is applied.
 struct MaterialProps {
+    /// Whether a zone change sets the colour property.
     bool colorChangeIsActive = false;
+    /// Whether a zone change sets the texture property.
     bool textureChangeIsActive = true;
+    /// Colour variant k for zone k.
     std::vector<Engine::Color> colors;
+    /// Texture variant k for zone k.
     std::vector<std::shared_ptr<Engine::Texture>> textures;
 
     bool ColorChangeIsActive() const { return colorChangeIsActive; }
@@ -37,11 +41,16 @@ struct ZoneElement {
     static constexpr const char* kDefaultTextureId = "Texture2D_7500B967";
     static constexpr const char* kDefaultColorId = "Color_1419722C";
 
+    /// The material's texture property that receives the zone's texture.
     std::string textureId = kDefaultTextureId;
+    /// The material's colour property that receives the zone's colour.
     std::string colorId = kDefaultColorId;
+    /// The shared material that is changed; every renderer holding it changes with it.
     std::shared_ptr<Engine::Material> material;
+    /// The variant lists and switches.
     MaterialProps materialProps;
 
+    /// The variant lists and switches (named Get… because the type already takes the plain name).
     const MaterialProps& GetMaterialProps() const { return materialProps; }
 
     /// Applies zone `index` (0 or more) to the material. Throws MissingReferenceError without one.

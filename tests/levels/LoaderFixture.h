@@ -77,9 +77,9 @@ public:
     /// Runs a few frames, enough for any pending asynchronous load to complete.
     void Settle() { runtime.RunFrames(3, 0.02f); }
     /// Names of the loaded scenes in load order.
-    std::vector<std::string> LoadedNames() const {
+    std::vector<std::string> LoadedNames() {
         std::vector<std::string> out;
-        for (Engine::Scene* s : const_cast<Engine::Runtime&>(runtime).Scenes().LoadedScenes())
+        for (Engine::Scene* s : runtime.Scenes().LoadedScenes())
             out.push_back(s->Name());
         return out;
     }
