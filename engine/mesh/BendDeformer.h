@@ -1,0 +1,60 @@
+#pragma once
+// BendDeformer: bends its entity's mesh about an axis. In the deformer's space the mesh runs along +X,
+// curls towards +Y and turns about Z; the bend starts at the centre and spans [regionMin, regionMax]
+// along X, with straight continuation beyond. The deformer keeps the original mesh and re-bends a
+// copy of its own when a setting changes, on its own per-frame update.
+#include <memory>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Math.h"
+#include "engine/mesh/Mesh.h"
+
+namespace Engine {
+
+/// Settings of a bend; every field has a usable default.
+struct BendDef {
+    /// Total bend in degrees over the region (0 leaves the mesh as it is).
+    float angle = 90.0f;
+    /// The part of the X axis, relative to the centre, that bends.
+    float regionMin = 0.0f;
+    float regionMax = 1.0f;
+    /// The bend's centre, in the deformer's space.
+    Vector3 centerOffset{0, 0, 0};
+    /// Rotation from the deformer's space into the mesh's space (chooses the bend axis).
+    Quaternion frame{1, 0, 0, 0};
+};
+
+class BendDeformer : public Behaviour {
+public:
+    explicit BendDeformer(BendDef def = {});
+
+    const BendDef& Settings() const { return def_; }
+    /// Changes take effect at the deformer's next update.
+    void SetSettings(const BendDef& def) { def_ = def; }
+    const Vector3& CenterOffset() const { return def_.centerOffset; }
+    void SetCenterOffset(const Vector3& offset) { def_.centerOffset = offset; }
+    float Angle() const { return def_.angle; }
+    void SetAngle(float degrees) { def_.angle = degrees; }
+
+    /// Bends now, whatever has changed (also done on the first frame and whenever a setting changed).
+    void Refresh();
+    /// Bends `original` into `out` (same topology) with the given settings.
+    static void Bend(const Mesh& original, const BendDef& def, Mesh& out);
+
+    void OnFirstFrame() override;
+    void OnFrame() override;
+
+protected:
+    void OnCreated() override;
+
+private:
+    bool Changed() const;
+
+    BendDef def_;
+    BendDef applied_;
+    bool everApplied_ = false;
+    std::shared_ptr<const Mesh> original_;
+    std::shared_ptr<Mesh> bent_;
+};
+
+}  // namespace Engine
