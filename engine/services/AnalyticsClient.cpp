@@ -66,7 +66,8 @@ std::filesystem::path AnalyticsClient::StateFile(const std::filesystem::path& da
     return dataDirectory / "analytics-state.json";
 }
 
-AnalyticsClient::AnalyticsClient(AnalyticsClientDef def, HttpClient* http) : def_(std::move(def)), http_(http) {
+AnalyticsClient::AnalyticsClient(AnalyticsClientDef def, HttpClient* http)
+    : def_(std::move(def)), http_(http), httpAlive_(http ? http->Liveness() : std::weak_ptr<const void>{}) {
     if (def_.dataDirectory.empty()) throw EngineError("AnalyticsClient: dataDirectory is not set");
     if (def_.maxQueueBytes == 0) throw EngineError("AnalyticsClient: maxQueueBytes must be positive");
     if (def_.batchSize == 0) throw EngineError("AnalyticsClient: batchSize must be positive");
@@ -217,7 +218,8 @@ void AnalyticsClient::Update(double nowSeconds) {
         if (inFlight_->State() == HttpRequestState::Cancelled) OnBatchAnswered(false);
         return;
     }
-    if (def_.endpoint.empty() || !http_ || queue_.empty() || nowSeconds < nextAttemptAt_) return;
+    if (def_.endpoint.empty() || !http_ || httpAlive_.expired() || queue_.empty() || nowSeconds < nextAttemptAt_)
+        return;
 
     const std::size_t count = std::min(def_.batchSize, queue_.size());
     std::string body = "{\"installId\":\"" + installId_ + "\",\"reports\":[";

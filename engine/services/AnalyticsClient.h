@@ -38,8 +38,8 @@ struct AnalyticsClientDef {
 
 class AnalyticsClient final : public AnalyticsSdk {
 public:
-    /// Opens (or creates) the queue in the data directory. `http` is needed only with an endpoint
-    /// and must outlive every Update() call. Throws EngineError when the directory cannot be used.
+    /// Opens (or creates) the queue in the data directory. `http` is needed only with an endpoint;
+    /// once it is destroyed nothing more is sent. Throws EngineError when the directory cannot be used.
     AnalyticsClient(AnalyticsClientDef def, HttpClient* http);
     ~AnalyticsClient() override;
     AnalyticsClient(const AnalyticsClient&) = delete;
@@ -82,6 +82,7 @@ private:
 
     AnalyticsClientDef def_;
     HttpClient* http_;
+    std::weak_ptr<const void> httpAlive_;
     std::deque<Entry> queue_;
     std::size_t queuedBytes_ = 0;
     std::uint64_t dropped_ = 0;

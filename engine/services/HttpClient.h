@@ -172,6 +172,8 @@ public:
     /// Requests not yet delivered.
     std::size_t PendingCount() const { return active_.size() + refused_.size(); }
     const HttpClientDef& Def() const { return def_; }
+    /// Expires when this client is destroyed, so holders of a plain reference can tell.
+    std::weak_ptr<const void> Liveness() const { return alive_; }
 
     void DeliverInput() override { Pump(); }
 
@@ -185,6 +187,7 @@ private:
     std::vector<std::shared_ptr<HttpRequest>> active_;
     std::vector<std::pair<std::shared_ptr<HttpRequest>, HttpError>> refused_;
     bool pumping_ = false;
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace Engine

@@ -291,6 +291,25 @@ TEST(AnalyticsClient, AReportMadeWhileABatchIsUnderWayStaysForTheNextBatch) {
     EXPECT_EQ(collector.AcceptedSeqs(), (std::vector<std::uint64_t>{1, 2}));
 }
 
+TEST(AnalyticsClient, AnHttpClientGoneMidBatchCountsAsAFailureAndSendingStops) {
+    DataDir dir;
+    LoopbackServer server;
+    server.Hang("/collect");
+    auto http = std::make_unique<HttpClient>();
+    AnalyticsClient client({.dataDirectory = dir.path, .endpoint = server.Url("/collect"), .firstRetrySeconds = 1},
+                           http.get());
+    client.GameStarted("Level0");
+    client.Update(0);
+    ASSERT_TRUE(PumpUntil(*http, [&] { return server.ReceivedCount() == 1; }));
+    http.reset();
+    client.Update(0.5);
+    EXPECT_FALSE(client.Sending());
+    EXPECT_EQ(client.ConsecutiveFailures(), 1);
+    client.Update(100);  // long past the retry time: there is no client to send through
+    EXPECT_FALSE(client.Sending());
+    EXPECT_EQ(client.QueuedCount(), 1u);
+}
+
 TEST(AnalyticsClient, TheFrameLoopDrivesSendingThroughTheFacade) {
     DataDir dir;
     Collector collector;
