@@ -22,17 +22,24 @@ std::string ReadContext::Message(std::string_view what) const {
 void ReadContext::Fail(std::string_view what) const { throw ContentError(Message(what)); }
 
 ReadContext::Scope::Scope(ReadContext& context, std::string_view key) : context_(context), length_(context.path_.size()) {
+    if (context_.depth_ >= kMaxDepth) context_.Fail("nested too deeply");
+    ++context_.depth_;
     if (!context_.path_.empty()) context_.path_ += '.';
     context_.path_ += key;
 }
 
 ReadContext::Scope::Scope(ReadContext& context, std::size_t index) : context_(context), length_(context.path_.size()) {
+    if (context_.depth_ >= kMaxDepth) context_.Fail("nested too deeply");
+    ++context_.depth_;
     context_.path_ += '[';
     context_.path_ += std::to_string(index);
     context_.path_ += ']';
 }
 
-ReadContext::Scope::~Scope() { context_.path_.resize(length_); }
+ReadContext::Scope::~Scope() {
+    --context_.depth_;
+    context_.path_.resize(length_);
+}
 
 ReadContext::At::At(ReadContext& context, std::string path) : context_(context), saved_(std::move(context.path_)) {
     context_.path_ = std::move(path);

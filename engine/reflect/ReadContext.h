@@ -42,6 +42,9 @@ public:
     /// "file: path: what" for the current place.
     std::string Message(std::string_view what) const;
 
+    /// How deep values may nest before reading stops with an error (so no input can exhaust the stack).
+    static constexpr int kMaxDepth = 128;
+
     /// Appends one path segment while it lives: a key (".key") or an index ("[i]").
     class Scope {
     public:
@@ -73,6 +76,7 @@ private:
     const TypeRegistry& registry_;
     std::string file_;
     std::string path_;
+    int depth_ = 0;
 };
 
 }  // namespace Engine

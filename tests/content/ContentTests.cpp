@@ -44,7 +44,8 @@ TEST_F(ContentTest, ASceneLoadsRunsAndInvokesItsCallbackListInOrder) {
     EXPECT_EQ(Log(), (Journal{"activated counters/Bonus", "activated counters/Score", "Score.Add(5)", "Lamp.Mark(lit)",
                               "Score.Add(2)", "run-time listener"}));
     EXPECT_EQ(button->counter->total, 7);
-    EXPECT_EQ(button->onFire.PersistentCount(), 4u);
+    EXPECT_EQ(button->onFire.PersistentCount(), 5u);
+    EXPECT_TRUE(runtime.Scenes().FindEntity("Bulb")->ActiveSelf());  // an engine operation called from data
     EXPECT_FALSE(button->onFire.PersistentEnabled(2));
 
     button->onValue.Invoke(30);

@@ -163,3 +163,28 @@ INSTANTIATE_TEST_SUITE_P(Files, MalformedTest, ::testing::ValuesIn(kCases), [](c
 
 }  // namespace
 }  // namespace ContentTests
+
+namespace ContentTests {
+namespace {
+
+TEST(DeepContentTest, DeeplyNestedEntitiesAreAnErrorNotACrash) {
+    TempContent temp("deep");
+    std::string entity = "{}";
+    for (int i = 0; i < 5000; ++i) entity = R"({"children": [)" + entity + "]}";
+    temp.Write("build.json", R"({"scenes": ["Main"]})");
+    temp.Write("scenes/Main.json", R"({"entities": [)" + entity + "]}");
+    Engine::TypeRegistry registry;
+    Engine::ContentLoader content(registry, temp.Root());
+    Engine::Scene scene("Main", 0);
+    try {
+        content.BuildScene(scene, "Main");
+        ADD_FAILURE() << "no error";
+    } catch (const Engine::ContentError& e) {
+        const std::string message = e.what();
+        EXPECT_EQ(message.rfind("content/scenes/Main.json: entities[0].children[0].children[0]", 0), 0u);
+        EXPECT_EQ(message.substr(message.size() - 19), ": nested too deeply");
+    }
+}
+
+}  // namespace
+}  // namespace ContentTests
