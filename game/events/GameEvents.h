@@ -108,14 +108,14 @@ public:
     std::size_t ListenerCount() const { return _listeners.size(); }
     std::size_t ActionCount() const { return _actions.size(); }
 
+    /// The observable side of no-argument raises.
+    Engine::Rx::Subject<Engine::Rx::Unit> subject;
+
 protected:
     /// Tells the no-argument listener objects, last registered first.
     void NotifyListeners();
     /// Tells the no-argument callbacks, last registered first.
     void NotifyActions();
-
-    /// The observable side of no-argument raises.
-    Engine::Rx::Subject<Engine::Rx::Unit> subject;
 
 private:
     std::vector<detail::ListenerEntry<IGameEventListener>> _listeners;
