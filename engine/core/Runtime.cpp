@@ -88,7 +88,7 @@ void Runtime::Step(float frameSeconds) {
     const float frameDelta = t.deltaTime;
 
     // 1. Input.
-    for (auto& m : modules_) Guard("input", nullptr, [&] { m->DeliverInput(); });
+    for (std::size_t i = 0; i < modules_.size(); ++i) Guard("input", nullptr, [&] { modules_[i]->DeliverInput(); });
 
     // 2. Asynchronous scene loads and unloads that are due.
     scenes_.CompletePendingAsync();
@@ -104,9 +104,9 @@ void Runtime::Step(float frameSeconds) {
         t.deltaTime = step;
         RunPendingFirstFrames();
         DispatchPhysicsStep();
-        for (auto& m : modules_) Guard("physics step", nullptr, [&] { m->BeforeSimulate(step); });
-        for (auto& m : modules_) Guard("physics simulation", nullptr, [&] { m->Simulate(step); });
-        for (auto& m : modules_) Guard("contacts", nullptr, [&] { m->DeliverContacts(); });
+        for (std::size_t i = 0; i < modules_.size(); ++i) Guard("physics step", nullptr, [&] { modules_[i]->BeforeSimulate(step); });
+        for (std::size_t i = 0; i < modules_.size(); ++i) Guard("physics simulation", nullptr, [&] { modules_[i]->Simulate(step); });
+        for (std::size_t i = 0; i < modules_.size(); ++i) Guard("contacts", nullptr, [&] { modules_[i]->DeliverContacts(); });
         t.inPhysicsStep = false;
         t.deltaTime = frameDelta;
     }
@@ -120,16 +120,16 @@ void Runtime::Step(float frameSeconds) {
     scheduler_.RunTimers();
     scheduler_.RunEveryFrame();
     scheduler_.RunRoutines();
-    for (auto& m : modules_) Guard("late frame", nullptr, [&] { m->LateFrame(); });
+    for (std::size_t i = 0; i < modules_.size(); ++i) Guard("late frame", nullptr, [&] { modules_[i]->LateFrame(); });
 
     // 5. Render.
-    for (auto& m : modules_) Guard("render", nullptr, [&] { m->Render(); });
+    for (std::size_t i = 0; i < modules_.size(); ++i) Guard("render", nullptr, [&] { modules_[i]->Render(); });
 
     // 6. End of frame.
     ProcessDestroyQueue();
     scenes_.ProcessPendingLoads();
     ProcessDestroyQueue();
-    for (auto& m : modules_) Guard("end of frame", nullptr, [&] { m->EndOfFrame(); });
+    for (std::size_t i = 0; i < modules_.size(); ++i) Guard("end of frame", nullptr, [&] { modules_[i]->EndOfFrame(); });
 }
 
 void Runtime::RunFrames(int count, float frameSeconds) {

@@ -70,7 +70,8 @@ public:
     TimeState& GetTime() { return time_; }
     const RuntimeOptions& Options() const { return options_; }
 
-    /// Adds a module; modules take part in the frame in the order they were added.
+    /// Adds a module; modules take part in the frame in the order they were added. Safe during a frame:
+    /// a module added inside a phase joins from the next module call on.
     template <class M>
     M& AddModule(std::unique_ptr<M> module) {
         M& ref = *module;

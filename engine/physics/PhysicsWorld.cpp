@@ -9,6 +9,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/rx/Triggers.h"
 #include "engine/physics/BulletGlue.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -124,6 +125,10 @@ void CheckLayer(int layer) {
 
 PhysicsWorld::PhysicsWorld() : bt_(std::make_unique<detail::BulletParts>(*this)) {
     bt_->world.setGravity(detail::ToBt(gravity_));
+    // Every trigger begin also feeds the entity's reactive trigger stream.
+    OnTriggerBegin([](Entity& receiver, Collider&, Collider& other) {
+        Rx::NotifyTriggerBegin(receiver, Handle<Collider>(&other));
+    });
 }
 
 PhysicsWorld::~PhysicsWorld() {

@@ -1,5 +1,6 @@
 #include "PhysicsFixture.h"
 #include "engine/mesh/Mesh.h"
+#include "engine/rx/Triggers.h"
 
 using namespace Engine;
 using PhysicsTest::ContactJournal;
@@ -57,6 +58,17 @@ TEST_F(TriggerCrossing, BeginListenersHearEveryEntityTheContactIsDeliveredTo) {
     Steps(80);
     EXPECT_EQ(heard, (std::vector<std::string>{"Box:Box<-Ball", "Ball:Ball<-Box"}));
     world->RemoveTriggerBeginListener(id);
+}
+
+TEST_F(TriggerCrossing, TheEntitysReactiveTriggerStreamHearsTheBegin) {
+    std::vector<std::string> heard;
+    Entity& box = *ball->GetScene()->RootEntities()[0];
+    auto subscription = Rx::ObserveTriggerBegin(box).Subscribe([&](const Handle<Collider>& other) {
+        heard.push_back(other.Alive() ? other.Get()->GetEntity().Name() : "gone");
+    });
+    Steps(80);
+    EXPECT_EQ(heard, std::vector<std::string>{"Ball"});
+    subscription.Dispose();
 }
 
 enum class Leave { Destroy, Deactivate, DisableCollider };
