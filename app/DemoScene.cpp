@@ -99,7 +99,7 @@ public:
 private:
     float Y() const { return GetTransform().Position().y; }
     void Play(const std::shared_ptr<AudioClip>& clip) {
-        if (auto* source = GetEntity().GetComponent<AudioSource>()) source->PlayOneShot(clip);
+        if (auto* source = GetEntity().GetComponent<AudioSource>()) source->PlayOneShot(clip.get());
     }
 
     bool report_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
@@ -41,9 +42,13 @@ void AudioSource::SetMute(bool mute) {
     for (const Voice& v : voices_) system->Backend().SetVolume(v.id, EffectiveVolume(v.scale));
 }
 
-void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale) {
+void AudioSource::PlayOneShot(const AudioClip* oneShot, float volumeScale) {
+    if (oneShot) PlayOneShot(*oneShot, volumeScale);
+}
+
+void AudioSource::PlayOneShot(const AudioClip& oneShot, float volumeScale) {
     AudioSystem* system = AudioSystem::Find();
-    if (!system || !oneShot) return;
+    if (!system) return;
     Prune();
     volumeScale = std::isnan(volumeScale) ? 0.0f : std::max(0.0f, volumeScale);
     if (const VoiceId id = system->Backend().Play(oneShot, EffectiveVolume(volumeScale))) voices_.push_back({id, volumeScale});
@@ -51,13 +56,14 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float v
 
 void AudioSource::Play() {
     AudioSystem* system = AudioSystem::Find();
-    if (!system || !clip) return;
+    const AudioClip* current = clip.Get();
+    if (!system || !current) return;
     Prune();
     if (main_) {
         system->Backend().Stop(main_);
         std::erase_if(voices_, [this](const Voice& v) { return v.id == main_; });
     }
-    main_ = system->Backend().Play(clip, EffectiveVolume(1.0f));
+    main_ = system->Backend().Play(*current, EffectiveVolume(1.0f));
     if (main_) voices_.push_back({main_, 1.0f});
 }
 

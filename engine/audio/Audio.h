@@ -7,6 +7,7 @@
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
 
 namespace Engine {
@@ -32,8 +33,8 @@ private:
 
 class AudioSource : public Component {
 public:
-    /// The clip Play() starts.
-    std::shared_ptr<AudioClip> clip;
+    /// The clip Play() starts; none while empty or destroyed.
+    Handle<AudioClip> clip;
 
     float Volume() const { return volume_; }
     void SetVolume(float volume);
@@ -42,7 +43,9 @@ public:
     void SetMute(bool mute);
 
     /// Plays `oneShot` once over whatever this source already plays, at volume × `volumeScale`.
-    void PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale = 1.0f);
+    void PlayOneShot(const AudioClip& oneShot, float volumeScale = 1.0f);
+    /// The same for a clip that may be absent: nothing plays for null.
+    void PlayOneShot(const AudioClip* oneShot, float volumeScale = 1.0f);
     /// Starts `clip`, replacing the clip Play() started before (one-shots keep playing).
     void Play();
     /// Stops everything this source plays.

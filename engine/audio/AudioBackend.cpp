@@ -14,11 +14,11 @@ constexpr int kChannels = 32;
 int MixVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 }  // namespace
 
-VoiceId NullAudioBackend::Play(const std::shared_ptr<AudioClip>& clip, float volume) {
-    if (!clip) return 0;
-    plays_.push_back({clip->Name(), std::clamp(volume, 0.0f, 1.0f)});
+VoiceId NullAudioBackend::Play(const AudioClip& clip, float volume) {
+    if (clip.Samples().empty()) return 0;
+    plays_.push_back({clip.Name(), std::clamp(volume, 0.0f, 1.0f)});
     const VoiceId id = next_++;
-    voices_[id] = {clip->Length(), std::clamp(volume, 0.0f, 1.0f)};
+    voices_[id] = {clip.Length(), std::clamp(volume, 0.0f, 1.0f)};
     return id;
 }
 
@@ -39,7 +39,7 @@ float NullAudioBackend::VolumeOf(VoiceId voice) const {
 }
 
 struct SdlMixerBackend::Chunk {
-    std::weak_ptr<AudioClip> clip;
+    Handle<const AudioClip> clip;
     Mix_Chunk* chunk = nullptr;
     ~Chunk() {
         if (chunk) Mix_FreeChunk(chunk);  // halts any channel still playing it
@@ -69,13 +69,20 @@ SdlMixerBackend::~SdlMixerBackend() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-VoiceId SdlMixerBackend::Play(const std::shared_ptr<AudioClip>& clip, float volume) {
-    if (!clip) return 0;
-    auto& slot = chunks_[clip.get()];
-    if (!slot || slot->clip.lock() != clip) {
+VoiceId SdlMixerBackend::Play(const AudioClip& clip, float volume) {
+    if (clip.Samples().empty()) return 0;
+    // Chunks of clips that are gone are dropped once no channel plays them any more.
+    std::erase_if(chunks_, [](const auto& entry) {
+        if (entry.second->clip.Alive()) return false;
+        for (int c = 0; c < kChannels; ++c)
+            if (Mix_Playing(c) && Mix_GetChunk(c) == entry.second->chunk) return false;
+        return true;
+    });
+    auto& slot = chunks_[clip.Id()];
+    if (!slot) {
         slot = std::make_unique<Chunk>();
-        slot->clip = clip;
-        const std::vector<std::uint8_t> wav = clip->ToWav();
+        slot->clip = Handle<const AudioClip>(clip);
+        const std::vector<std::uint8_t> wav = clip.ToWav();
         // The mixer converts the file to the device's format as it loads it.
         slot->chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
         if (!slot->chunk) return 0;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Object.h"
+
 namespace Engine {
 
 class AudioClip;
@@ -19,8 +21,9 @@ class AudioBackend {
 public:
     virtual ~AudioBackend() = default;
     virtual std::string_view Name() const = 0;
-    /// Starts `clip` at `volume` (0..1) over whatever plays; 0 when it could not start.
-    virtual VoiceId Play(const std::shared_ptr<AudioClip>& clip, float volume) = 0;
+    /// Starts `clip` at `volume` (0..1) over whatever plays; 0 when it could not start (an empty clip).
+    /// The backend keeps its own copy of the sound: the clip may go away while it plays.
+    virtual VoiceId Play(const AudioClip& clip, float volume) = 0;
     virtual void SetVolume(VoiceId voice, float volume) = 0;
     virtual void Stop(VoiceId voice) = 0;
     virtual bool IsPlaying(VoiceId voice) const = 0;
@@ -39,7 +42,7 @@ public:
     };
 
     std::string_view Name() const override { return "null"; }
-    VoiceId Play(const std::shared_ptr<AudioClip>& clip, float volume) override;
+    VoiceId Play(const AudioClip& clip, float volume) override;
     void SetVolume(VoiceId voice, float volume) override;
     void Stop(VoiceId voice) override;
     bool IsPlaying(VoiceId voice) const override { return voices_.contains(voice); }
@@ -71,7 +74,7 @@ public:
     SdlMixerBackend& operator=(const SdlMixerBackend&) = delete;
 
     std::string_view Name() const override { return "sdl_mixer"; }
-    VoiceId Play(const std::shared_ptr<AudioClip>& clip, float volume) override;
+    VoiceId Play(const AudioClip& clip, float volume) override;
     void SetVolume(VoiceId voice, float volume) override;
     void Stop(VoiceId voice) override;
     bool IsPlaying(VoiceId voice) const override;
@@ -82,7 +85,7 @@ private:
     struct Chunk;
     int ChannelOf(VoiceId voice) const;
 
-    std::map<const AudioClip*, std::unique_ptr<Chunk>> chunks_;
+    std::map<std::uint64_t, std::unique_ptr<Chunk>> chunks_;  // by clip id, never reused
     std::vector<VoiceId> channelVoice_;  // the voice each mixer channel last started
     VoiceId next_ = 1;
 };

@@ -99,8 +99,16 @@ void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
 }  // namespace
 
 AudioClip::AudioClip(std::string name, int sampleRate, std::vector<std::int16_t> samples)
-    : name_(std::move(name)), sampleRate_(sampleRate), samples_(std::move(samples)) {
-    if (sampleRate_ <= 0) throw std::invalid_argument("audio clip " + name_ + ": sample rate must be positive");
+    : sampleRate_(sampleRate), samples_(std::move(samples)) {
+    SetName(std::move(name));
+    if (sampleRate_ <= 0) throw std::invalid_argument("audio clip " + Name() + ": sample rate must be positive");
+}
+
+void AudioClip::OnActivated() {
+    if (synth.empty()) return;
+    const auto made = SynthesizeClip(synth);
+    sampleRate_ = made->SampleRate();
+    samples_ = made->Samples();
 }
 
 std::vector<std::uint8_t> AudioClip::ToWav() const {

@@ -1,19 +1,26 @@
 #pragma once
 // AudioClip: mono 16-bit samples kept in memory. The game's sounds are synthesised at start-up, so
-// it needs no sound files.
+// it needs no sound files. A clip is a data asset: content declares one by naming the synthesised
+// sound in `synth`, and the samples are made when the asset is activated.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/Asset.h"
+
 namespace Engine {
 
-class AudioClip {
+class AudioClip : public DataAsset {
 public:
+    /// An empty clip; content sets `synth` before activation.
+    AudioClip() = default;
     AudioClip(std::string name, int sampleRate, std::vector<std::int16_t> samples);
 
-    const std::string& Name() const { return name_; }
+    /// Name of the synthesised sound this clip holds ("slice", "chop", ...), for content.
+    std::string synth;
+
     int SampleRate() const { return sampleRate_; }
     const std::vector<std::int16_t>& Samples() const { return samples_; }
     /// Length in seconds.
@@ -21,9 +28,12 @@ public:
     /// The clip as a complete RIFF/WAVE file, for backends that load from memory.
     std::vector<std::uint8_t> ToWav() const;
 
+protected:
+    /// Fills the samples from `synth` when it is set; throws std::invalid_argument for an unknown name.
+    void OnActivated() override;
+
 private:
-    std::string name_;
-    int sampleRate_;
+    int sampleRate_ = 44100;
     std::vector<std::int16_t> samples_;
 };
 

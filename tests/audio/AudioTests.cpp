@@ -57,6 +57,18 @@ TEST(SynthesizedClips, EveryNamedClipIsAudibleShortAndDeterministic) {
     EXPECT_THROW(SynthesizeClip("trumpet"), std::invalid_argument);
 }
 
+TEST(SynthesizedClips, ContentClipIsMadeFromItsSynthNameOnActivation) {
+    AudioClip clip;
+    clip.synth = "coin";
+    EXPECT_TRUE(clip.Samples().empty());
+    clip.Activate();
+    EXPECT_EQ(clip.Samples(), SynthesizeClip("coin")->Samples());
+
+    AudioClip unknown;
+    unknown.synth = "kazoo";
+    EXPECT_THROW(unknown.Activate(), std::invalid_argument);
+}
+
 TEST(SynthesizedClips, WavHeaderDescribesTheSamples) {
     const auto clip = SynthesizeClip("tap");
     const auto wav = clip->ToWav();
@@ -72,8 +84,8 @@ TEST(SynthesizedClips, WavHeaderDescribesTheSamples) {
 }
 
 TEST_F(AudioFixture, OneShotsMixOverWhatIsPlaying) {
-    source.PlayOneShot(win);
-    source.PlayOneShot(slice);
+    source.PlayOneShot(*win);
+    source.PlayOneShot(*slice);
     EXPECT_EQ(backend.ActiveVoiceCount(), 2);
     ASSERT_EQ(backend.Plays().size(), 2u);
     EXPECT_EQ(backend.Plays()[0].clip, "win");
@@ -91,7 +103,7 @@ TEST_F(AudioFixture, OneShotsMixOverWhatIsPlaying) {
 TEST_F(AudioFixture, MutedSourceStillPlaysSilentlyAndUnmuteRestoresVolume) {
     source.SetVolume(0.8f);
     source.SetMute(true);
-    source.PlayOneShot(win, 0.5f);
+    source.PlayOneShot(*win, 0.5f);
     ASSERT_EQ(backend.Plays().size(), 1u);
     EXPECT_FLOAT_EQ(backend.Plays()[0].volume, 0);
     EXPECT_TRUE(source.IsPlaying());
@@ -103,8 +115,8 @@ TEST_F(AudioFixture, MutedSourceStillPlaysSilentlyAndUnmuteRestoresVolume) {
 }
 
 TEST_F(AudioFixture, PlayReplacesItsOwnClipButNotOneShots) {
-    source.clip = win;
-    source.PlayOneShot(slice);
+    source.clip = win.get();
+    source.PlayOneShot(*slice);
     source.Play();
     source.Play();
     EXPECT_EQ(backend.Plays().size(), 3u);
@@ -123,8 +135,22 @@ TEST_F(AudioFixture, VolumeIsClampedAndNullClipsIgnored) {
     EXPECT_TRUE(backend.Plays().empty());
 }
 
+TEST_F(AudioFixture, ClipMayGoAwayWhileItPlaysAndEmptyClipsDoNotPlay) {
+    auto coin = SynthesizeClip("coin");
+    source.clip = coin.get();
+    source.Play();
+    coin.reset();  // the clip object is destroyed; the sound plays on
+    EXPECT_TRUE(source.IsPlaying());
+    source.Play();  // the clip handle is dead now: nothing new starts
+    EXPECT_EQ(backend.Plays().size(), 1u);
+
+    AudioClip silent;
+    source.PlayOneShot(silent);
+    EXPECT_EQ(backend.Plays().size(), 1u);
+}
+
 TEST_F(AudioFixture, DestroyingTheSourceStopsItsSounds) {
-    source.PlayOneShot(win);
+    source.PlayOneShot(*win);
     ASSERT_EQ(backend.ActiveVoiceCount(), 1);
     runtime.DestroyImmediate(entity);
     EXPECT_EQ(backend.ActiveVoiceCount(), 0);
@@ -134,7 +160,7 @@ TEST(AudioWithoutSystem, SourcePlaysNowhereWithoutFailing) {
     Runtime runtime;
     Entity& e = runtime.Scenes().CreateScene("Test").CreateEntity("Speaker");
     auto& source = e.AddComponent<AudioSource>();
-    source.PlayOneShot(SynthesizeClip("coin"));
+    source.PlayOneShot(*SynthesizeClip("coin"));
     source.SetMute(true);
     EXPECT_FALSE(source.IsPlaying());
     EXPECT_TRUE(source.Mute());
