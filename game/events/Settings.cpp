@@ -1,5 +1,9 @@
 #include "game/events/Settings.h"
 
+#include <filesystem>
+
+#include "engine/content/AssetDatabase.h"
+#include "engine/content/ContentRoot.h"
 #include "engine/core/Errors.h"
 
 namespace Relay {
@@ -26,6 +30,15 @@ Relay_Settings& Relay_Settings::Instance() {
 void Relay_Settings::SetResourceLookup(ResourceLookup lookup) {
     Lookup() = std::move(lookup);
     _instance.Reset();
+}
+
+Relay_Settings::ResourceLookup Relay_Settings::LookupIn(Engine::AssetDatabase& assets) {
+    return [&assets](std::string_view name) -> Relay_Settings* {
+        std::filesystem::path file;
+        const std::string relative = "assets/" + std::string(name) + ".json";
+        if (assets.Root().Locate(relative, file) != Engine::ContentRoot::Lookup::Found) return nullptr;
+        return &assets.Load<Relay_Settings>(name);
+    };
 }
 
 namespace QuaternionExtensions {

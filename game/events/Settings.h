@@ -8,6 +8,10 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
+namespace Engine {
+class AssetDatabase;
+}
+
 namespace Relay {
 
 /// Settings of the event and variable tooling; nothing in the game reads them at run time.
@@ -19,8 +23,11 @@ public:
     /// The settings asset named "Relay_Settings" in the content, found on first use. Throws
     /// MissingReferenceError when the content has none (a run cannot make one).
     static Relay_Settings& Instance();
-    /// Sets how Instance finds the resource (the content loader installs one) and forgets the cached one.
+    /// Sets how Instance finds the resource and forgets the cached one.
     static void SetResourceLookup(ResourceLookup lookup);
+    /// A lookup finding the asset file "<name>" of `assets` when the content has one; the database must
+    /// outlive every use of the lookup (replace it before the database goes).
+    static ResourceLookup LookupIn(Engine::AssetDatabase& assets);
 
     bool DrawEventGizmos() const { return _drawEventGizmos; }
     const std::string& CodeGenerationTargetDirectory() const { return _codeGenerationTargetDirectory; }

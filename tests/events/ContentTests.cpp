@@ -198,10 +198,14 @@ TEST_F(RelayContentTest, ANoArgumentListenerAndAReferenceWiredInContent) {
     EXPECT_EQ(dynamic_cast<FloatVariable&>(Asset("variables/Float")).Value(), 2.5f);
 }
 
-TEST_F(RelayContentTest, SettingsComeFromTheContentsSettingsAsset) {
-    Relay_Settings::SetResourceLookup([this](std::string_view name) {
-        return &content.Assets().Load<Relay_Settings>(name);
-    });
+TEST_F(RelayContentTest, SettingsComeFromTheContentsSettingsAssetAndTheirAbsenceIsAClearError) {
+    Relay_Settings::SetResourceLookup(Relay_Settings::LookupIn(content.Assets()));
     EXPECT_FALSE(Relay_Settings::Instance().EnableDebug());
+    EXPECT_EQ(&Relay_Settings::Instance(), &content.Assets().Load<Relay_Settings>("Relay_Settings"));
+
+    std::filesystem::remove(files.Root() / "assets/Relay_Settings.json");
+    Engine::ContentLoader without(registry, files.Root());
+    Relay_Settings::SetResourceLookup(Relay_Settings::LookupIn(without.Assets()));
+    EXPECT_THROW(Relay_Settings::Instance(), Engine::MissingReferenceError);
     Relay_Settings::SetResourceLookup(nullptr);
 }
