@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -31,6 +33,14 @@ std::string NewInstallId() {
         for (int i = 0; i < 8; ++i, bits >>= 4) id.push_back(digits[bits & 0xf]);
     }
     return id;
+}
+
+// The shortest decimal that reads back as the same float, so 0.1f is sent as 0.1, not 0.100000001.
+Json ScoreJson(float score) {
+    if (!std::isfinite(score)) return nullptr;  // JSON has no NaN or infinity
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, score).ptr;
+    return std::strtod(std::string(text, end).c_str(), nullptr);
 }
 
 bool IsInstallId(const std::string& id) {
@@ -180,7 +190,7 @@ void AnalyticsClient::Enqueue(std::string_view event, std::string_view levelName
                               const float* score, const std::optional<AnalyticsProperties>* properties) {
     Json report{{"seq", nextSeq_++}, {"installId", installId_}, {"event", event}, {"level", levelName}};
     if (completed) report["completed"] = *completed;
-    if (score) report["score"] = std::isfinite(*score) ? Json(*score) : Json(nullptr);  // JSON has no NaN
+    if (score) report["score"] = ScoreJson(*score);
     if (properties && properties->has_value()) report["properties"] = **properties;
     std::string line = Dump(report);
     const std::size_t bytes = line.size() + 1;

@@ -99,6 +99,16 @@ TEST(AnalyticsClient, AnUnrepresentableScoreOrLevelNameStillMakesAValidLine) {
     EXPECT_TRUE(lines[0]["level"].is_string());
 }
 
+TEST(AnalyticsClient, AScoreIsWrittenAsTheShortestDecimalOfTheFloat) {
+    DataDir dir;
+    AnalyticsClient client({.dataDirectory = dir.path}, nullptr);
+    client.GameFinished(true, 0.1f, "Level0", std::nullopt);
+    std::ifstream in(AnalyticsClient::QueueFile(dir.path));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_NE(line.find("\"score\":0.1,"), std::string::npos) << line;
+}
+
 TEST(AnalyticsClient, TheQueueAndTheInstallIdSurviveARestart) {
     DataDir dir;
     std::string id;
