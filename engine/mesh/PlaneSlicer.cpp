@@ -7,14 +7,31 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "engine/core/Errors.h"
 #include "engine/mesh/MeshQuery.h"
 #include "engine/mesh/TriangulateDetail.h"
 
 namespace Engine {
 
+namespace {
+
+// A usable plane: finite, with a normal of non-zero length (made unit here).
+Plane Checked(const Plane& p) {
+    const float len = glm::length(p.normal);
+    if (!std::isfinite(len) || !std::isfinite(p.distance) || len < 1e-20f)
+        throw EngineError("plane needs a finite, non-zero normal and a finite distance, got normal " + ToString(p.normal) +
+                          " and distance " + std::to_string(p.distance));
+    return {p.normal / len, p.distance / len};
+}
+
+}  // namespace
+
+Plane Plane::Normalized() const { return Checked(*this); }
+
 Plane Plane::FromNormalAndPoint(const Vector3& normal, const Vector3& point) {
-    const Vector3 n = glm::normalize(normal);
-    return {n, glm::dot(n, point)};
+    const float len = glm::length(normal);
+    const Vector3 n = len > 0 ? normal / len : normal;
+    return Checked({n, glm::dot(n, point)});
 }
 
 Plane Plane::Transformed(const Matrix4& toSpace) const {
@@ -470,7 +487,7 @@ SliceResult Slicer::Run() {
 }  // namespace
 
 SliceResult SliceMesh(const Mesh& mesh, const Plane& plane, const SliceDef& def) {
-    Slicer slicer(mesh, plane, def);
+    Slicer slicer(mesh, Checked(plane), def);
     return slicer.Run();
 }
 

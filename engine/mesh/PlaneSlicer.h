@@ -13,8 +13,11 @@ struct Plane {
     Vector3 normal{0, 1, 0};
     float distance = 0;
 
-    /// The plane through `point` with the given normal (normalised here).
+    /// The plane through `point` with the given normal (normalised here). Throws EngineError for a
+    /// zero or non-finite normal or point.
     static Plane FromNormalAndPoint(const Vector3& normal, const Vector3& point);
+    /// The same plane with a unit normal; throws EngineError when it is not a usable plane.
+    Plane Normalized() const;
     float SignedDistance(const Vector3& p) const { return glm::dot(normal, p) - distance; }
     /// The same plane expressed in another space: `toSpace` maps this plane's space into it (affine).
     Plane Transformed(const Matrix4& toSpace) const;
@@ -49,6 +52,7 @@ struct SliceResult {
 
 /// Cuts `mesh` (plane in the mesh's own space). Vertices on the plane are shared by both sides;
 /// triangles lying in the plane go to the side they close. Closed input gives closed parts.
+/// Throws EngineError for an unusable plane (see Plane::Normalized).
 SliceResult SliceMesh(const Mesh& mesh, const Plane& plane, const SliceDef& def = {});
 
 /// Triangulates simple polygons given as loops of 2D points, outer loops counter-clockwise and

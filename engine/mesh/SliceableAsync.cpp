@@ -54,6 +54,7 @@ SliceableAsync::~SliceableAsync() {
 }
 
 bool SliceableAsync::Cut(CutRequest request) {
+    request.plane = request.plane.Normalized();  // a bad plane is the caller's error, before any rule
     if (pending_) return false;
     const double now = Time::GameTime();
     if (hasCut_) {

@@ -59,6 +59,7 @@ public:
 
     /// Asks for a cut. Returns false when it is ignored: a non-zero id equal to the previous cut's,
     /// an id-0 cut sooner than the minimum delay after the previous cut, or a cut still in progress.
+    /// Throws EngineError for an unusable plane.
     bool Cut(CutRequest request);
     /// Shorthand for a cut without a callback.
     bool Cut(const Plane& worldPlane, int sliceId) { return Cut(CutRequest{worldPlane, sliceId, {}}); }

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <string>
 
 #include "MeshTestUtil.h"
+#include "engine/core/Errors.h"
 #include "engine/mesh/MeshQuery.h"
 #include "engine/mesh/PlaneSlicer.h"
 #include "engine/mesh/Primitives.h"
@@ -184,6 +186,15 @@ TEST(SlicerDegenerate, OpenAndBrokenInputGivesASoundResult) {
     EXPECT_TRUE(r.negative.Empty());
 }
 
+TEST(PlaneTest, ABadPlaneIsRejected) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_THROW(Plane::FromNormalAndPoint({0, 0, 0}, {1, 2, 3}), EngineError);
+    EXPECT_THROW(Plane::FromNormalAndPoint({0, 1, 0}, {nan, 0, 0}), EngineError);
+    EXPECT_THROW(SliceMesh(MakeBox(), Plane{{0, 0, 0}, 0}), EngineError);
+    EXPECT_THROW(SliceMesh(MakeBox(), Plane{{0, 1, 0}, std::numeric_limits<float>::infinity()}), EngineError);
+    EXPECT_NO_THROW(SliceMesh(MakeBox(), Plane{{0, 2, 0}, 0.25f}));  // a long normal is scaled, not refused
+}
+
 TEST(PlaneTest, TransformedPlaneHoldsTheSamePoints) {
     const Plane world = Plane::FromNormalAndPoint({1, 2, 0}, {3, 1, -2});
     Matrix4 m = glm::translate(Matrix4(1), Vector3(1, -2, 5));
@@ -199,6 +210,53 @@ TEST(PlaneTest, TransformedPlaneHoldsTheSamePoints) {
     const Vector3 onLocal = Vector3(glm::inverse(m) * glm::vec4(onWorld, 1));
     EXPECT_NEAR(local.SignedDistance(onLocal), 0.0f, 1e-5f);
     EXPECT_NEAR(glm::length(local.normal), 1.0f, 1e-6f);
+}
+
+}  // namespace
+
+namespace {
+
+// Many seeded planes through and near each shape, including planes snapped onto vertex positions:
+// whatever the cut, the parts stay closed and keep the volume.
+TEST(SlicerRobustness, SeededPlanesAlwaysGiveClosedPartsThatKeepTheVolume) {
+    const std::vector<std::pair<std::string, Mesh>> shapes = {
+        {"box", MakeBox({1, 2, 0.5f})},       {"sphere", MakeSphere(1, 20, 12)},
+        {"torus", MakeTorus(1, 0.35f, 24, 12)}, {"capsule", MakeCapsule(0.4f, 2, 12, 4)},
+        {"uPrism", Extrude(kUShape, 1)},
+    };
+    std::uint64_t state = 12345;
+    auto next = [&] {  // a small local generator keeps the cases fixed
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<float>((state >> 40) & 0xFFFFFF) / static_cast<float>(0xFFFFFF) * 2 - 1;
+    };
+    for (const auto& [name, mesh] : shapes) {
+        const double volume = MeshVolume(mesh);
+        for (int i = 0; i < 60; ++i) {
+            Vector3 n(next(), next(), next());
+            if (glm::length(n) < 1e-3f) n = {0, 1, 0};
+            if (i % 4 == 0) {  // axis-like normals
+                n = {std::round(n.x), std::round(n.y), std::round(n.z)};
+                if (n == Vector3(0)) n = {0, 0, 1};
+            }
+            // Every third plane passes exactly through a vertex of the mesh.
+            const Vector3 through = i % 3 == 0 ? mesh.positions[static_cast<std::size_t>(i * 7) % mesh.positions.size()]
+                                               : Vector3(next(), next(), next()) * 0.8f;
+            const Plane plane = Plane::FromNormalAndPoint(n, through);
+            SliceDef def;
+            def.splitDisjoint = i % 2 == 0;
+            const SliceResult r = SliceMesh(mesh, plane, def);
+            SCOPED_TRACE(name + " plane " + std::to_string(i));
+            double sum = 0;
+            for (const SliceSide* side : {&r.positive, &r.negative})
+                for (const Mesh& part : side->parts) {
+                    EXPECT_EQ(OpenEdgeCount(part), 0u);
+                    sum += MeshVolume(part);
+                }
+            EXPECT_NEAR(sum, volume, 1e-4 * volume);
+            EXPECT_GE(MeshTest::WorstSide(r.positive.parts, plane, 1), -1e-5f);
+            EXPECT_GE(MeshTest::WorstSide(r.negative.parts, plane, -1), -1e-5f);
+        }
+    }
 }
 
 }  // namespace
