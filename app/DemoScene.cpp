@@ -21,6 +21,7 @@
 #include "engine/render/ProceduralTextures.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Ui.h"
+#include "engine/services/Haptics.h"
 
 namespace Slicefall {
 namespace {
@@ -70,6 +71,7 @@ public:
             if (!e || !e->ActiveSelf() || p.y - 0.45f > piece.top) continue;
             e->SetActive(false);
             Play(slice_);
+            Haptics::Play(HapticKind::LightImpact);
             if (Entity* s = sparks.Get()) {
                 s->GetTransform().SetPosition({0, piece.top, -0.6f});
                 s->SetActive(false);
@@ -78,6 +80,7 @@ public:
         }
         if (p.y <= kFinishHeight) {
             finished_ = true;
+            Haptics::Play(HapticKind::MediumImpact);
             Play(chop_);
             Play(win_);
         }

@@ -25,8 +25,10 @@
 #include "engine/input/InputModule.h"
 #include "engine/input/ScriptedInputSource.h"
 #include "engine/input/SdlInput.h"
+#include "engine/services/Haptics.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/CameraShake.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Ui.h"
 
@@ -93,6 +95,21 @@ int RunHeadless(const AppOptions& options, DemoDef demo) {
     return runtime.ErrorCount() == 0 ? 0 : 1;
 }
 
+// The window has no vibration motor: a short camera shake, stronger for heavier taps, stands in.
+void ShakeForHaptics() {
+    Engine::Haptics::Use(std::make_shared<Engine::CallbackHaptics>([](Engine::HapticKind kind) {
+        using K = Engine::HapticKind;
+        switch (kind) {
+            case K::HeavyImpact:
+            case K::Failure: Engine::CameraShake::Add(0.18f, 0.3f); break;
+            case K::MediumImpact:
+            case K::RigidImpact:
+            case K::Warning: Engine::CameraShake::Add(0.1f, 0.2f); break;
+            default: Engine::CameraShake::Add(0.05f, 0.15f); break;
+        }
+    }));
+}
+
 void UpdateScreen(const Window& window, int notch) {
     int w = 0, h = 0;
     window.DrawableSize(w, h);
@@ -125,6 +142,7 @@ int RunScreenshot(const AppOptions& options, DemoDef demo) {
 
 int RunWindow(const AppOptions& options, DemoDef demo) {
     Window window({.width = options.width, .height = options.height});
+    ShakeForHaptics();
     Engine::Runtime runtime({.seed = options.seed});
     auto& input = InstallInput(runtime, [&window] { return window.PixelScale(); });
     if (options.autoplay) HoldFromFirstFrame(input);

@@ -11,11 +11,13 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Errors.h"
+#include "engine/core/Time.h"
 #include "engine/mesh/Material.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshRenderer.h"
 #include "engine/mesh/Texture.h"
 #include "engine/render/Camera.h"
+#include "engine/render/CameraShake.h"
 #include "engine/render/Light.h"
 #include "engine/render/Particles.h"
 #include "engine/render/Screen.h"
@@ -337,7 +339,8 @@ struct GlRenderer::Impl {
     }
 
     void RenderScene(const SceneManager& scenes, const Camera* camera) {
-        const Matrix4 view = camera->ViewMatrix();
+        const Vector2 shake = CameraShake::OffsetAt(Time::UnscaledTime());
+        const Matrix4 view = glm::translate(Matrix4(1), Vector3(-shake.x, -shake.y, 0)) * camera->ViewMatrix();
         const Matrix4 viewProj = camera->ProjectionMatrix() * view;
         const Vector3 eye = camera->GetTransform().Position();
         const Light* light = Light::FirstIn(scenes);

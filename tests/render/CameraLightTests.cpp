@@ -5,6 +5,7 @@
 
 #include "RenderFixture.h"
 #include "engine/render/Camera.h"
+#include "engine/render/CameraShake.h"
 #include "engine/render/Light.h"
 
 using namespace Engine;
@@ -74,4 +75,24 @@ TEST_F(RenderFixture, LightShinesAlongItsForward) {
     const Vector3 d = light.Direction();
     EXPECT_NEAR(d.y, -1, 1e-5f);
     EXPECT_EQ(Light::FirstIn(runtime.Scenes()), &light);
+}
+
+TEST_F(RenderFixture, CameraShakeFadesOutAndIsAPureFunctionOfTime) {
+    CameraShake::Clear();
+    EXPECT_EQ(CameraShake::OffsetAt(0.01), Vector2(0, 0));
+    CameraShake::Add(0.2f, 0.5f);  // at unscaled time 0: the runtime has run no frame
+    float early = 0, late = 0;
+    for (double t = 0.01; t < 0.1; t += 0.005) early = std::max(early, glm::length(CameraShake::OffsetAt(t)));
+    for (double t = 0.4; t < 0.5; t += 0.005) late = std::max(late, glm::length(CameraShake::OffsetAt(t)));
+    EXPECT_GT(early, 0.05f);
+    EXPECT_LE(early, 0.2f * 1.5f);  // never beyond the amplitude on both axes
+    EXPECT_LT(late, early);
+    EXPECT_EQ(CameraShake::OffsetAt(0.6), Vector2(0, 0));
+    EXPECT_EQ(CameraShake::OffsetAt(0.05), CameraShake::OffsetAt(0.05));
+
+    CameraShake::Add(0.01f, 2.0f);  // weaker than the running one: ignored
+    EXPECT_EQ(CameraShake::OffsetAt(1.0), Vector2(0, 0));
+    for (float bad : {0.0f, -1.0f, NAN}) CameraShake::Add(bad, 1.0f);
+    EXPECT_EQ(CameraShake::OffsetAt(1.0), Vector2(0, 0));
+    CameraShake::Clear();
 }
