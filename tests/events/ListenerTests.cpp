@@ -74,14 +74,16 @@ TEST_F(ListenerTest, AResponseRaisedInsideAFrameWaitsForTheNextOne) {
     EXPECT_EQ(journal, (Journal{"r@2"}));
 }
 
-TEST_F(ListenerTest, APendingResponseSurvivesDeactivationButLaterRaisesScheduleNothing) {
+TEST_F(ListenerTest, APendingResponseSurvivesDeactivationRunsOnceAndLaterRaisesScheduleNothing) {
     GameEvent event;
     Listener& l = Make<Listener>(event, 2, "r");
     event.Raise();
     q.runtime.RunFor(1.0, 0.1f);
     l.GetEntity().SetActive(false);
     event.Raise();  // no longer registered
-    q.runtime.RunFor(0.9, 0.1f);
+    q.runtime.RunFor(0.5, 0.1f);
+    l.GetEntity().SetActive(true);  // re-activated before the pending response is due
+    q.runtime.RunFor(0.4, 0.1f);
     EXPECT_TRUE(journal.empty());
     q.runtime.RunFor(0.2, 0.1f);
     EXPECT_EQ(journal, (Journal{"r@20"}));
