@@ -98,6 +98,13 @@ DataAsset& AssetDatabase::LoadFile(const std::string& path) {
     return asset;
 }
 
+void AssetDatabase::SetField(Object& object, std::string_view field, const nlohmann::json& value) {
+    const TypeInfo* type = registry_.TypeOf(object);
+    content_detail::ContentReadContext context(
+        *this, (type ? type->Name() : object.TypeName()) + " '" + object.Name() + "'", false);
+    registry_.SetField(object, field, value, context);
+}
+
 void AssetDatabase::ThrowWrongType(const DataAsset& asset, const std::type_info& wanted) const {
     const TypeInfo* found = registry_.TypeOf(asset);
     throw ContentError("asset \"" + asset.AssetPath() + "\" is a " + (found ? found->Name() : asset.TypeName()) +

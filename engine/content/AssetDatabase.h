@@ -8,6 +8,8 @@
 #include <string_view>
 #include <typeinfo>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/core/Asset.h"
 #include "engine/core/Errors.h"
 
@@ -36,6 +38,10 @@ public:
     }
     /// Same, for a reference met while reading content: errors name the referring file and field.
     DataAsset& LoadReferenced(std::string_view path, ReadContext& referrer);
+
+    /// Sets one field of a live object from JSON; asset references resolve through this database.
+    /// Throws ContentError naming the object and the field.
+    void SetField(Object& object, std::string_view field, const nlohmann::json& value);
 
     /// An asset already loaded, or null.
     DataAsset* Find(std::string_view path) const;

@@ -96,6 +96,10 @@ void ContentRoot::ReadJson(std::string_view relative, nlohmann::json& out) const
         }
         throw ContentError(display + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
                            ": invalid JSON");
+    } catch (const nlohmann::json::out_of_range&) {
+        throw ContentError(display + ": a number is too large");
+    } catch (const nlohmann::json::exception&) {
+        throw ContentError(display + ": invalid JSON");
     }
     if (!duplicate.empty()) throw ContentError(display + ": duplicate key \"" + duplicate + "\"");
 }

@@ -36,7 +36,9 @@ void ReadInteger(const json& value, I& out, ReadContext& context) {
 
 double Number(const json& value, ReadContext& context) {
     if (!value.is_number()) context.Fail("expected a number");
-    return value.get<double>();
+    const double d = value.get<double>();
+    if (!std::isfinite(d)) context.Fail("expected a finite number");
+    return d;
 }
 
 // Fills `count` floats from [a, b, ...] or {"a": .., "b": ..}. `optional` trailing keys keep their value.
@@ -101,7 +103,7 @@ void ReadValue(const json& v, std::uint64_t& out, ReadContext& c) { ReadInteger(
 
 void ReadValue(const json& value, float& out, ReadContext& context) {
     const double d = Number(value, context);
-    if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+    if (std::fabs(d) > std::numeric_limits<float>::max())
         context.Fail("value " + value.dump() + " is out of range for a float");
     out = static_cast<float>(d);
 }

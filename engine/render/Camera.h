@@ -8,6 +8,7 @@
 namespace Engine {
 
 class SceneManager;
+class TypeRegistry;
 
 class Camera : public Component {
 public:
@@ -38,6 +39,8 @@ public:
     static Camera* Main();
     /// The same search over a given set of scenes.
     static Camera* MainIn(const SceneManager& scenes);
+    /// Names its fields and operations for content (engine/render/RenderTypes.h).
+    static void Register(TypeRegistry& registry);
 
 private:
     std::optional<float> aspect_;

@@ -6,6 +6,7 @@
 namespace Engine {
 
 class SceneManager;
+class TypeRegistry;
 
 class Light : public Component {
 public:
@@ -19,6 +20,8 @@ public:
 
     /// The first active light in the scenes, or null.
     static Light* FirstIn(const SceneManager& scenes);
+    /// Names its fields and operations for content (engine/render/RenderTypes.h).
+    static void Register(TypeRegistry& registry);
 };
 
 }  // namespace Engine

@@ -8,6 +8,8 @@
 
 namespace Engine {
 
+class TypeRegistry;
+
 struct Particle {
     Vector3 position{0, 0, 0};
     Vector3 velocity{0, 0, 0};
@@ -39,6 +41,8 @@ public:
 
     /// Advances every particle by `dt` seconds and drops the dead ones.
     void Advance(float dt);
+    /// Names its fields and operations for content (engine/render/RenderTypes.h).
+    static void Register(TypeRegistry& registry);
 
     void OnActivated() override;
     void OnDeactivated() override;

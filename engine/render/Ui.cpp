@@ -50,21 +50,11 @@ std::vector<TextRun> Text::Runs() const {
     return {TextRun{GetText(), BaseStyle()}};
 }
 
-std::uint64_t Button::AddListener(std::function<void()> listener) {
-    listeners_.emplace_back(nextId_, std::move(listener));
-    return nextId_++;
-}
-
-void Button::RemoveListener(std::uint64_t id) {
-    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
-}
-
 void Button::Press() {
     if (!interactable) return;
-    // Copy first: a listener may add or remove listeners, or destroy the button.
-    const auto listeners = listeners_;
+    // A call may destroy the button: only the entity's handle is used afterwards.
     const Handle<Entity> entity(GetEntity());
-    for (const auto& [id, listener] : listeners) listener();
+    onClick.Invoke();
     if (Entity* e = entity.Get())
         for (Behaviour* b : e->GetComponents<Behaviour>())
             if (b->IsActiveAndEnabled()) b->OnPointerPress();

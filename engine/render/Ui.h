@@ -13,6 +13,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/reflect/CallbackList.h"
 #include "engine/render/RichTextParser.h"
 
 namespace Engine {
@@ -20,6 +21,7 @@ namespace Engine {
 class Entity;
 class SceneManager;
 class Texture;
+class TypeRegistry;
 
 class RectTransform : public Component {
 public:
@@ -37,6 +39,8 @@ public:
     Rect ComputeRect(const Rect& parent, float scale = 1.0f) const;
     /// The rectangle on screen: the nearest ancestor rectangle (or the screen) as parent.
     Rect ScreenRect() const;
+    /// Names its fields and operations for content (engine/render/RenderTypes.h).
+    static void Register(TypeRegistry& registry);
 };
 
 class Canvas : public Component {
@@ -45,6 +49,8 @@ public:
     float referenceHeight = 960;
     /// Pixels per canvas unit on the current screen.
     float ScaleFactor() const;
+    /// Names its fields and operations for content (engine/render/RenderTypes.h).
+    static void Register(TypeRegistry& registry);
 };
 
 /// Pixels per canvas unit for an element on this entity (1 without a canvas above it).
@@ -54,6 +60,8 @@ float CanvasScaleOf(const Entity& entity);
 class Graphic : public Component {
 public:
     Color color = Color::White();
+    /// Names its fields and operations for content (engine/render/RenderTypes.h).
+    static void Register(TypeRegistry& registry);
 };
 
 enum class FillMethod { None, Horizontal };
@@ -68,6 +76,8 @@ public:
     void SetFillAmount(float amount);
     /// The part of `rect` that is drawn: filled from the left edge by the fill amount.
     Rect FilledRect(const Rect& rect) const;
+    /// Names its fields and operations for content (engine/render/RenderTypes.h).
+    static void Register(TypeRegistry& registry);
 
 private:
     float fillAmount_ = 1.0f;
@@ -87,6 +97,8 @@ public:
     void SetText(std::string text) { text_ = std::move(text); }
     /// The text as styled runs, starting from this label's colour, size and weight.
     virtual std::vector<TextRun> Runs() const = 0;
+    /// Names its fields and operations for content (engine/render/RenderTypes.h).
+    static void Register(TypeRegistry& registry);
 
 protected:
     TextStyle BaseStyle() const { return {color, fontSize, bold}; }
@@ -99,28 +111,32 @@ private:
 class Text : public Label {
 public:
     std::vector<TextRun> Runs() const override;
+    /// Names its fields and operations for content (engine/render/RenderTypes.h).
+    static void Register(TypeRegistry& registry);
 };
 
 /// A label whose text carries rich-text markup.
 class RichText : public Label {
 public:
     std::vector<TextRun> Runs() const override { return ParseRichText(GetText(), BaseStyle()); }
+    /// Names its fields and operations for content (engine/render/RenderTypes.h).
+    static void Register(TypeRegistry& registry);
 };
 
 class Button : public Component {
 public:
     bool interactable = true;
+    /// What a press does: content-wired calls, then listeners added at run time.
+    CallbackList<> onClick;
 
-    /// Adds a listener called on every press; returns an id for removal.
-    std::uint64_t AddListener(std::function<void()> listener);
-    void RemoveListener(std::uint64_t id);
-    /// Calls the listeners (nothing while not interactable), then the OnPointerPress moment of
-    /// the entity's behaviours.
+    /// Adds a run-time listener called on every press; returns an id for removal.
+    std::uint64_t AddListener(std::function<void()> listener) { return onClick.AddListener(std::move(listener)); }
+    void RemoveListener(std::uint64_t id) { onClick.RemoveListener(id); }
+    /// Invokes onClick (nothing while not interactable), then the OnPointerPress moment of the
+    /// entity's behaviours.
     void Press();
-
-private:
-    std::vector<std::pair<std::uint64_t, std::function<void()>>> listeners_;
-    std::uint64_t nextId_ = 1;
+    /// Names its fields and operations for content (engine/render/RenderTypes.h).
+    static void Register(TypeRegistry& registry);
 };
 
 /// The topmost active, interactable button whose screen rectangle contains `point`; null if none.

@@ -2,6 +2,8 @@
 
 #include <glm/gtc/epsilon.hpp>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Runtime.h"
 #include "ContentTypes.h"
 
@@ -111,6 +113,20 @@ TEST_F(ContentTest, LoadingAnAssetFromCodeChecksItsType) {
         EXPECT_STREQ(e.what(), "asset \"counters/Score\" is a Tests.Counter, not a EntityTemplate");
     }
     EXPECT_THROW(content.Assets().Load("counters/Missing"), Engine::ContentError);
+}
+
+TEST_F(ContentTest, SetsAFieldOfALiveObjectWithAssetReferences) {
+    runtime.Start();
+    Button* button = runtime.Scenes().FindFirstActive<Button>();
+    ASSERT_NE(button, nullptr);
+    content.Assets().SetField(*button, "counter", nlohmann::json{{"asset", "counters/Bonus"}});
+    EXPECT_EQ(button->counter->label, "bonus");
+    try {
+        content.Assets().SetField(*button, "fireOnStart", "yes");
+        ADD_FAILURE() << "no error";
+    } catch (const Engine::ContentError& e) {
+        EXPECT_STREQ(e.what(), "Tests.Button '': fireOnStart: expected a boolean");
+    }
 }
 
 TEST(ContentRootTest, AMissingRootIsAnError) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include <glm/gtc/epsilon.hpp>
 
@@ -120,6 +121,15 @@ TEST_F(RegistryTest, RejectsValuesThatDoNotFitWithTheirPlace) {
     }
 }
 
+TEST_F(RegistryTest, RejectsNumbersThatAreNotFinite) {
+    try {
+        registry.SetField(settings, "precise", json(std::numeric_limits<double>::infinity()));
+        ADD_FAILURE() << "no error";
+    } catch (const ContentError& e) {
+        EXPECT_STREQ(e.what(), "Tests.Settings 'S': precise: expected a finite number");
+    }
+}
+
 TEST_F(RegistryTest, ResolvesReferencesThroughTheContextAndChecksTheirType) {
     Settings target;
     target.SetName("T");
@@ -211,6 +221,22 @@ TEST_F(RegistryTest, CallsOperationsByNameWithStoredArguments) {
     EXPECT_EQ(entity->Name(), "After");
     registry.Call(settings, "Point", json::array({nullptr}), context);
     EXPECT_EQ(settings.lastObject, nullptr);
+}
+
+TEST_F(RegistryTest, AFunctionTakingTheObjectFirstServesAsAnOperation) {
+    struct Gauge : Engine::DataAsset {
+        float level = 0;
+        void Set(int v) { level = static_cast<float>(v); }
+        void Set(float v) { level = v; }
+    };
+    registry.Asset<Gauge>("Tests.Gauge")
+        .Operation("SetInt", static_cast<void (Gauge::*)(int)>(&Gauge::Set))
+        .Operation("Half", +[](Gauge& g, float v) { g.Set(v / 2); });
+    Gauge gauge;
+    registry.Call(gauge, "SetInt", json::array({4}));
+    EXPECT_EQ(gauge.level, 4.0f);
+    registry.Call(gauge, "Half", json::array({3}));
+    EXPECT_EQ(gauge.level, 1.5f);
 }
 
 TEST_F(RegistryTest, CallsTheEngineTypesOperations) {
