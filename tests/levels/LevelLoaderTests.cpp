@@ -133,6 +133,31 @@ TEST(LevelLoader, RestartKeepsThePositionAndReloadsTheLevel) {
     EXPECT_EQ(world.ReadyCount(), 2u);
 }
 
+TEST(LevelLoader, MovingOnStoresThePositionBeforeTheGameReload) {
+    struct Case {
+        bool next;
+        Journal writes;
+    };
+    const std::vector<Case> cases = {{true, {"level=2", "virtualLevel=2", "loaded Game"}},
+                                     {false, {"level=0", "virtualLevel=0", "loaded Game"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next);
+        LoaderWorld world({3}, {1, 2, 3});
+        world.set.system.Activate();
+        world.set.system.SetLevel(0, 1);
+        world.runtime.Start();
+        world.Settle();
+        world.Scenes().AddSceneLoadedHandler(
+            [&](Engine::Scene& s, Engine::LoadSceneMode) { world.store.writes.push_back("loaded " + s.Name()); });
+        world.store.writes.clear();
+        if (c.next)
+            world.loader.LoadNextLevel();
+        else
+            world.loader.LoadPreviousLevel();
+        EXPECT_EQ(world.store.writes, c.writes);
+    }
+}
+
 TEST(LevelLoader, RunTimeRecordsSurviveTheGameReloadUntilTheNextLevelIsReady) {
     LoaderWorld world({3}, {1, 2, 3});
     world.set.system.Activate();
