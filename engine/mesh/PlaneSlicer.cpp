@@ -1,6 +1,7 @@
 #include "engine/mesh/PlaneSlicer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -117,7 +118,9 @@ struct SideBuilder {
     std::vector<std::int32_t> fromInput;  // input vertex -> output vertex
     std::unordered_map<std::uint64_t, std::uint32_t, PairHash> fromCrossing;  // input edge -> output vertex
     std::vector<std::int32_t> cutId;  // output vertex -> cut point id, or kNone
-    std::vector<std::vector<std::uint32_t>> bySubmesh;
+    // Each input submesh's triangles are written straight into mesh.indices from start[s]; the cap
+    // is appended after all of them.
+    std::vector<std::uint32_t> start, cursor;
     std::vector<std::uint64_t> cutEdges;  // directed edges between cut points, as the triangles run them
     bool hasUvs = false;
 
@@ -129,10 +132,13 @@ struct SideBuilder {
         return static_cast<std::uint32_t>(mesh.positions.size() - 1);
     }
     void Triangle(std::size_t submesh, std::uint32_t a, std::uint32_t b, std::uint32_t c, bool touchesPlane = true) {
-        auto& list = bySubmesh[submesh];
-        list.push_back(a);
-        list.push_back(b);
-        list.push_back(c);
+        // The first pass counted every triangle, so the slots exist.
+        assert(cursor[submesh] + 3 <= (submesh + 1 < start.size() ? start[submesh + 1] : mesh.indices.size()));
+        std::uint32_t* out = mesh.indices.data() + cursor[submesh];
+        out[0] = a;
+        out[1] = b;
+        out[2] = c;
+        cursor[submesh] += 3;
         if (!touchesPlane) return;
         const std::uint32_t v[3] = {a, b, c};
         for (int e = 0; e < 3; ++e) {
@@ -308,7 +314,8 @@ void Slicer::Cap(SideBuilder& side, bool negativeSide) {
     detail::TriangulatePolygons(pts, local, tris);
 
     std::unordered_map<std::uint32_t, std::uint32_t> capVertex;
-    auto& list = side.bySubmesh.back();
+    auto& list = side.mesh.indices;
+    list.reserve(list.size() + tris.size());
     for (std::uint32_t t : tris) {
         const std::uint32_t id = ids[t];
         auto [it, inserted] = capVertex.try_emplace(id, 0u);
@@ -321,15 +328,11 @@ void Slicer::Cap(SideBuilder& side, bool negativeSide) {
 }
 
 std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
-    std::size_t total = 0;
-    for (const auto& l : side.bySubmesh) total += l.size();
-    if (total == 0) return {};
     Mesh& m = side.mesh;
-    m.indices.reserve(total);
-    for (const auto& l : side.bySubmesh) {
-        m.submeshes.push_back({static_cast<std::uint32_t>(m.indices.size()), static_cast<std::uint32_t>(l.size())});
-        m.indices.insert(m.indices.end(), l.begin(), l.end());
-    }
+    if (m.indices.empty()) return {};
+    for (std::size_t s = 0; s < side.start.size(); ++s) m.submeshes.push_back({side.start[s], side.cursor[s] - side.start[s]});
+    const std::uint32_t capStart = side.start.empty() ? 0 : side.cursor.back();
+    m.submeshes.push_back({capStart, static_cast<std::uint32_t>(m.indices.size()) - capStart});
     if (!def_.splitDisjoint) return {std::move(m)};
 
     // Pieces are the connected sets of triangles, vertices joined by position.
@@ -428,8 +431,14 @@ void Slicer::Prepare(const std::vector<SubMesh>& subs) {
         SideBuilder& sb = *sides[side];
         sb.fromInput.assign(n, kNone);
         sb.hasUvs = !in_.uvs.empty();
-        sb.bySubmesh.resize(subs.size() + 1);  // the last one is the cap
-        for (std::size_t s = 0; s < subs.size(); ++s) sb.bySubmesh[s].reserve(3 * count[side][s]);
+        sb.start.resize(subs.size());
+        std::uint32_t at = 0;
+        for (std::size_t s = 0; s < subs.size(); ++s) {
+            sb.start[s] = at;
+            at += static_cast<std::uint32_t>(3 * count[side][s]);
+        }
+        sb.cursor = sb.start;
+        sb.mesh.indices.resize(at);
         // Crossings add up to two vertices per split triangle, the cap about as many again.
         const std::size_t room = vertices[side] + 4 * splits + 8;
         sb.mesh.positions.reserve(room);

@@ -106,12 +106,16 @@ void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly,
     };
     // Only reflex (or flat) vertices can block an ear, and clipping never makes a vertex reflex, so the
     // list taken now stays complete.
+    // Sorted by x, so that an ear only looks at those within its own x range.
     std::vector<std::uint32_t> blockers;
     std::vector<char> removed(n, 0);
     for (std::uint32_t i = 0; i < n; ++i) {
         const P2 &a = pts[poly[prev[i]]], &b = pts[poly[i]], &c = pts[poly[next[i]]];
         if (Cross(a, b, c) <= 1e-9 * glm::length(a - b) * glm::length(c - b)) blockers.push_back(i);
     }
+    std::sort(blockers.begin(), blockers.end(), [&](std::uint32_t a, std::uint32_t b) { return pts[poly[a]].x < pts[poly[b]].x; });
+    std::vector<double> blockerX(blockers.size());
+    for (std::size_t i = 0; i < blockers.size(); ++i) blockerX[i] = pts[poly[blockers[i]]].x;
     std::size_t remaining = n;
     std::uint32_t cur = 0;
     std::size_t stall = 0;
@@ -125,8 +129,14 @@ void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly,
             clip = true;  // collinear or a spike: a zero-area triangle keeps the vertex's edges matched
         } else if (area > 0) {
             clip = true;
-            for (std::uint32_t k : blockers) {
+            const double minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
+            const double minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
+            const auto first = std::lower_bound(blockerX.begin(), blockerX.end(), minX) - blockerX.begin();
+            for (auto bi = static_cast<std::size_t>(first); bi < blockers.size() && blockerX[bi] <= maxX; ++bi) {
+                const std::uint32_t k = blockers[bi];
                 if (removed[k] || k == p || k == cur || k == nx) continue;
+                const double ky = pts[poly[k]].y;
+                if (ky < minY || ky > maxY) continue;
                 if (InTriangle(a, b, c, pts[poly[k]])) {
                     clip = false;
                     break;
