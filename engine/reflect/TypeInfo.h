@@ -1,0 +1,116 @@
+#pragma once
+// TypeInfo: what the registry knows of one type: its name, kind, base, factory, data fields and the
+// operations content may call, with the JSON shape of each field for descriptions.
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/Object.h"
+#include "engine/reflect/ReadContext.h"
+
+namespace Engine {
+
+class TypeRegistry;
+
+/// What a registered type is, which decides how content may create it.
+enum class TypeKind { Abstract, Component, Asset, Record, Enum };
+
+/// The JSON shape of a field or parameter type, for descriptions such as a schema of content files.
+struct ValueShape {
+    enum class Kind {
+        Bool, Integer, Number, String, Character, Vector2, Vector3, Vector4, Quaternion, Color, Rect,
+        Any, Enum, Array, Reference, Calls, Record
+    };
+    Kind kind = Kind::Any;
+    std::optional<std::type_index> type;        // the enum, the record, or the reference's target
+    double minimum = 0, maximum = 0;            // integers
+    std::shared_ptr<const ValueShape> element;  // arrays
+};
+
+/// A data field: reads its value from JSON into a live instance.
+struct FieldInfo {
+    std::string name;
+    std::string typeName;  // for messages: "float", "Vector3", "Ref<GameEvent>", ...
+    ValueShape shape;
+    /// `self` is the instance (an Object* for object types, the record itself for records).
+    std::function<void(void* self, const nlohmann::json& value, ReadContext& context)> read;
+};
+
+/// One parameter of an operation.
+struct ParamInfo {
+    std::type_index type;
+    std::string typeName;
+};
+
+/// A public operation callable from content.
+struct OperationInfo {
+    std::string name;
+    std::vector<ParamInfo> params;
+    /// Calls with an invoke's arguments: `args[i]` points at a value of params[i].type.
+    std::function<void(Object& target, void* const* args)> invoke;
+    /// Reads stored arguments (a JSON array, or null for none) and returns the bound call.
+    std::function<std::function<void(Object&)>(const nlohmann::json& args, ReadContext& context)> bind;
+};
+
+class TypeInfo {
+public:
+    TypeInfo(const TypeRegistry& registry, std::string name, TypeKind kind, std::type_index type);
+
+    const std::string& Name() const { return name_; }
+    /// The last dotted segment of the name.
+    std::string_view ShortName() const;
+    TypeKind Kind() const { return kind_; }
+    std::type_index Type() const { return type_; }
+    /// The registered base, or null.
+    const TypeInfo* Base() const;
+    /// True for this type and every type derived from it.
+    bool IsA(const TypeInfo& other) const;
+
+    /// Fields and operations declared by this type itself (not its bases).
+    const std::vector<FieldInfo>& OwnFields() const { return fields_; }
+    const std::vector<OperationInfo>& OwnOperations() const { return operations_; }
+    /// Looks in this type, then its bases.
+    const FieldInfo* FindField(std::string_view name) const;
+    const OperationInfo* FindOperation(std::string_view name) const;
+    /// Every field name, bases first (for messages and descriptions).
+    std::vector<const FieldInfo*> AllFields() const;
+
+    /// Whether content can create an instance.
+    bool CanCreate() const { return static_cast<bool>(factory_); }
+    /// A new instance; throws EngineError for a type that cannot be created.
+    std::unique_ptr<Object> Create() const;
+
+    /// Enumerators of an enum type, in registration order.
+    const std::vector<std::pair<std::string, std::int64_t>>& Enumerators() const { return enumerators_; }
+
+    // Used by the registration builders.
+    void SetBase(std::type_index base) { base_ = base; }
+    void SetFactory(std::function<std::unique_ptr<Object>()> factory) { factory_ = std::move(factory); }
+    void AddField(FieldInfo field);
+    void AddOperation(OperationInfo operation);
+    void AddEnumerator(std::string name, std::int64_t value);
+
+private:
+    const TypeRegistry& registry_;
+    std::string name_;
+    TypeKind kind_;
+    std::type_index type_;
+    std::optional<std::type_index> base_;
+    std::function<std::unique_ptr<Object>()> factory_;
+    std::vector<FieldInfo> fields_;
+    std::vector<OperationInfo> operations_;
+    std::vector<std::pair<std::string, std::int64_t>> enumerators_;
+};
+
+}  // namespace Engine
