@@ -327,13 +327,20 @@ void Slicer::Cap(SideBuilder& side, bool negativeSide) {
     }
 }
 
+// One mesh as a list, moved (a braced list would copy it).
+std::vector<Mesh> Single(Mesh&& m) {
+    std::vector<Mesh> out;
+    out.push_back(std::move(m));
+    return out;
+}
+
 std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
     Mesh& m = side.mesh;
     if (m.indices.empty()) return {};
     for (std::size_t s = 0; s < side.start.size(); ++s) m.submeshes.push_back({side.start[s], side.cursor[s] - side.start[s]});
     const std::uint32_t capStart = side.start.empty() ? 0 : side.cursor.back();
     m.submeshes.push_back({capStart, static_cast<std::uint32_t>(m.indices.size()) - capStart});
-    if (!def_.splitDisjoint) return {std::move(m)};
+    if (!def_.splitDisjoint) return Single(std::move(m));
 
     // Pieces are the connected sets of triangles, vertices joined by position.
     const std::vector<std::uint32_t> weld = WeldByPosition(m.positions, def_.weldTolerance);
@@ -355,7 +362,7 @@ std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
         auto [it, inserted] = pieceOf.try_emplace(find(i), pieceOf.size());
         pieceIndex[i] = static_cast<std::uint32_t>(it->second);
     }
-    if (pieceOf.size() == 1) return {std::move(m)};
+    if (pieceOf.size() == 1) return Single(std::move(m));
 
     std::vector<Mesh> pieces(pieceOf.size());
     std::vector<std::int32_t> remap(m.positions.size(), kNone);
@@ -446,16 +453,36 @@ void Slicer::Prepare(const std::vector<SubMesh>& subs) {
         if (sb.hasUvs) sb.mesh.uvs.reserve(room);
         sb.cutId.reserve(room);
     }
+    // Copy the used vertices in input order, straight into place.
+    for (int side = 0; side < 2; ++side) {
+        SideBuilder& sb = *sides[side];
+        sb.mesh.positions.resize(vertices[side]);
+        sb.mesh.normals.resize(vertices[side]);
+        if (sb.hasUvs) sb.mesh.uvs.resize(vertices[side]);
+        sb.cutId.assign(vertices[side], kNone);
+    }
+    const bool hasNormals = in_.normals.size() >= n, hasUvs = in_.uvs.size() >= n;
+    std::uint32_t next[2] = {0, 0};
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (!used[i]) continue;
+        const std::uint8_t u = used[i];
+        if (!u) continue;
         std::int32_t cut = kNone;
         Vector3 p = in_.positions[i];
         if (cls_[i] == 0) {
             cut = static_cast<std::int32_t>(CutVertex(i));
             p = cut_.Positions()[static_cast<std::size_t>(cut)];
         }
-        for (int side = 0; side < 2; ++side)
-            if (used[i] & (1 << side)) sides[side]->fromInput[i] = static_cast<std::int32_t>(sides[side]->Add(p, Normal(i), Uv(i), cut));
+        const Vector3 nrm = hasNormals ? in_.normals[i] : Normal(i);
+        for (int side = 0; side < 2; ++side) {
+            if (!(u & (1 << side))) continue;
+            SideBuilder& sb = *sides[side];
+            const std::uint32_t at = next[side]++;
+            sb.mesh.positions[at] = p;
+            sb.mesh.normals[at] = nrm;
+            if (sb.hasUvs) sb.mesh.uvs[at] = hasUvs ? in_.uvs[i] : Uv(i);
+            if (cut != kNone) sb.cutId[at] = cut;
+            sb.fromInput[i] = static_cast<std::int32_t>(at);
+        }
     }
 }
 
