@@ -1,0 +1,235 @@
+// Kills a process that is writing preferences with SIGKILL at seeded random moments and checks,
+// after each kill, that the store opens sound and has lost no acknowledged write.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Preferences.h"
+
+namespace {
+
+constexpr std::int64_t kKeys = 7;
+
+int EnvInt(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::atoi(text) : fallback;
+}
+
+struct Ack {
+    std::string key;
+    std::int64_t value = 0;
+};
+
+// How a run ends: after a random time, or right after a random number of acknowledgements.
+struct KillPlan {
+    std::chrono::microseconds after{0};
+    std::optional<std::size_t> afterAcks;
+};
+
+struct RunResult {
+    std::vector<Ack> acks;
+    bool killed = false;  // false: the writer ended on its own, which the test treats as a failure
+    std::string badLine;
+};
+
+std::vector<Ack> TakeLines(std::string& pending, std::string& badLine) {
+    std::vector<Ack> acks;
+    std::size_t nl;
+    while ((nl = pending.find('\n')) != std::string::npos) {
+        std::istringstream line(pending.substr(0, nl));
+        pending.erase(0, nl + 1);
+        Ack ack;
+        if (!(line >> ack.key >> ack.value)) badLine = line.str();
+        acks.push_back(ack);
+    }
+    return acks;
+}
+
+// Starts the writer on the store, reads its acknowledgements, and kills it as planned. Only whole
+// lines count: a line still being written at the kill was never acknowledged.
+RunResult RunAndKill(const std::filesystem::path& store, std::int64_t first, const KillPlan& plan) {
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    const std::string exe = PREFS_WRITER_PATH;
+    const std::string file = store.string();
+    const std::string firstText = std::to_string(first);
+    const std::string keysText = std::to_string(kKeys);
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execl(exe.c_str(), exe.c_str(), file.c_str(), firstText.c_str(), keysText.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+
+    RunResult result;
+    std::string pending;
+    const auto deadline = std::chrono::steady_clock::now() + plan.after;
+    bool eof = false;
+    bool sent = false;
+    auto kill = [&] {
+        if (!sent) ::kill(pid, SIGKILL);
+        sent = true;
+    };
+    char buf[4096];
+    while (!eof) {
+        if (!sent) {
+            if (plan.afterAcks && result.acks.size() >= *plan.afterAcks) kill();
+            if (!plan.afterAcks && std::chrono::steady_clock::now() >= deadline) kill();
+        }
+        int timeoutMs = 50;
+        if (!sent && !plan.afterAcks) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            timeoutMs = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+        }
+        pollfd pfd{out[0], POLLIN, 0};
+        if (::poll(&pfd, 1, timeoutMs) <= 0) continue;
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0) {
+            eof = true;
+            break;
+        }
+        pending.append(buf, static_cast<std::size_t>(n));
+        for (Ack& ack : TakeLines(pending, result.badLine)) result.acks.push_back(std::move(ack));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    return result;
+}
+
+std::string KeyOf(std::int64_t seq) { return "key" + std::to_string(seq % kKeys); }
+
+// Every row of the store, read through SQLite itself so nothing outside the known keys hides there.
+std::map<std::string, std::int64_t> AllRows(const std::filesystem::path& store) {
+    std::map<std::string, std::int64_t> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open the store read-only");
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, value FROM preferences;", -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            rows[reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))] = sqlite3_column_int64(stmt, 1);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+class KillTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("slicefall-kill-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path Store() const { return dir_ / "preferences.sqlite3"; }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(KillTest, WriterAcknowledgesWhatAReopenedStoreHolds) {
+    const RunResult run = RunAndKill(Store(), 0, KillPlan{.afterAcks = 20});
+    ASSERT_TRUE(run.killed);
+    ASSERT_GE(run.acks.size(), 20u);
+    for (std::size_t i = 0; i < run.acks.size(); ++i) {
+        EXPECT_EQ(run.acks[i].key, KeyOf(static_cast<std::int64_t>(i)));
+        EXPECT_EQ(run.acks[i].value, static_cast<std::int64_t>(i));
+    }
+    Engine::SqlitePreferencesStore store(Store());
+    EXPECT_GE(store.Find("key0").value_or(-1), 14);  // key0 took 0, 7, 14, ... before the kill
+}
+
+// The writer keeps one store across every kill; each run continues the sequence where the last one
+// stopped, so the model of what the store must hold carries over from kill to kill.
+TEST_F(KillTest, NoAcknowledgedWriteIsLostAcrossRepeatedKills) {
+    const int kills = EnvInt("SLICEFALL_KILLS", 500);
+    const unsigned seed = static_cast<unsigned>(EnvInt("SLICEFALL_KILL_SEED", 16));
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(kills) + " kills");
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> strategy(0, 3);
+    std::uniform_int_distribution<int> micros(0, 15000);
+    std::uniform_int_distribution<int> ackCount(0, 40);
+
+    std::map<std::string, std::int64_t> known;  // what the store held after the previous kill
+    std::int64_t next = 0;
+    std::int64_t acknowledged = 0;
+    for (int kill = 0; kill < kills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill) + ", first write " + std::to_string(next));
+        KillPlan plan;
+        if (strategy(random) == 0)
+            plan.afterAcks = static_cast<std::size_t>(ackCount(random));
+        else
+            plan.after = std::chrono::microseconds(micros(random));
+        const RunResult run = RunAndKill(Store(), next, plan);
+        ASSERT_TRUE(run.killed) << "the writer ended before it was killed";
+        ASSERT_TRUE(run.badLine.empty()) << "unreadable acknowledgement: " << run.badLine;
+
+        std::map<std::string, std::int64_t> expected = known;
+        for (std::size_t i = 0; i < run.acks.size(); ++i) {
+            const std::int64_t seq = next + static_cast<std::int64_t>(i);
+            ASSERT_EQ(run.acks[i].key, KeyOf(seq));
+            ASSERT_EQ(run.acks[i].value, seq);
+            expected[run.acks[i].key] = seq;
+        }
+        // The write after the last acknowledgement may have committed without being acknowledged.
+        const std::int64_t inFlight = next + static_cast<std::int64_t>(run.acks.size());
+        acknowledged += static_cast<std::int64_t>(run.acks.size());
+
+        std::map<std::string, std::int64_t> found;
+        {
+            std::optional<Engine::SqlitePreferencesStore> store;
+            ASSERT_NO_THROW(store.emplace(Store())) << "the store did not open sound after the kill";
+            for (std::int64_t k = 0; k < kKeys; ++k) {
+                const std::string key = KeyOf(k);
+                if (const auto value = store->Find(key)) found[key] = *value;
+            }
+        }
+        EXPECT_EQ(AllRows(Store()), found) << "the store holds rows outside the written keys";
+        for (std::int64_t k = 0; k < kKeys; ++k) {
+            const std::string key = KeyOf(k);
+            const auto want = expected.find(key);
+            const auto got = found.find(key);
+            const bool inFlightHere = key == KeyOf(inFlight) && got != found.end() && got->second == inFlight;
+            if (inFlightHere) continue;
+            if (want == expected.end())
+                ASSERT_TRUE(got == found.end()) << key << " holds " << got->second << ", never written";
+            else {
+                ASSERT_TRUE(got != found.end()) << key << " lost its acknowledged value " << want->second;
+                ASSERT_EQ(got->second, want->second) << key;
+            }
+        }
+        known = found;
+        next = inFlight + 1;
+    }
+    RecordProperty("acknowledged_writes", std::to_string(acknowledged));
+    std::printf("%d kills survived, %lld acknowledged writes checked\n", kills,
+                static_cast<long long>(acknowledged));
+}
+
+}  // namespace
