@@ -29,6 +29,11 @@ AudioSystem* AudioSystem::Find() {
 
 void AudioSystem::LateFrame() { backend_->Advance(Time::UnscaledDeltaTime()); }
 
+float AudioSource::EffectiveVolume(float scale) const {
+    // Content sets the volume field directly, so it is clamped here as well.
+    return mute_ || std::isnan(volume_) ? 0.0f : std::clamp(volume_, 0.0f, 1.0f) * scale;
+}
+
 void AudioSource::SetVolume(float volume) {
     volume_ = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
     SetMute(mute_);

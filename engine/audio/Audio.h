@@ -13,6 +13,7 @@
 namespace Engine {
 
 class AudioClip;
+class TypeRegistry;
 
 class AudioSystem final : public RuntimeModule {
 public:
@@ -52,6 +53,8 @@ public:
     void Stop();
     /// Whether any sound of this source is still playing.
     bool IsPlaying() const;
+    /// Names its fields and operations for content (engine/audio/AudioTypes.h).
+    static void Register(TypeRegistry& registry);
 
 protected:
     void OnDestroyed() override;
@@ -61,7 +64,7 @@ private:
         VoiceId id;
         float scale;
     };
-    float EffectiveVolume(float scale) const { return mute_ ? 0.0f : volume_ * scale; }
+    float EffectiveVolume(float scale) const;
     void Prune() const;
 
     float volume_ = 1.0f;

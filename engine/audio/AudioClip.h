@@ -12,6 +12,8 @@
 
 namespace Engine {
 
+class TypeRegistry;
+
 class AudioClip : public DataAsset {
 public:
     /// An empty clip; content sets `synth` before activation.
@@ -27,6 +29,8 @@ public:
     double Length() const { return static_cast<double>(samples_.size()) / sampleRate_; }
     /// The clip as a complete RIFF/WAVE file, for backends that load from memory.
     std::vector<std::uint8_t> ToWav() const;
+    /// Names its fields and operations for content (engine/audio/AudioTypes.h).
+    static void Register(TypeRegistry& registry);
 
 protected:
     /// Fills the samples from `synth` when it is set; throws std::invalid_argument for an unknown name.

@@ -5,6 +5,11 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioTypes.h"
+#include "engine/reflect/ReadContext.h"
+#include "engine/reflect/TypeRegistry.h"
+
+#include <nlohmann/json.hpp>
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 
@@ -169,4 +174,28 @@ TEST(AudioWithoutSystem, SourcePlaysNowhereWithoutFailing) {
 TEST(AudioSystemChoice, HeadlessUsesTheNullBackend) {
     const auto system = AudioSystem::Create(true);
     EXPECT_EQ(system->Backend().Name(), "null");
+}
+
+TEST(AudioRegistration, ClipsAndSourcesComeFromContent) {
+    TypeRegistry registry;
+    RegisterAudioTypes(registry);
+    ReadContext context(registry, "assets/sounds/Slice.json");
+
+    const TypeInfo* clipType = registry.Find("AudioClip");
+    ASSERT_NE(clipType, nullptr);
+    auto object = clipType->Create();
+    auto* clip = dynamic_cast<AudioClip*>(object.get());
+    ASSERT_NE(clip, nullptr);
+    clipType->FindField("synth")->read(clip, "slice", context);
+    clip->Activate();
+    EXPECT_EQ(clip->Samples(), SynthesizeClip("slice")->Samples());
+
+    const TypeInfo* sourceType = registry.Find("Engine.AudioSource");
+    ASSERT_NE(sourceType, nullptr);
+    AudioSource source;
+    sourceType->FindField("mute")->read(&source, true, context);
+    sourceType->FindField("volume")->read(&source, 0.25, context);
+    EXPECT_TRUE(source.Mute());
+    EXPECT_FLOAT_EQ(source.Volume(), 0.25f);
+    EXPECT_NE(sourceType->FindOperation("Play"), nullptr);
 }

@@ -187,9 +187,14 @@ TEST_F(ButtonFixture, ListenersCanBeRemovedAndNotInteractableIgnoresPress) {
 
 TEST_F(ButtonFixture, ListenerMayDestroyTheButton) {
     Button& b = AddButton("Gone", {0, 0}, {1, 1});
-    b.GetEntity().AddComponent<PressCounter>();
+    auto& counter = b.GetEntity().AddComponent<PressCounter>();
     Entity* entity = &b.GetEntity();
-    b.AddListener([&] { runtime.DestroyImmediate(*entity); });
-    EXPECT_TRUE(PressButtonAt(runtime.Scenes(), {5, 5}));
+    b.AddListener([entity] { Destroy(*entity); });
+    // Pressed inside a frame, as input delivery does it.
+    bool pressed = false;
+    runtime.GetScheduler().NextFrame([&] { pressed = PressButtonAt(runtime.Scenes(), {5, 5}); });
+    runtime.Step(1.0f / 60.0f);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(counter.presses, 1);  // the destruction waited for the end of the frame
     EXPECT_EQ(HitTestButtons(runtime.Scenes(), {5, 5}), nullptr);
 }

@@ -1,0 +1,107 @@
+#include "engine/render/RenderTypes.h"
+
+#include "engine/reflect/TypeRegistry.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Particles.h"
+#include "engine/render/Ui.h"
+
+namespace Engine {
+
+void Camera::Register(TypeRegistry& r) {
+    r.Component<Camera>("Engine.Camera")
+        .Field("fieldOfView", &Camera::fieldOfView)
+        .Field("nearClip", &Camera::nearClip)
+        .Field("farClip", &Camera::farClip)
+        .Field("backgroundColor", &Camera::backgroundColor)
+        .Operation("SetAspect", &Camera::SetAspect)
+        .Operation("ResetAspect", &Camera::ResetAspect);
+}
+
+void Light::Register(TypeRegistry& r) {
+    r.Component<Light>("Engine.Light")
+        .Field("color", &Light::color)
+        .Field("intensity", &Light::intensity)
+        .Field("ambient", &Light::ambient);
+}
+
+void ParticleBurst::Register(TypeRegistry& r) {
+    r.Component<ParticleBurst>("Engine.ParticleBurst")
+        .Field("count", &ParticleBurst::count)
+        .Field("speedMin", &ParticleBurst::speedMin)
+        .Field("speedMax", &ParticleBurst::speedMax)
+        .Field("lifetimeMin", &ParticleBurst::lifetimeMin)
+        .Field("lifetimeMax", &ParticleBurst::lifetimeMax)
+        .Field("size", &ParticleBurst::size)
+        .Field("gravity", &ParticleBurst::gravity)
+        .Field("colorA", &ParticleBurst::colorA)
+        .Field("colorB", &ParticleBurst::colorB)
+        .Field("playOnActivate", &ParticleBurst::playOnActivate)
+        .Field("deactivateWhenDone", &ParticleBurst::deactivateWhenDone);
+}
+
+void RectTransform::Register(TypeRegistry& r) {
+    r.Component<RectTransform>("Engine.RectTransform")
+        .Field("anchorMin", &RectTransform::anchorMin)
+        .Field("anchorMax", &RectTransform::anchorMax)
+        .Field("offsetMin", &RectTransform::offsetMin)
+        .Field("offsetMax", &RectTransform::offsetMax);
+}
+
+void Canvas::Register(TypeRegistry& r) {
+    r.Component<Canvas>("Engine.Canvas").Field("referenceHeight", &Canvas::referenceHeight);
+}
+
+void Graphic::Register(TypeRegistry& r) {
+    r.Abstract<Graphic>("Engine.Graphic").Base<Component>().Field("color", &Graphic::color);
+}
+
+void Image::Register(TypeRegistry& r) {
+    // The fill is set through its operation so that it is always clamped.
+    r.Component<Image>("Engine.Image")
+        .Base<Graphic>()
+        .Field("fillMethod", &Image::fillMethod)
+        .Operation("SetFillAmount", &Image::SetFillAmount);
+}
+
+void Label::Register(TypeRegistry& r) {
+    r.Abstract<Label>("Engine.Label")
+        .Base<Graphic>()
+        .Field("text", &Label::text_)
+        .Field("fontSize", &Label::fontSize)
+        .Field("bold", &Label::bold)
+        .Field("alignment", &Label::alignment)
+        .Operation("SetText", &Label::SetText);
+}
+
+void Text::Register(TypeRegistry& r) { r.Component<Text>("Engine.Text").Base<Label>(); }
+
+void RichText::Register(TypeRegistry& r) { r.Component<RichText>("Engine.RichText").Base<Label>(); }
+
+void Button::Register(TypeRegistry& r) {
+    r.Component<Button>("Engine.Button")
+        .Field("interactable", &Button::interactable)
+        .Field("onClick", &Button::onClick)
+        .Operation("Press", &Button::Press);
+}
+
+void RegisterRenderTypes(TypeRegistry& r) {
+    r.Enum<FillMethod>("Engine.FillMethod").Value("None", FillMethod::None).Value("Horizontal", FillMethod::Horizontal);
+    r.Enum<TextAlignment>("Engine.TextAlignment")
+        .Value("Left", TextAlignment::Left)
+        .Value("Center", TextAlignment::Center)
+        .Value("Right", TextAlignment::Right);
+    Camera::Register(r);
+    Light::Register(r);
+    ParticleBurst::Register(r);
+    RectTransform::Register(r);
+    Canvas::Register(r);
+    Graphic::Register(r);
+    Image::Register(r);
+    Label::Register(r);
+    Text::Register(r);
+    RichText::Register(r);
+    Button::Register(r);
+}
+
+}  // namespace Engine
