@@ -37,7 +37,18 @@ std::string DefName(const TypeInfo& type) {
     return "abstract:" + type.Name();
 }
 
+json Shape(const ValueShape& shape, const TypeRegistry& registry);
+
+json Nullable(json schema) { return {{"oneOf", {{{"type", "null"}}, std::move(schema)}}}; }
+
+json ValueSchema(const ValueShape& shape, const TypeRegistry& registry);
+
 json Shape(const ValueShape& shape, const TypeRegistry& registry) {
+    json schema = ValueSchema(shape, registry);
+    return shape.nullable ? Nullable(std::move(schema)) : schema;
+}
+
+json ValueSchema(const ValueShape& shape, const TypeRegistry& registry) {
     using K = ValueShape::Kind;
     switch (shape.kind) {
         case K::Bool: return {{"type", "boolean"}};

@@ -52,6 +52,9 @@ ValueShape ShapeOf() {
     else if constexpr (std::is_enum_v<T>) {
         shape.kind = K::Enum;
         shape.type = typeid(T);
+    } else if constexpr (IsOptional<T>::value) {
+        shape = ShapeOf<typename T::value_type>();
+        shape.nullable = true;
     } else if constexpr (IsVector<T>::value) {
         shape.kind = K::Array;
         shape.element = std::make_shared<const ValueShape>(ShapeOf<typename T::value_type>());
@@ -73,6 +76,7 @@ ValueShape ShapeOf() {
 template <class T>
 std::string TypeNameOf() {
     if constexpr (IsVector<T>::value) return DescribeList(typeid(typename T::value_type), "array");
+    else if constexpr (IsOptional<T>::value) return DescribeList(typeid(typename T::value_type), "optional");
     else if constexpr (IsRef<T>::value) return DescribeList(typeid(typename IsRef<T>::Target), "Ref");
     else if constexpr (IsHandle<T>::value) return DescribeList(typeid(typename IsHandle<T>::Target), "Handle");
     else if constexpr (IsCallbackList<T>::value) return "CallbackList";

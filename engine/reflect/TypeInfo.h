@@ -35,7 +35,8 @@ struct ValueShape {
     Kind kind = Kind::Any;
     std::optional<std::type_index> type;        // the enum, the record, or the reference's target
     double minimum = 0, maximum = 0;            // integers
-    std::shared_ptr<const ValueShape> element;  // arrays
+    std::shared_ptr<const ValueShape> element;  // arrays, and the value of an optional
+    bool nullable = false;                      // an optional value: null means absent
 };
 
 /// A data field: reads its value from JSON into a live instance.

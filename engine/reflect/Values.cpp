@@ -173,6 +173,8 @@ std::size_t ArraySize(const json& value, ReadContext& context) {
 
 const json& ArrayItem(const json& value, std::size_t index) { return value[index]; }
 
+bool IsNull(const json& value) { return value.is_null(); }
+
 std::int64_t ReadEnum(const json& value, const std::type_info& type, ReadContext& context) {
     const TypeInfo* info = context.Registry().Find(type);
     if (value.is_string()) {

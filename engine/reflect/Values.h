@@ -3,6 +3,7 @@
 // registry supports: scalars (plain functions below), std::vector, enums, Ref<T>, Handle<T>,
 // CallbackList and registered records (thin templates over non-template helpers).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -46,10 +47,16 @@ void ReadValue(const nlohmann::json& value, Rect& out, ReadContext& context);
 /// Any JSON, kept as it is (for data read later, such as entity templates).
 void ReadValue(const nlohmann::json& value, nlohmann::json& out, ReadContext& context);
 
+/// Specialise with `static void Read(const nlohmann::json&, T&, ReadContext&)` to read a type the
+/// registry does not know. Unlike a ReadValue overload it is found wherever it is declared.
+template <class T>
+struct ValueReader;
+
 namespace detail {
 /// Size of a JSON array; fails unless the value is one.
 std::size_t ArraySize(const nlohmann::json& value, ReadContext& context);
 const nlohmann::json& ArrayItem(const nlohmann::json& value, std::size_t index);
+bool IsNull(const nlohmann::json& value);
 /// An enum given by name (as registered) or by number.
 std::int64_t ReadEnum(const nlohmann::json& value, const std::type_info& type, ReadContext& context);
 /// A registered plain record: a JSON object whose keys are the record's fields.
@@ -58,6 +65,8 @@ void ReadRecord(const nlohmann::json& value, void* record, const std::type_info&
 
 template <class T> struct IsVector : std::false_type {};
 template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T> struct IsOptional : std::false_type {};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
 template <class T> struct IsRef : std::false_type {};
 template <class T> struct IsRef<Ref<T>> : std::true_type { using Target = T; };
 template <class T> struct IsHandle : std::false_type {};
@@ -84,11 +93,24 @@ T* CastReference(Object* found, ReadContext& context) {
 /// Reads `value` into `out`, failing through `context` with the field's path when it does not fit.
 template <class T>
 void ReadInto(const nlohmann::json& value, T& out, ReadContext& context) {
-    if constexpr (requires { ReadValue(value, out, context); }) {
+    if constexpr (requires { ValueReader<T>::Read(value, out, context); }) {
+        ValueReader<T>::Read(value, out, context);
+    } else if constexpr (requires { ReadValue(value, out, context); }) {
         ReadValue(value, out, context);
+    } else if constexpr (detail::IsOptional<T>::value) {
+        // null is "absent"; anything else is the value itself.
+        if (detail::IsNull(value)) {
+            out.reset();
+        } else {
+            typename T::value_type item{};
+            ReadInto(value, item, context);
+            out = std::move(item);
+        }
     } else if constexpr (std::is_enum_v<T>) {
         out = static_cast<T>(detail::ReadEnum(value, typeid(T), context));
     } else if constexpr (detail::IsVector<T>::value) {
+        static_assert(!detail::IsRef<typename T::value_type>::value,
+                      "a Ref names its owner and cannot live in an array: use std::vector<Handle<T>>");
         const std::size_t n = detail::ArraySize(value, context);
         out.clear();
         out.reserve(n);

@@ -71,6 +71,11 @@ TEST_F(RegistryTest, SetsEveryKindOfFieldFromJson) {
              return s.ranges.size() == 2 && s.ranges[0].min == 1 && s.ranges[0].max == 1 && s.ranges[1].max == 3;
          }},
         {"other", "null", [](const Settings& s) { return !s.other.IsSet(); }},
+        {"nickname", "\"Bo\"", [](const Settings& s) { return s.nickname == "Bo"; }},
+        {"nickname", "null", [](const Settings& s) { return !s.nickname.has_value(); }},
+        {"limit", "null", [](const Settings& s) { return !s.limit.has_value(); }},
+        {"limit", "7", [](const Settings& s) { return s.limit == 7; }},
+        {"share", "\"25%\"", [](const Settings& s) { return s.share.fraction == 0.25f; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " = " + c.value);
@@ -109,6 +114,8 @@ TEST_F(RegistryTest, RejectsValuesThatDoNotFitWithTheirPlace) {
         {"range", "[1, 2]", "Tests.Settings 'S': range: expected an object"},
         {"other", "{\"ref\": \"x\"}", "Tests.Settings 'S': other: references cannot be resolved here"},
         {"missing", "1", "Tests.Settings 'S': missing: unknown field on Tests.Settings"},
+        {"limit", "\"many\"", "Tests.Settings 'S': limit: expected an integer"},
+        {"share", "0.5", "Tests.Settings 'S': share: expected a percentage such as \"50%\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " = " + c.value);

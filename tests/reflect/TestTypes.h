@@ -1,6 +1,7 @@
 #pragma once
 // Small registered types shared by the reflection tests.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,15 @@
 #include "engine/reflect/TypeRegistry.h"
 
 namespace ReflectTests {
+struct Percent;
+}
+
+template <>
+struct Engine::ValueReader<ReflectTests::Percent> {
+    static void Read(const nlohmann::json& value, ReflectTests::Percent& out, Engine::ReadContext& context);
+};
+
+namespace ReflectTests {
 
 using Journal = std::vector<std::string>;
 inline Journal& Log() {
@@ -20,6 +30,11 @@ inline Journal& Log() {
 }
 
 enum class Mode { Slow = 1, Fast = 5 };
+
+/// A value with its own JSON form ("50%"), read through a ValueReader specialisation.
+struct Percent {
+    float fraction = 0;
+};
 
 struct Range {
     float min = 0;
@@ -50,6 +65,9 @@ public:
     Range range;
     Engine::Ref<Settings> other{this, "other"};
     Engine::Handle<Engine::Entity> holder;
+    std::optional<std::string> nickname;
+    std::optional<int> limit = 3;
+    Percent share;
 
     int added = 0;
     std::string lastText;
@@ -94,6 +112,9 @@ public:
             .Field("range", &Settings::range)
             .Field("other", &Settings::other)
             .Field("holder", &Settings::holder)
+            .Field("nickname", &Settings::nickname)
+            .Field("limit", &Settings::limit)
+            .Field("share", &Settings::share)
             .Operation("Add", &Settings::Add)
             .Operation("AddScaled", &Settings::AddScaled)
             .Operation("Reset", &Settings::Reset)
@@ -137,3 +158,11 @@ private:
 };
 
 }  // namespace ReflectTests
+
+inline void Engine::ValueReader<ReflectTests::Percent>::Read(const nlohmann::json& value, ReflectTests::Percent& out,
+                                                             Engine::ReadContext& context) {
+    if (!value.is_string() || value.get<std::string>().empty() || value.get<std::string>().back() != '%')
+        context.Fail("expected a percentage such as \"50%\"");
+    const std::string text = value.get<std::string>();
+    out.fraction = std::stof(text.substr(0, text.size() - 1)) / 100.0f;
+}
