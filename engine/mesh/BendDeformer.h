@@ -24,6 +24,8 @@ struct BendDef {
     Quaternion frame{1, 0, 0, 0};
 };
 
+struct MeshTypeAccess;
+
 class BendDeformer : public Behaviour {
 public:
     explicit BendDeformer(BendDef def = {});
@@ -48,6 +50,7 @@ protected:
     void OnCreated() override;
 
 private:
+    friend struct MeshTypeAccess;  // content registration of the settings
     bool Changed() const;
 
     BendDef def_;

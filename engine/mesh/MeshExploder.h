@@ -39,6 +39,8 @@ struct MeshExploderDef {
     std::shared_ptr<Material> insideMaterial;
 };
 
+struct MeshTypeAccess;
+
 class MeshExploder : public Component {
 public:
     explicit MeshExploder(MeshExploderDef def = {});
@@ -49,6 +51,7 @@ public:
     std::vector<Handle<Entity>> Explode(Entity& target);
 
 private:
+    friend struct MeshTypeAccess;  // content registration of the settings
     MeshExploderDef def_;
 };
 

@@ -49,6 +49,8 @@ struct SliceableDef {
     float massWhenUnbodied = 1.0f;
 };
 
+struct MeshTypeAccess;
+
 class SliceableAsync : public Component {
 public:
     explicit SliceableAsync(SliceableDef def = {});
@@ -76,6 +78,7 @@ public:
     void Apply();
 
 private:
+    friend struct MeshTypeAccess;  // content registration of the settings
     SliceableDef def_;
     bool hasCut_ = false;
     int lastId_ = 0;

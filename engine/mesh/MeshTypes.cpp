@@ -1,0 +1,70 @@
+#include "engine/mesh/MeshTypes.h"
+
+#include "engine/mesh/BendDeformer.h"
+#include "engine/mesh/MeshExploder.h"
+#include "engine/mesh/MeshRenderer.h"
+#include "engine/mesh/PrimitiveMesh.h"
+#include "engine/mesh/SliceableAsync.h"
+#include "engine/reflect/TypeRegistry.h"
+
+namespace Engine {
+
+// Settings structs are private to their components; the registration reaches them through these.
+struct MeshTypeAccess {
+    static SliceableDef SliceableAsync::*Sliceable() { return &SliceableAsync::def_; }
+    static BendDef BendDeformer::*Bend() { return &BendDeformer::def_; }
+    static MeshExploderDef MeshExploder::*Exploder() { return &MeshExploder::def_; }
+};
+
+void RegisterMeshTypes(TypeRegistry& r) {
+    r.Enum<PrimitiveKind>("Engine.PrimitiveKind")
+        .Value("Box", PrimitiveKind::Box)
+        .Value("Cylinder", PrimitiveKind::Cylinder)
+        .Value("Sphere", PrimitiveKind::Sphere)
+        .Value("Capsule", PrimitiveKind::Capsule)
+        .Value("Torus", PrimitiveKind::Torus)
+        .Value("Obj", PrimitiveKind::Obj);
+    r.Component<MeshFilter>("Engine.MeshFilter");
+    r.Component<PrimitiveMesh>("Engine.PrimitiveMesh")
+        .Field("kind", &PrimitiveMesh::kind)
+        .Field("size", &PrimitiveMesh::size)
+        .Field("radius", &PrimitiveMesh::radius)
+        .Field("minorRadius", &PrimitiveMesh::minorRadius)
+        .Field("height", &PrimitiveMesh::height)
+        .Field("segments", &PrimitiveMesh::segments)
+        .Field("rings", &PrimitiveMesh::rings)
+        .Field("path", &PrimitiveMesh::path);
+
+    r.Record<SliceableDef>("Engine.SliceableDef")
+        .Field("minimumDelay", &SliceableDef::minimumDelay)
+        .Field("randomColor", &SliceableDef::randomColor)
+        .Field("splitDisjoint", &SliceableDef::splitDisjoint)
+        .Field("partsSliceable", &SliceableDef::partsSliceable)
+        .Field("massWhenUnbodied", &SliceableDef::massWhenUnbodied);
+    r.Component<SliceableAsync>("Engine.SliceableAsync").Field("settings", MeshTypeAccess::Sliceable());
+
+    r.Record<BendDef>("Engine.BendDef")
+        .Field("angle", &BendDef::angle)
+        .Field("regionMin", &BendDef::regionMin)
+        .Field("regionMax", &BendDef::regionMax)
+        .Field("centerOffset", &BendDef::centerOffset)
+        .Field("frame", &BendDef::frame);
+    r.Component<BendDeformer>("Engine.BendDeformer").Field("settings", MeshTypeAccess::Bend());
+
+    r.Enum<ShatteredTarget>("Engine.ShatteredTarget")
+        .Value("HideRenderers", ShatteredTarget::HideRenderers)
+        .Value("Destroy", ShatteredTarget::Destroy)
+        .Value("Keep", ShatteredTarget::Keep);
+    r.Record<MeshExploderDef>("Engine.MeshExploderDef")
+        .Field("cuts", &MeshExploderDef::cuts)
+        .Field("maxFragments", &MeshExploderDef::maxFragments)
+        .Field("speed", &MeshExploderDef::speed)
+        .Field("upwardSpeed", &MeshExploderDef::upwardSpeed)
+        .Field("spin", &MeshExploderDef::spin)
+        .Field("lifetime", &MeshExploderDef::lifetime)
+        .Field("fragmentMass", &MeshExploderDef::fragmentMass)
+        .Field("target", &MeshExploderDef::target);
+    r.Component<MeshExploder>("Engine.MeshExploder").Field("settings", MeshTypeAccess::Exploder());
+}
+
+}  // namespace Engine
