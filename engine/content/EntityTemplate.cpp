@@ -63,8 +63,17 @@ Entity& EntityTemplate::Build(Scene& scene, Transform* parent) const {
     if (!database_ || !definition_) throw EngineError("entity template '" + Name() + "' was not loaded from content");
     content_detail::ContentReadContext context(*database_, file_, true);
     ReadContext::Scope scope(context, "entity");
-    const content_detail::BuiltRoot root =
-        content_detail::BuildEntity(*definition_, scene, context, content_detail::BuildOptions{.holdRootsInactive = true});
+    const std::size_t rootsBefore = scene.RootCount();
+    content_detail::BuiltRoot root{};
+    try {
+        root = content_detail::BuildEntity(*definition_, scene, context,
+                                           content_detail::BuildOptions{.holdRootsInactive = true});
+    } catch (...) {
+        // A half-built copy is still inactive; have it removed at the end of the frame.
+        if (scene.RootCount() > rootsBefore && Runtime::HasCurrent() && scene.IsLoaded())
+            Runtime::Current().Destroy(*scene.RootEntities().back());
+        throw;
+    }
     if (parent) root.entity->GetTransform().SetParent(parent, true);
     root.entity->SetActive(root.wantActive);
     return *root.entity;

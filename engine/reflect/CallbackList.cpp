@@ -17,6 +17,14 @@ PersistentCall::PersistentCall(Handle<Object> target, const OperationInfo& opera
 
 const std::string& PersistentCall::OperationName() const { return operation_->name; }
 
+bool PersistentCall::Fits(std::span<const std::type_index> argTypes) const {
+    if (bound_) return true;
+    if (operation_->params.size() != argTypes.size()) return false;
+    for (std::size_t i = 0; i < argTypes.size(); ++i)
+        if (operation_->params[i].type != argTypes[i]) return false;
+    return true;
+}
+
 void PersistentCall::Invoke(void* const* args) const {
     Object* target = target_.Get();
     if (!enabled_ || !target) return;
@@ -35,11 +43,11 @@ std::string Signature(const std::vector<std::string>& names) {
     return out + ")";
 }
 
-bool Matches(const OperationInfo& op, std::span<const std::type_index> argTypes) {
-    if (op.params.size() != argTypes.size()) return false;
-    for (std::size_t i = 0; i < argTypes.size(); ++i)
-        if (op.params[i].type != argTypes[i]) return false;
-    return true;
+std::string Mismatch(const OperationInfo& op, std::span<const std::type_index> argTypes) {
+    std::vector<std::string> takes, passes;
+    for (const auto& p : op.params) takes.push_back(p.typeName);
+    for (const auto& t : argTypes) passes.push_back(DescribeType(t));
+    return "\"" + op.name + "\" takes " + Signature(takes) + " but the list passes " + Signature(passes);
 }
 
 PersistentCall ReadCall(const nlohmann::json& item, std::span<const std::type_index> argTypes, ReadContext& context) {
@@ -76,12 +84,7 @@ PersistentCall ReadCall(const nlohmann::json& item, std::span<const std::type_in
         const nlohmann::json& name = item.at("operation");
         if (!name.is_string()) context.Fail("expected a string");
         op = &context.Registry().RequireOperation(*target, name.get_ref<const std::string&>(), context);
-        if (passArgs && !Matches(*op, argTypes)) {
-            std::vector<std::string> takes, passes;
-            for (const auto& p : op->params) takes.push_back(p.typeName);
-            for (const auto& t : argTypes) passes.push_back(DescribeType(t));
-            context.Fail("\"" + op->name + "\" takes " + Signature(takes) + " but the list passes " + Signature(passes));
-        }
+        if (passArgs && !PersistentCall(Handle<Object>(target), *op).Fits(argTypes)) context.Fail(Mismatch(*op, argTypes));
     }
 
     if (passArgs) {
@@ -119,6 +122,10 @@ std::vector<PersistentCall> ReadPersistentCalls(const nlohmann::json& value, std
 void ThrowPersistentIndex(std::size_t index, std::size_t count) {
     throw EngineError("callback list: persistent call " + std::to_string(index) + " is outside the list (" +
                       std::to_string(count) + " calls)");
+}
+
+void ThrowMismatch(const PersistentCall& call, std::span<const std::type_index> argTypes) {
+    throw EngineError("callback list: " + Mismatch(call.Operation(), argTypes));
 }
 
 void ThrowAddDuringInvoke() {

@@ -34,10 +34,14 @@ public:
 
     Handle<Object> Target() const { return target_; }
     const std::string& OperationName() const;
+    const OperationInfo& Operation() const { return *operation_; }
     /// True when the call takes the invoke's arguments instead of stored ones.
     bool PassesArguments() const { return !bound_; }
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled) { enabled_ = enabled; }
+
+    /// Whether a call that takes the invoke's arguments fits a list passing these types (stored calls always fit).
+    bool Fits(std::span<const std::type_index> argTypes) const;
 
     /// Calls the operation unless disabled or the target is gone. `args[i]` points at the i-th invoke argument.
     void Invoke(void* const* args) const;
@@ -55,6 +59,7 @@ std::vector<PersistentCall> ReadPersistentCalls(const nlohmann::json& value, std
                                                 ReadContext& context);
 [[noreturn]] void ThrowPersistentIndex(std::size_t index, std::size_t count);
 [[noreturn]] void ThrowAddDuringInvoke();
+[[noreturn]] void ThrowMismatch(const PersistentCall& call, std::span<const std::type_index> argTypes);
 }  // namespace detail
 
 /// A key that names a receiver object and one of its member functions, so a listener can be removed by it.
@@ -134,6 +139,7 @@ public:
     /// Appends a persistent call made in code (tools and tests; content files use Read).
     void AddPersistent(PersistentCall call) {
         if (depth_ > 0) detail::ThrowAddDuringInvoke();
+        if (!call.Fits(ArgumentTypes())) detail::ThrowMismatch(call, ArgumentTypes());
         persistent_.push_back(std::move(call));
     }
 

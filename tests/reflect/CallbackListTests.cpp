@@ -117,6 +117,17 @@ TEST_F(CallbackListTest, PassesTheInvokeArgumentsToCallsThatTakeThem) {
     EXPECT_EQ(b.added, 10);
 }
 
+TEST_F(CallbackListTest, ACodeMadePassingCallMustFitTheList) {
+    const Engine::OperationInfo& append = *registry.Find<Settings>()->FindOperation("Append");
+    CallbackList<int> numbers;
+    EXPECT_THROW(numbers.AddPersistent(Engine::PersistentCall(&a, append)), Engine::EngineError);
+    EXPECT_EQ(numbers.PersistentCount(), 0u);
+    CallbackList<const std::string&> texts;
+    texts.AddPersistent(Engine::PersistentCall(&a, append));
+    texts.Invoke("fits");
+    EXPECT_EQ(a.lastText, "fits");
+}
+
 TEST_F(CallbackListTest, PassesObjectsByReference) {
     auto entity = Engine::Entity::CreateDetached("Old");
     CallbackList<Engine::Entity&, const std::string&> list;
