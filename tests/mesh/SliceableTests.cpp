@@ -193,6 +193,18 @@ TEST_F(SliceableFixture, CutsWhileOneIsComputingAreIgnoredAndPartsRememberTheId)
     EXPECT_FALSE(parts[0].Alive());
 }
 
+TEST_F(SliceableFixture, ACutWhoseEntityIsDestroyedMeanwhileIsDropped) {
+    SliceableAsync& food = MakeFood({0, 0, 0});
+    bool completed = false;
+    ASSERT_TRUE(food.Cut({Plane{{1, 0, 0}, 0}, 1, [&](const CutOutcome&) { completed = true; }}));
+    runtime.DestroyImmediate(food.GetEntity());
+    runtime.Step(kFrame);
+    runtime.Step(kFrame);
+    EXPECT_FALSE(completed);
+    EXPECT_TRUE(scene.RootEntities().empty());
+    EXPECT_EQ(SliceJobs::Of(runtime).InFlight(), 0u);
+}
+
 TEST_F(SliceableFixture, CapMaterialFollowsTheRandomColourSwitch) {
     auto fromGame = std::make_shared<Material>("GameRandom");
     auto fallback = std::make_shared<Material>("DefaultCap");

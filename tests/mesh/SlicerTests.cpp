@@ -105,6 +105,37 @@ TEST(SlicerCaps, RingCrossSectionIsCappedWithItsHole) {
         EXPECT_EQ(lower.normals[lower.indices[k]], plane.normal);
 }
 
+// One mesh of a solid rod inside two rings: the section has three outer loops and two holes, and
+// the plane runs exactly through the rings' vertices.
+TEST(SlicerCaps, NestedLoopsAreCappedAroundTheirOwnHoles) {
+    Mesh nested;
+    for (const Mesh& m : {MakeCylinder(0.5f, 2, 16), MakeTorus(1, 0.2f, 16, 8), MakeTorus(2, 0.2f, 16, 8)}) {
+        const auto base = static_cast<std::uint32_t>(nested.positions.size());
+        nested.positions.insert(nested.positions.end(), m.positions.begin(), m.positions.end());
+        nested.normals.insert(nested.normals.end(), m.normals.begin(), m.normals.end());
+        nested.uvs.insert(nested.uvs.end(), m.uvs.begin(), m.uvs.end());
+        for (std::uint32_t i : m.indices) nested.indices.push_back(base + i);
+    }
+    const Plane plane{{0, 1, 0}, 0};
+    SliceDef def;
+    def.splitDisjoint = true;
+    const SliceResult r = SliceMesh(nested, plane, def);
+    ASSERT_EQ(r.positive.parts.size(), 3u);
+    ASSERT_EQ(r.negative.parts.size(), 3u);
+    const auto polygon = [](double radius) { return 0.5 * 16 * radius * radius * std::sin(2 * std::numbers::pi / 16); };
+    const double expected = polygon(0.5) + polygon(1.2) - polygon(0.8) + polygon(2.2) - polygon(1.8);
+    double capped = 0;
+    for (const Mesh& part : r.negative.parts) {
+        EXPECT_TRUE(IsClosed(part));
+        for (double a : MeshTest::CapTriangleAreas(part, plane.normal)) {
+            EXPECT_GE(a, -1e-9);
+            capped += a;
+        }
+    }
+    EXPECT_NEAR(capped, expected, 1e-4);
+    EXPECT_NEAR(MeshTest::Volume(r.positive.parts) + MeshTest::Volume(r.negative.parts), MeshVolume(nested), 1e-4 * MeshVolume(nested));
+}
+
 // Concave cross-sections are capped without overlaps and cover exactly the shape.
 TEST(SlicerCaps, ConcaveCrossSectionsAreCoveredOnce) {
     struct Shape {
