@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ContentRun.h"
 #include "app/DemoScene.h"
 #include "app/InterfacePresses.h"
 #include "app/Options.h"
@@ -18,6 +19,7 @@
 #include "app/Window.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/content/ContentLoader.h"
 #include "engine/core/Preferences.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
@@ -25,6 +27,7 @@
 #include "engine/input/InputModule.h"
 #include "engine/input/ScriptedInputSource.h"
 #include "engine/input/SdlInput.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/services/Haptics.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/Renderer.h"
@@ -64,8 +67,19 @@ void OpenProgress(const AppOptions& options, bool interactive) {
     if (options.resetProgress) Engine::Preferences::DeleteAll();
 }
 
-void SetBuildList(Engine::Runtime& runtime, const DemoDef& demo) {
-    runtime.Scenes().SetBuildList({{"Demo", [demo](Engine::Scene& scene) { BuildDemoScene(scene, demo); }}});
+// What the runtime plays: content scenes when a loader is given, else the built-in demo.
+struct Build {
+    Engine::ContentLoader* content = nullptr;
+    DemoDef demo;
+};
+
+void SetBuildList(Engine::Runtime& runtime, const Build& build) {
+    if (build.content) {
+        AddContentModules(runtime);
+        runtime.Scenes().SetBuildList(build.content->BuildList());
+        return;
+    }
+    runtime.Scenes().SetBuildList({{"Demo", [demo = build.demo](Engine::Scene& scene) { BuildDemoScene(scene, demo); }}});
 }
 
 // Until the bot plays, a scripted finger held from the first frame stands in for it (and keeps the
@@ -82,16 +96,17 @@ Engine::Input::InputModule& InstallInput(Engine::Runtime& runtime, std::function
     return input;
 }
 
-int RunHeadless(const AppOptions& options, DemoDef demo) {
-    demo.report = true;
+int RunHeadless(const AppOptions& options, Build build) {
+    build.demo.report = true;
     Engine::Runtime runtime({.seed = options.seed});
     HoldFromFirstFrame(InstallInput(runtime, nullptr));
     runtime.AddModule(std::make_unique<Engine::NullRenderer>());
     runtime.AddModule(Engine::AudioSystem::Create(true));
-    SetBuildList(runtime, demo);
+    SetBuildList(runtime, build);
     runtime.Start();
     runtime.RunFrames(options.frames.value_or(kDefaultHeadlessFrames), kFixedFrame);
-    std::printf("headless demo done: %llu frames\n", static_cast<unsigned long long>(Engine::Time::FrameCount()));
+    std::printf("headless %s done: %llu frames\n", build.content ? "run" : "demo",
+                static_cast<unsigned long long>(Engine::Time::FrameCount()));
     return runtime.ErrorCount() == 0 ? 0 : 1;
 }
 
@@ -117,14 +132,14 @@ void UpdateScreen(const Window& window, int notch) {
     Engine::Screen::SetInsets({.top = static_cast<float>(notch) * window.PixelScale()});
 }
 
-int RunScreenshot(const AppOptions& options, DemoDef demo) {
+int RunScreenshot(const AppOptions& options, const Build& build) {
     Window window({.width = options.width, .height = options.height, .offscreen = true, .vsync = false});
     Engine::Runtime runtime({.seed = options.seed});
     auto& input = InstallInput(runtime, [&window] { return window.PixelScale(); });
     if (options.autoplay) HoldFromFirstFrame(input);
     auto& renderer = runtime.AddModule(std::make_unique<Engine::GlRenderer>());
     runtime.AddModule(Engine::AudioSystem::Create(true));
-    SetBuildList(runtime, demo);
+    SetBuildList(runtime, build);
     UpdateScreen(window, options.notch);
     runtime.Start();
     const int frames = options.frames.value_or(kDefaultScreenshotFrames);
@@ -140,7 +155,7 @@ int RunScreenshot(const AppOptions& options, DemoDef demo) {
     return runtime.ErrorCount() == 0 ? 0 : 1;
 }
 
-int RunWindow(const AppOptions& options, DemoDef demo) {
+int RunWindow(const AppOptions& options, const Build& build) {
     Window window({.width = options.width, .height = options.height});
     ShakeForHaptics();
     Engine::Runtime runtime({.seed = options.seed});
@@ -151,7 +166,7 @@ int RunWindow(const AppOptions& options, DemoDef demo) {
     auto& audio = runtime.AddModule(Engine::AudioSystem::Create(false));
     std::printf("slicefall: %s, audio %.*s\n", window.Description().c_str(), static_cast<int>(audio.Backend().Name().size()),
                 audio.Backend().Name().data());
-    SetBuildList(runtime, demo);
+    SetBuildList(runtime, build);
     UpdateScreen(window, options.notch);
     runtime.Start();
 
@@ -216,18 +231,24 @@ int main(int argc, char** argv) {
     }
     try {
         // The content directory is resolved (and a bad --content refused) before anything starts.
-        // Until the content loader is wired in here, the scene is the built-in demo.
         const std::filesystem::path content =
             ResolveContentDirectory(options, ExecutableDir(argv[0]), SLICEFALL_SOURCE_CONTENT_DIR);
-        (void)content;
         const bool interactive = !options.headless && !options.screenshot;
         OpenProgress(options, interactive);
 
-        DemoDef demo;
-        demo.clips = Engine::SynthesizeAllClips();
-        if (options.headless) return RunHeadless(options, demo);
-        if (options.screenshot) return RunScreenshot(options, demo);
-        return RunWindow(options, demo);
+        // Content given on the command line is loaded (and its faults reported); the default content
+        // is played once every scene it lists exists, the demo stands in until then.
+        Engine::TypeRegistry registry;
+        std::unique_ptr<Engine::ContentLoader> loader;
+        if (!content.empty() && (options.contentDir || IsCompleteBuild(content))) {
+            RegisterProgramTypes(registry);
+            loader = std::make_unique<Engine::ContentLoader>(registry, content);
+        }
+        Build build{loader.get(), {}};
+        build.demo.clips = Engine::SynthesizeAllClips();
+        if (options.headless) return RunHeadless(options, build);
+        if (options.screenshot) return RunScreenshot(options, build);
+        return RunWindow(options, build);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -122,6 +123,53 @@ TEST(Program, HeadlessKeepsProgressInTheDataDirectory) {
     bool storeWritten = false;
     for (const auto& entry : fs::directory_iterator(dir)) storeWritten |= entry.is_regular_file();
     EXPECT_TRUE(storeWritten);
+    fs::remove_all(dir);
+}
+
+// A content root with one scene: a camera and a rich-text label across the top of the screen.
+fs::path WriteContent(const std::string& tag, const std::string& labelFields) {
+    const fs::path dir = TempDir(tag);
+    fs::create_directories(dir / "scenes");
+    std::ofstream(dir / "build.json") << R"({"scenes": ["Main"]})";
+    std::ofstream(dir / "scenes" / "Main.json") << R"({"entities": [
+      {"name": "Main Camera", "tag": "MainCamera", "transform": {"position": [0, 0, -10]},
+       "components": [{"type": "Camera", "backgroundColor": [0, 0, 0]}]},
+      {"name": "Title", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0.8], "anchorMax": [1, 1]},
+        {"type": "RichText", )" + labelFields + R"(}]}
+    ]})";
+    return dir;
+}
+
+TEST(Program, ContentScenesReplaceTheDemo) {
+    const fs::path dir = WriteContent("content-ok", R"("text": "<b>Ready</b>", "fontSize": 60, "color": [0, 1, 0])");
+    const RunResult r = RunProgram("--headless --frames 5 --content '" + dir.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("headless run done: 5 frames"), std::string::npos) << r.output;
+
+    const RunResult shot = RunProgram("--screenshot '" + (dir / "shot.png").string() + "' --frames 3 --content '" +
+                                          dir.string() + "'",
+                                      "SDL_AUDIODRIVER=dummy");
+    ASSERT_EQ(shot.status, 0) << shot.output;
+    const Image img = Load(dir / "shot.png");
+    ASSERT_EQ(img.height, 960);
+    int greenTop = 0, greenBelow = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const auto p = img.At(x, y);
+            if (p[1] > 200 && p[0] < 60 && p[2] < 60) (y < img.height / 5 ? greenTop : greenBelow)++;
+        }
+    EXPECT_GT(greenTop, 300);
+    EXPECT_EQ(greenBelow, 0);
+    fs::remove_all(dir);
+}
+
+TEST(Program, ContentFaultExitsOneWithFileAndField) {
+    const fs::path dir = WriteContent("content-bad", R"("fontSize": "large")");
+    const RunResult r = RunProgram("--headless --frames 5 --content '" + dir.string() + "'");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("scenes/Main.json"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("fontSize"), std::string::npos) << r.output;
     fs::remove_all(dir);
 }
 

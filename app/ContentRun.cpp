@@ -1,0 +1,34 @@
+#include "app/ContentRun.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/AudioTypes.h"
+#include "engine/core/Runtime.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/tween/TweenModule.h"
+
+namespace Slicefall {
+
+void RegisterProgramTypes(Engine::TypeRegistry& registry) {
+    Engine::RegisterRenderTypes(registry);
+    Engine::RegisterAudioTypes(registry);
+}
+
+bool IsCompleteBuild(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::ifstream in(dir / "build.json");
+    if (!in) return false;
+    const nlohmann::json build = nlohmann::json::parse(in, nullptr, false);
+    if (build.is_discarded() || !build.is_object() || !build.contains("scenes") || !build["scenes"].is_array())
+        return true;
+    for (const auto& name : build["scenes"]) {
+        if (!name.is_string()) return true;
+        if (!std::filesystem::is_regular_file(dir / "scenes" / (name.get<std::string>() + ".json"), ec)) return false;
+    }
+    return true;
+}
+
+void AddContentModules(Engine::Runtime& runtime) { Engine::Tweening::TweenModule::Install(runtime); }
+
+}  // namespace Slicefall

@@ -1,0 +1,23 @@
+#pragma once
+// Running content scenes instead of the built-in demo.
+#include <filesystem>
+
+namespace Engine {
+class Runtime;
+class TypeRegistry;
+}  // namespace Engine
+
+namespace Slicefall {
+
+/// Registers the types the program's content may name: the engine's cameras, lights, interface,
+/// particles and audio. The game's own types join here once the game is linked into the program.
+void RegisterProgramTypes(Engine::TypeRegistry& registry);
+
+/// Whether `dir` holds a build whose every listed scene has its file. A malformed build.json counts
+/// as complete, so that loading it reports the fault.
+bool IsCompleteBuild(const std::filesystem::path& dir);
+
+/// Adds the modules content scenes rely on besides input, rendering and audio (tweens).
+void AddContentModules(Engine::Runtime& runtime);
+
+}  // namespace Slicefall
