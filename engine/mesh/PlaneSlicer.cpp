@@ -202,8 +202,10 @@ private:
 
     struct PosHash {
         std::size_t operator()(const Vector3& p) const {
+            // Adding zero turns -0 into +0, which compares equal and must hash equal.
+            const Vector3 q = p + Vector3(0.0f);
             std::uint32_t b[3];
-            std::memcpy(b, &p, sizeof b);
+            std::memcpy(b, &q, sizeof b);
             return (b[0] * 73856093u) ^ (b[1] * 19349663u) ^ (b[2] * 83492791u);
         }
     };
