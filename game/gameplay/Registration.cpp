@@ -2,7 +2,11 @@
 
 #include "game/gameplay/GameConfigs.h"
 #include "game/gameplay/GameManager.h"
+#include "game/gameplay/DestroyEverything.h"
 #include "game/gameplay/MainMenuInput.h"
+#include "game/gameplay/Player.h"
+#include "game/gameplay/PlayerMovement.h"
+#include "game/gameplay/VFXSpawner.h"
 
 namespace GameAssets::Scripts::Gameplay {
 
@@ -10,6 +14,10 @@ void RegisterTypes(Engine::TypeRegistry& registry) {
     TarnGame::GameManager::Register(registry);
     GameConfigs::Register(registry);
     MainMenuInput::Register(registry);
+    PlayerMovement::Register(registry);
+    Player::Register(registry);
+    VFXSpawner::Register(registry);
+    DestroyEverything::Register(registry);
 }
 
 }  // namespace GameAssets::Scripts::Gameplay

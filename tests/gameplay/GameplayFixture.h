@@ -13,12 +13,18 @@
 #include "engine/core/Scene.h"
 #include "engine/input/InputModule.h"
 #include "engine/input/ScriptedInputSource.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/mesh/MeshRenderer.h"
+#include "engine/mesh/Primitives.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/services/Haptics.h"
 #include "engine/tween/TweenModule.h"
 #include "game/events/GameEvents.h"
 #include "game/gameplay/GameConfigs.h"
 #include "game/gameplay/GameManager.h"
+#include "game/gameplay/PlayerMovement.h"
 
 namespace GameplayTest {
 
@@ -85,6 +91,44 @@ protected:
         Engine::Entity& e = scene->CreateEntity(name, parent);
         e.GetTransform().SetPosition(at);
         return e;
+    }
+
+    /// A visible box: a mesh filter and a renderer.
+    static void GiveBoxMesh(Engine::Entity& e, const Engine::Vector3& size) {
+        e.AddComponent<Engine::MeshFilter>(std::make_shared<Engine::Mesh>(Engine::MakeBox(size)));
+        e.AddComponent<Engine::MeshRenderer>();
+    }
+
+    /// The knife: a kinematic body on layer 6 at the root, a trigger blade tagged "Slicer" below it
+    /// and a visible model, with its descent wired to the fixture's game state and tuning.
+    struct Knife {
+        Engine::Entity* root;
+        Engine::Entity* blade;
+        Engine::Entity* model;
+        Engine::Rigidbody* body;
+        PlayerMovement* movement;
+    };
+    Knife MakeKnife(const Engine::Vector3& at = {0, 14, 0}, bool withMovement = true) {
+        Knife k{};
+        k.root = &Make("Knife", at);
+        k.root->SetActive(false);
+        k.root->SetLayer(6);
+        k.body = &k.root->AddComponent<Engine::Rigidbody>(Engine::RigidbodyDef{.isKinematic = true});
+        k.blade = &k.root->CreateChild("Blade");
+        k.blade->SetTag("Slicer");
+        k.blade->SetLayer(6);
+        k.blade->AddComponent<Engine::BoxCollider>(Engine::BoxColliderDef{.size = {0.1f, 0.2f, 0.4f}, .isTrigger = true});
+        k.model = &k.root->CreateChild("Model");
+        GiveBoxMesh(*k.model, {0.05f, 1.0f, 0.3f});
+        if (withMovement) {
+            k.movement = &k.root->AddComponent<PlayerMovement>();
+            k.movement->rigidbody = k.body;
+            k.movement->gameConfigs = &configs;
+            k.movement->onGameEnded = &game.ended;
+            k.movement->knifeModel = k.model;
+            k.movement->gameManager = &game.manager;
+        }
+        return k;
     }
 
     std::shared_ptr<Engine::PreferencesStore> previousStore_;
