@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Scene.h"
 #include "ContentTypes.h"
 
@@ -188,6 +190,63 @@ TEST(DeepContentTest, DeeplyNestedEntitiesAreAnErrorNotACrash) {
         EXPECT_EQ(message.rfind("content/scenes/Main.json: entities[0].children[0].children[0]", 0), 0u);
         EXPECT_EQ(message.substr(message.size() - 19), ": nested too deeply");
     }
+}
+
+}  // namespace
+}  // namespace ContentTests
+
+namespace ContentTests {
+namespace {
+
+void CollectPointers(const nlohmann::json& node, const nlohmann::json::json_pointer& at,
+                     std::vector<nlohmann::json::json_pointer>& out) {
+    out.push_back(at);
+    if (node.is_object())
+        for (const auto& [key, value] : node.items()) CollectPointers(value, at / key, out);
+    else if (node.is_array())
+        for (std::size_t i = 0; i < node.size(); ++i) CollectPointers(node[i], at / i, out);
+}
+
+// Every value of a valid scene (and of the asset it uses), replaced in turn by every kind of JSON value:
+// each variant either loads or fails with a ContentError, never anything else.
+TEST(MutatedContentTest, EveryValueReplacedByEveryKindLoadsOrIsAContentError) {
+    std::ifstream sceneFile(DataRoot("game") / "scenes" / "Main.json");
+    const nlohmann::json scene = nlohmann::json::parse(sceneFile);
+    const nlohmann::json asset = {{"type", "Counter"}, {"label", "x"}, {"next", {{"asset", "counters/Score"}}}};
+    const nlohmann::json kinds[] = {nullptr, true, 40, 2.5, "x", nlohmann::json::array(), nlohmann::json::object(),
+                                    {{"ref", "lamp"}}};
+
+    Engine::TypeRegistry registry;
+    RegisterAll(registry);
+    TempContent temp("mutated");
+    temp.Write("build.json", R"({"scenes": ["Main"]})");
+    temp.Write("assets/counters/Bonus.json", asset.dump());
+    int loaded = 0, refused = 0;
+    for (const bool mutateAsset : {false, true}) {
+        const nlohmann::json& original = mutateAsset ? asset : scene;
+        std::vector<nlohmann::json::json_pointer> pointers;
+        CollectPointers(original, nlohmann::json::json_pointer(), pointers);
+        temp.Write(mutateAsset ? "scenes/Main.json" : "assets/counters/Score.json", (mutateAsset ? scene : asset).dump());
+        for (const auto& pointer : pointers) {
+            for (const auto& kind : kinds) {
+                nlohmann::json variant = original;
+                variant[pointer] = kind;
+                temp.Write(mutateAsset ? "assets/counters/Score.json" : "scenes/Main.json", variant.dump());
+                try {
+                    Engine::ContentLoader content(registry, temp.Root());
+                    Engine::Scene built("Main", 0);
+                    content.BuildScene(built, "Main");
+                    ++loaded;
+                } catch (const Engine::ContentError&) {
+                    ++refused;
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << pointer.to_string() << " = " << kind.dump() << ": " << e.what();
+                }
+            }
+        }
+    }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace
