@@ -112,14 +112,15 @@ void ReadInto(const nlohmann::json& value, T& out, ReadContext& context) {
         static_assert(!detail::IsRef<typename T::value_type>::value,
                       "a Ref names its owner and cannot live in an array: use std::vector<Handle<T>>");
         const std::size_t n = detail::ArraySize(value, context);
-        out.clear();
-        out.reserve(n);
+        T items;  // the field keeps its old contents if an item is refused
+        items.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             ReadContext::Scope scope(context, i);
             typename T::value_type item{};
             ReadInto(detail::ArrayItem(value, i), item, context);
-            out.push_back(std::move(item));
+            items.push_back(std::move(item));
         }
+        out = std::move(items);
     } else if constexpr (detail::IsRef<T>::value || detail::IsHandle<T>::value) {
         using Target = typename std::conditional_t<detail::IsRef<T>::value, detail::IsRef<T>, detail::IsHandle<T>>::Target;
         out = detail::CastReference<Target>(context.ResolveReference(value), context);

@@ -137,6 +137,12 @@ TEST_F(RegistryTest, RejectsNumbersThatAreNotFinite) {
     }
 }
 
+TEST_F(RegistryTest, ARefusedArrayLeavesTheFieldAsItWas) {
+    settings.names = {"kept"};
+    EXPECT_THROW(registry.SetField(settings, "names", json::parse(R"(["a", 1])")), ContentError);
+    EXPECT_EQ(settings.names, std::vector<std::string>{"kept"});
+}
+
 TEST_F(RegistryTest, ResolvesReferencesThroughTheContextAndChecksTheirType) {
     Settings target;
     target.SetName("T");
