@@ -5,12 +5,14 @@
 
 #include "engine/audio/AudioTypes.h"
 #include "engine/core/Runtime.h"
+#include "engine/mesh/MeshTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/tween/TweenModule.h"
 
 namespace Slicefall {
 
 void RegisterProgramTypes(Engine::TypeRegistry& registry) {
+    Engine::RegisterMeshTypes(registry);
     Engine::RegisterRenderTypes(registry);
     Engine::RegisterAudioTypes(registry);
 }

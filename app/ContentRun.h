@@ -9,8 +9,9 @@ class TypeRegistry;
 
 namespace Slicefall {
 
-/// Registers the types the program's content may name: the engine's cameras, lights, interface,
-/// particles and audio. The game's own types join here once the game is linked into the program.
+/// Registers the types the program's content may name: the engine's meshes, materials, cameras,
+/// lights, interface, particles and audio. The game's own types join here once the game is linked
+/// into the program.
 void RegisterProgramTypes(Engine::TypeRegistry& registry);
 
 /// Whether `dir` holds a build whose every listed scene has its file. A malformed build.json counts

@@ -3,6 +3,7 @@
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/MaterialAsset.h"
 #include "engine/render/Particles.h"
 #include "engine/render/Ui.h"
 
@@ -102,6 +103,8 @@ void RegisterRenderTypes(TypeRegistry& r) {
     Text::Register(r);
     RichText::Register(r);
     Button::Register(r);
+    MaterialAsset::Register(r);
+    MeshMaterials::Register(r);
 }
 
 }  // namespace Engine

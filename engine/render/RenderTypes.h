@@ -1,5 +1,6 @@
 #pragma once
-// Makes the renderer's components known to content: cameras, lights, interface elements, particles.
+// Makes the renderer's types known to content: cameras, lights, interface elements, particles,
+// material assets and the component that hands them to a mesh renderer.
 // Names are "Engine.<Class>"; content may use the short class name where it is unambiguous.
 namespace Engine {
 

@@ -126,14 +126,20 @@ TEST(Program, HeadlessKeepsProgressInTheDataDirectory) {
     fs::remove_all(dir);
 }
 
-// A content root with one scene: a camera and a rich-text label across the top of the screen.
+// A content root with one scene: a camera, a red box in the middle and a rich-text label across the
+// top of the screen.
 fs::path WriteContent(const std::string& tag, const std::string& labelFields) {
     const fs::path dir = TempDir(tag);
     fs::create_directories(dir / "scenes");
+    fs::create_directories(dir / "assets" / "materials");
     std::ofstream(dir / "build.json") << R"({"scenes": ["Main"]})";
+    std::ofstream(dir / "assets" / "materials" / "Red.json") << R"({"type": "MaterialAsset", "shader": "Unlit", "color": [1, 0, 0]})";
     std::ofstream(dir / "scenes" / "Main.json") << R"({"entities": [
       {"name": "Main Camera", "tag": "MainCamera", "transform": {"position": [0, 0, -10]},
        "components": [{"type": "Camera", "backgroundColor": [0, 0, 0]}]},
+      {"name": "Box", "components": [
+        {"type": "PrimitiveMesh", "kind": "Box", "size": [2, 2, 2]},
+        {"type": "MeshMaterials", "materials": [{"asset": "materials/Red"}]}]},
       {"name": "Title", "components": [
         {"type": "RectTransform", "anchorMin": [0, 0.8], "anchorMax": [1, 1]},
         {"type": "RichText", )" + labelFields + R"(}]}
@@ -161,6 +167,7 @@ TEST(Program, ContentScenesReplaceTheDemo) {
         }
     EXPECT_GT(greenTop, 300);
     EXPECT_EQ(greenBelow, 0);
+    EXPECT_EQ(img.At(img.width / 2, img.height / 2), (std::array<int, 3>{255, 0, 0}));  // the box
     fs::remove_all(dir);
 }
 

@@ -5,7 +5,13 @@
 #include "engine/reflect/ReadContext.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/render/Camera.h"
+#include "engine/core/Entity.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/mesh/MeshRenderer.h"
+#include "engine/mesh/Texture.h"
 #include "engine/render/Light.h"
+#include "engine/render/MaterialAsset.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Ui.h"
 
@@ -100,4 +106,59 @@ TEST_F(RenderRegistration, OperationsCallableFromCallbackLists) {
     Camera cam;
     Call("Camera", cam, "SetAspect", json::array({0.5}));
     EXPECT_FLOAT_EQ(cam.Aspect(), 0.5f);
+}
+
+TEST_F(RenderRegistration, MaterialAssetBuildsOneSharedMaterialFromContent) {
+    auto object = registry.Find("MaterialAsset")->Create();
+    auto& asset = dynamic_cast<MaterialAsset&>(*object);
+    asset.SetAssetPath("materials/Board");
+    EXPECT_THROW(asset.Get(), EngineError);  // not activated yet
+
+    Read("MaterialAsset", asset,
+         {{"shader", "Metal"},
+          {"color", {0.5, 0.5, 0.5}},
+          {"colors", {{{"name", "Color_1419722C"}, {"value", {1, 0, 0}}}}},
+          {"floats", {{{"name", "_Glossiness"}, {"value", 0.7}}}},
+          {"textures", {{{"name", "Texture2D_7500B967"}, {"texture", {{"kind", "WoodGrain"}, {"width", 16}, {"height", 8}}}}}}});
+    asset.Activate();
+    const auto& m = asset.Get();
+    EXPECT_EQ(m->Shader(), ShaderKind::Metal);
+    EXPECT_EQ(m->MainColor(), (Color{0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(m->GetColor("Color_1419722C"), (Color{1, 0, 0, 1}));
+    EXPECT_FLOAT_EQ(m->GetFloat("_Glossiness").value_or(0), 0.7f);
+    ASSERT_NE(m->GetTexture("Texture2D_7500B967"), nullptr);
+    EXPECT_EQ(m->GetTexture("Texture2D_7500B967")->Width(), 16);
+}
+
+TEST_F(RenderRegistration, BadTextureSizeNamesTheAsset) {
+    MaterialAsset asset;
+    asset.SetAssetPath("materials/Huge");
+    asset.textures.push_back({"_MainTex", {.width = 0}});
+    try {
+        asset.Activate();
+        FAIL() << "expected an error";
+    } catch (const EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find("materials/Huge"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(RenderRegistration, MeshMaterialsShareTheAssetsMaterialWithEveryRenderer) {
+    Runtime runtime;
+    Scene& scene = runtime.Scenes().CreateScene("Test");
+    MaterialAsset asset;
+    asset.Activate();
+    MaterialAsset unactivated;
+
+    Entity& a = scene.CreateEntity("A");
+    Entity& b = scene.CreateEntity("B");
+    b.AddComponent<MeshRenderer>();
+    for (Entity* e : {&a, &b}) {
+        auto& slots = e->AddComponent<MeshMaterials>();
+        slots.materials = {Handle<MaterialAsset>(asset), Handle<MaterialAsset>(unactivated)};
+        slots.Apply();
+    }
+    ASSERT_NE(a.GetComponent<MeshRenderer>(), nullptr);  // added when missing
+    ASSERT_EQ(a.GetComponent<MeshRenderer>()->materials.size(), 1u);  // the unactivated one is skipped
+    EXPECT_EQ(a.GetComponent<MeshRenderer>()->materials[0], b.GetComponent<MeshRenderer>()->materials[0]);
+    EXPECT_EQ(b.GetComponents<MeshRenderer>().size(), 1u);  // an existing renderer is reused
 }

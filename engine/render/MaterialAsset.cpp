@@ -1,0 +1,89 @@
+#include "engine/render/MaterialAsset.h"
+
+#include <cmath>
+
+#include "engine/core/Entity.h"
+#include "engine/core/Errors.h"
+#include "engine/mesh/MeshRenderer.h"
+#include "engine/mesh/Texture.h"
+#include "engine/reflect/TypeRegistry.h"
+#include "engine/render/ProceduralTextures.h"
+
+namespace Engine {
+
+std::shared_ptr<Texture> MakeTexture(const TextureSpec& spec) {
+    const int detail = std::max(1, static_cast<int>(std::lround(spec.detail)));
+    switch (spec.kind) {
+        case ProceduralTextureKind::WoodGrain:
+            return MakeWoodGrainTexture(
+                {.width = spec.width, .height = spec.height, .light = spec.colorA, .dark = spec.colorB, .rings = spec.detail, .seed = spec.seed});
+        case ProceduralTextureKind::Noise:
+            return MakeNoiseTexture({.width = spec.width, .height = spec.height, .frequency = detail, .low = spec.colorB,
+                                     .high = spec.colorA, .seed = spec.seed});
+        case ProceduralTextureKind::Checker:
+            break;
+    }
+    return MakeCheckerTexture({.width = spec.width, .height = spec.height, .cells = detail, .a = spec.colorA, .b = spec.colorB});
+}
+
+const std::shared_ptr<Material>& MaterialAsset::Get() const {
+    if (!material_) throw EngineError("material asset '" + AssetPath() + "' was used before it was activated");
+    return material_;
+}
+
+void MaterialAsset::OnActivated() {
+    material_ = std::make_shared<Material>(Name(), shader);
+    material_->SetMainColor(color);
+    for (const NamedColor& c : colors) material_->SetColor(c.name, c.value);
+    for (const NamedFloat& f : floats) material_->SetFloat(f.name, f.value);
+    for (const NamedTexture& t : textures) {
+        try {
+            material_->SetTexture(t.name, MakeTexture(t.texture));
+        } catch (const std::invalid_argument& e) {
+            throw EngineError("material asset '" + AssetPath() + "': texture " + t.name + ": " + e.what());
+        }
+    }
+}
+
+void MeshMaterials::Apply() {
+    auto* renderer = GetEntity().GetComponent<MeshRenderer>();
+    if (!renderer) renderer = &GetEntity().AddComponent<MeshRenderer>();
+    renderer->materials.clear();
+    for (const Handle<MaterialAsset>& h : materials)
+        if (MaterialAsset* asset = h.Get(); asset && asset->IsActivated()) renderer->materials.push_back(asset->Get());
+}
+
+void MaterialAsset::Register(TypeRegistry& r) {
+    r.Enum<ShaderKind>("Engine.ShaderKind")
+        .Value("Lit", ShaderKind::Lit)
+        .Value("Unlit", ShaderKind::Unlit)
+        .Value("Metal", ShaderKind::Metal)
+        .Value("Interface", ShaderKind::Interface);
+    r.Enum<ProceduralTextureKind>("Engine.ProceduralTextureKind")
+        .Value("WoodGrain", ProceduralTextureKind::WoodGrain)
+        .Value("Checker", ProceduralTextureKind::Checker)
+        .Value("Noise", ProceduralTextureKind::Noise);
+    r.Record<TextureSpec>("Engine.TextureSpec")
+        .Field("kind", &TextureSpec::kind)
+        .Field("width", &TextureSpec::width)
+        .Field("height", &TextureSpec::height)
+        .Field("colorA", &TextureSpec::colorA)
+        .Field("colorB", &TextureSpec::colorB)
+        .Field("detail", &TextureSpec::detail)
+        .Field("seed", &TextureSpec::seed);
+    r.Record<NamedColor>("Engine.NamedColor").Field("name", &NamedColor::name).Field("value", &NamedColor::value);
+    r.Record<NamedFloat>("Engine.NamedFloat").Field("name", &NamedFloat::name).Field("value", &NamedFloat::value);
+    r.Record<NamedTexture>("Engine.NamedTexture").Field("name", &NamedTexture::name).Field("texture", &NamedTexture::texture);
+    r.Asset<MaterialAsset>("Engine.MaterialAsset")
+        .Field("shader", &MaterialAsset::shader)
+        .Field("color", &MaterialAsset::color)
+        .Field("colors", &MaterialAsset::colors)
+        .Field("floats", &MaterialAsset::floats)
+        .Field("textures", &MaterialAsset::textures);
+}
+
+void MeshMaterials::Register(TypeRegistry& r) {
+    r.Component<MeshMaterials>("Engine.MeshMaterials").Field("materials", &MeshMaterials::materials).Operation("Apply", &MeshMaterials::Apply);
+}
+
+}  // namespace Engine
