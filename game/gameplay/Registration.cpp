@@ -3,6 +3,8 @@
 #include "game/gameplay/GameConfigs.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/DestroyEverything.h"
+#include "game/gameplay/Finish.h"
+#include "game/gameplay/FinishCut.h"
 #include "game/gameplay/MainMenuInput.h"
 #include "game/gameplay/Player.h"
 #include "game/gameplay/PlayerMovement.h"
@@ -18,6 +20,8 @@ void RegisterTypes(Engine::TypeRegistry& registry) {
     Player::Register(registry);
     VFXSpawner::Register(registry);
     DestroyEverything::Register(registry);
+    Finish::Register(registry);
+    FinishCut::Register(registry);
 }
 
 }  // namespace GameAssets::Scripts::Gameplay
