@@ -38,6 +38,18 @@ void BM_PlaneSlicer(benchmark::State& state) {
 }
 BENCHMARK(BM_PlaneSlicer)->Unit(benchmark::kMillisecond)->Name("PlaneSlicer/both-sides-capped");
 
+// The same cut with each side split into its disjoint pieces, as the asynchronous cut does.
+void BM_PlaneSlicerSplit(benchmark::State& state) {
+    const Mesh& mesh = TestMesh();
+    SliceDef def;
+    def.splitDisjoint = true;
+    for (auto _ : state) {
+        SliceResult r = SliceMesh(mesh, kPlane, def);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_PlaneSlicerSplit)->Unit(benchmark::kMillisecond)->Name("PlaneSlicer/both-sides-capped-split");
+
 #ifdef SLICEFALL_HAVE_CGAL
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using CgalMesh = CGAL::Surface_mesh<Kernel::Point_3>;

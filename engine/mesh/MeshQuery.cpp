@@ -20,11 +20,6 @@ struct CellHash {
     }
 };
 
-CellKey Cell(const Vector3& p, float tol) {
-    return {static_cast<std::int64_t>(std::floor(p.x / tol)), static_cast<std::int64_t>(std::floor(p.y / tol)),
-            static_cast<std::int64_t>(std::floor(p.z / tol))};
-}
-
 }  // namespace
 
 double MeshVolume(const Mesh& mesh) {
@@ -38,21 +33,22 @@ double MeshVolume(const Mesh& mesh) {
 }
 
 std::vector<std::uint32_t> WeldByPosition(const std::vector<Vector3>& positions, float tolerance) {
-    // Points are hashed into cells of the tolerance's size; a point looks at its neighbouring cells
-    // so that two close points on either side of a cell border still weld.
+    // Points are hashed into cells twice the tolerance wide: every point within the tolerance of p
+    // lies in p's cell or in the neighbour on p's nearer side along each axis, eight cells in all.
+    const float cellSize = 2 * tolerance;
     std::unordered_map<CellKey, std::uint32_t, CellHash> cells;
     cells.reserve(positions.size());
     std::vector<std::uint32_t> out(positions.size());
     for (std::uint32_t i = 0; i < positions.size(); ++i) {
-        const CellKey k = Cell(positions[i], tolerance);
+        const Vector3 q = positions[i] / cellSize;
+        const Vector3 f = glm::floor(q);
+        const CellKey k{static_cast<std::int64_t>(f.x), static_cast<std::int64_t>(f.y), static_cast<std::int64_t>(f.z)};
+        const std::int64_t sx = q.x - f.x < 0.5f ? -1 : 1, sy = q.y - f.y < 0.5f ? -1 : 1, sz = q.z - f.z < 0.5f ? -1 : 1;
         std::uint32_t found = i;
-        for (int dx = -1; dx <= 1 && found == i; ++dx)
-            for (int dy = -1; dy <= 1 && found == i; ++dy)
-                for (int dz = -1; dz <= 1 && found == i; ++dz) {
-                    auto it = cells.find({k.x + dx, k.y + dy, k.z + dz});
-                    if (it != cells.end() && glm::length(positions[it->second] - positions[i]) <= tolerance)
-                        found = it->second;
-                }
+        for (int c = 0; c < 8 && found == i; ++c) {
+            auto it = cells.find({k.x + (c & 1 ? sx : 0), k.y + (c & 2 ? sy : 0), k.z + (c & 4 ? sz : 0)});
+            if (it != cells.end() && glm::length(positions[it->second] - positions[i]) <= tolerance) found = it->second;
+        }
         out[i] = found;
         if (found == i) cells.emplace(k, i);
     }

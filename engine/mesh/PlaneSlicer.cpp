@@ -329,6 +329,28 @@ void Slicer::Cap(SideBuilder& side, bool negativeSide) {
     }
 }
 
+// For each point, the first index with bit-for-bit the same position (after turning -0 into +0),
+// through an open-addressing table: far cheaper than a tolerance grid on big parts.
+std::vector<std::uint32_t> ExactWeld(const std::vector<Vector3>& positions) {
+    std::size_t size = 16;
+    while (size < positions.size() * 2) size <<= 1;
+    constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> table(size, kEmpty);
+    std::vector<std::uint32_t> out(positions.size());
+    for (std::uint32_t i = 0; i < positions.size(); ++i) {
+        const Vector3 p = positions[i] + Vector3(0.0f);
+        std::uint32_t b[3];
+        std::memcpy(b, &p, sizeof b);
+        std::uint64_t h = (b[0] * 0x9E3779B97F4A7C15ull) ^ (b[1] * 0xC2B2AE3D27D4EB4Full) ^ (b[2] * 0x165667B19E3779F9ull);
+        h ^= h >> 29;
+        std::size_t slot = static_cast<std::size_t>(h) & (size - 1);
+        while (table[slot] != kEmpty && positions[table[slot]] + Vector3(0.0f) != p) slot = (slot + 1) & (size - 1);
+        if (table[slot] == kEmpty) table[slot] = i;
+        out[i] = table[slot];
+    }
+    return out;
+}
+
 // One mesh as a list, moved (a braced list would copy it).
 std::vector<Mesh> Single(Mesh&& m) {
     std::vector<Mesh> out;
@@ -344,8 +366,9 @@ std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
     m.submeshes.push_back({capStart, static_cast<std::uint32_t>(m.indices.size()) - capStart});
     if (!def_.splitDisjoint) return Single(std::move(m));
 
-    // Pieces are the connected sets of triangles, vertices joined by position.
-    const std::vector<std::uint32_t> weld = WeldByPosition(m.positions, def_.weldTolerance);
+    // Pieces are the connected sets of triangles, vertices joined by position. Copies of one point
+    // (seams, hard edges, cap rims) carry exactly the same position here, so exact matching suffices.
+    const std::vector<std::uint32_t> weld = ExactWeld(m.positions);
     std::vector<std::uint32_t> parent(m.positions.size());
     std::iota(parent.begin(), parent.end(), 0u);
     auto find = [&](std::uint32_t x) {
