@@ -35,13 +35,19 @@ std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std:
 }  // namespace
 
 TextRasterizer::TextRasterizer(std::string fontDirectory) : directory_(std::move(fontDirectory)) {
-    if (TTF_WasInit() == 0 && TTF_Init() != 0) throw EngineError(std::string("SDL_ttf: ") + TTF_GetError());
-    Font(16, false);  // fail early when the font is missing
+    // TTF_Init and TTF_Quit are reference counted: each rasterizer holds one reference.
+    if (TTF_Init() != 0) throw EngineError(std::string("SDL_ttf: ") + TTF_GetError());
+    try {
+        Font(16, false);  // fail early when the font is missing
+    } catch (...) {
+        fonts_.clear();
+        TTF_Quit();
+        throw;
+    }
 }
 
 TextRasterizer::~TextRasterizer() {
     fonts_.clear();
-    // TTF_Init/TTF_Quit are reference counted; TTF_Quit balances the constructor's init.
     TTF_Quit();
 }
 
