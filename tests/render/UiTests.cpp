@@ -21,7 +21,11 @@ void ExpectRect(const Rect& r, float x, float y, float w, float h) {
 
 struct PressCounter : Behaviour {
     int presses = 0;
-    void OnPointerPress() override { ++presses; }
+    int* alsoCount = nullptr;  // outlives the behaviour, for tests that destroy it
+    void OnPointerPress() override {
+        ++presses;
+        if (alsoCount) ++*alsoCount;
+    }
 };
 
 }  // namespace
@@ -187,7 +191,8 @@ TEST_F(ButtonFixture, ListenersCanBeRemovedAndNotInteractableIgnoresPress) {
 
 TEST_F(ButtonFixture, ListenerMayDestroyTheButton) {
     Button& b = AddButton("Gone", {0, 0}, {1, 1});
-    auto& counter = b.GetEntity().AddComponent<PressCounter>();
+    int moments = 0;
+    b.GetEntity().AddComponent<PressCounter>().alsoCount = &moments;
     Entity* entity = &b.GetEntity();
     b.AddListener([entity] { Destroy(*entity); });
     // Pressed inside a frame, as input delivery does it.
@@ -195,6 +200,6 @@ TEST_F(ButtonFixture, ListenerMayDestroyTheButton) {
     runtime.GetScheduler().NextFrame([&] { pressed = PressButtonAt(runtime.Scenes(), {5, 5}); });
     runtime.Step(1.0f / 60.0f);
     EXPECT_TRUE(pressed);
-    EXPECT_EQ(counter.presses, 1);  // the destruction waited for the end of the frame
+    EXPECT_EQ(moments, 1);  // the destruction waited for the end of the frame
     EXPECT_EQ(HitTestButtons(runtime.Scenes(), {5, 5}), nullptr);
 }
