@@ -8,6 +8,7 @@
 #include "game/gameplay/MainMenuInput.h"
 #include "game/gameplay/Player.h"
 #include "game/gameplay/PlayerMovement.h"
+#include "game/gameplay/Roll.h"
 #include "game/gameplay/VFXSpawner.h"
 
 namespace GameAssets::Scripts::Gameplay {
@@ -22,6 +23,7 @@ void RegisterTypes(Engine::TypeRegistry& registry) {
     DestroyEverything::Register(registry);
     Finish::Register(registry);
     FinishCut::Register(registry);
+    Roll::Register(registry);
 }
 
 }  // namespace GameAssets::Scripts::Gameplay

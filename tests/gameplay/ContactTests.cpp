@@ -1,15 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "GameplayFixture.h"
-#include "engine/content/EntityTemplate.h"
-#include "engine/mesh/MeshExploder.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "game/gameplay/DestroyEverything.h"
-#include "game/gameplay/Player.h"
-#include "game/gameplay/VFXSpawner.h"
-#include "game/levels/LevelSystem.h"
 #include "game/services/HapticController.h"
-#include "game/services/PoolingSystem.h"
 
 using Engine::HapticKind;
 using Engine::Vector3;
@@ -17,40 +11,8 @@ using GameplayTest::Journal;
 
 namespace {
 
-/// The knife of a level scene with everything its contacts reach: level system, pool with a slice
-/// effect, spawner, haptics and the explosion effect.
-class ContactTest : public GameplayTest::GameplayFixture {
+class ContactTest : public GameplayTest::KnifeSceneFixture {
 protected:
-    ContactTest() {
-        level.knifeYValue = 9;
-        level.SetName("L0");
-        TarnGame::LevelSystem::LevelSystem::SubLevel chapter;
-        chapter.levels.emplace_back(&level);
-        levels.levels.push_back(chapter);
-        levels.Activate();
-
-        effect = Engine::EntityTemplate::FromBuilder("SliceFx", [](Engine::Entity&) {});
-        Engine::Entity& services = Make("Services");
-        services.SetActive(false);
-        services.AddComponent<GameAssets::Scripts::HapticController>();
-        pool = &services.AddComponent<GameAssets::Scripts::PoolingSystem>();
-        pool->poolingItems.push_back({effect.get(), 3});
-        services.AddComponent<VFXSpawner>().sliceFx = effect.get();
-        services.AddComponent<Engine::MeshExploder>();
-        services.SetActive(true);
-    }
-
-    Knife MakePlayer(const Vector3& at = {2, 30, 1}) {
-        Knife k = MakeKnife(at);
-        player = &k.root->AddComponent<Player>();
-        player->gameLevelSystem = &levels;
-        player->gameManager = &game.manager;
-        player->gameConfigs = &configs;
-        player->knifeRigidbody = k.body;
-        player->knifeModel = k.model;
-        k.root->SetActive(true);
-        return k;
-    }
     /// A kinematic box with a rigid body, tagged, under a "Food" parent.
     Engine::Entity& Food(const std::string& name, const std::string& tag, const Vector3& at) {
         Engine::Entity& parent = Make("Food", at);
@@ -70,18 +32,6 @@ protected:
         }
         return false;
     }
-    std::vector<Engine::Entity*> ActiveEffects() const {
-        std::vector<Engine::Entity*> out;
-        for (Engine::Entity* e : pool->PooledItems(0))
-            if (e->ActiveInHierarchy()) out.push_back(e);
-        return out;
-    }
-
-    GameAssets::Scripts::Level::GameLevel level;
-    GameAssets::Scripts::Level::GameLevelSystem levels;
-    std::unique_ptr<Engine::EntityTemplate> effect;
-    GameAssets::Scripts::PoolingSystem* pool = nullptr;
-    Player* player = nullptr;
 };
 
 }  // namespace
@@ -164,9 +114,14 @@ TEST_F(ContactTest, KillZoneDestroysWhateverEntersIt) {
     Engine::Entity& block = Make("Block", {3, -2, 0});  // untagged
     block.AddComponent<Engine::BoxCollider>();
     block.AddComponent<Engine::Rigidbody>();
-    const Engine::Handle<Engine::Entity> ballH(&ball), blockH(&block);
+    // The knife falling in: its blade's entity is the one whose collider enters.
+    Knife k = MakeKnife({-3, -3, 0}, false);
+    k.body->SetKinematic(false);
+    k.root->SetActive(true);
+    const Engine::Handle<Engine::Entity> ballH(&ball), blockH(&block), bladeH(k.blade);
     Steps(60);
     EXPECT_FALSE(ballH.Alive());
     EXPECT_FALSE(blockH.Alive());
+    EXPECT_FALSE(bladeH.Alive());
     EXPECT_TRUE(errors.empty());
 }

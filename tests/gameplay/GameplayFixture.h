@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/EntityTemplate.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Preferences.h"
 #include "engine/core/Runtime.h"
@@ -14,6 +15,7 @@
 #include "engine/input/InputModule.h"
 #include "engine/input/ScriptedInputSource.h"
 #include "engine/mesh/Mesh.h"
+#include "engine/mesh/MeshExploder.h"
 #include "engine/mesh/MeshRenderer.h"
 #include "engine/mesh/Primitives.h"
 #include "engine/physics/Collider.h"
@@ -24,7 +26,12 @@
 #include "game/events/GameEvents.h"
 #include "game/gameplay/GameConfigs.h"
 #include "game/gameplay/GameManager.h"
+#include "game/gameplay/Player.h"
 #include "game/gameplay/PlayerMovement.h"
+#include "game/gameplay/VFXSpawner.h"
+#include "game/levels/LevelSystem.h"
+#include "game/services/HapticController.h"
+#include "game/services/PoolingSystem.h"
 
 namespace GameplayTest {
 
@@ -142,6 +149,56 @@ protected:
     Engine::Input::ScriptedInputSource* fingers = nullptr;
     Engine::Scene* scene = nullptr;
     std::vector<std::string> errors;
+};
+
+/// A level scene's knife with everything its contacts reach: a level system whose one level hangs
+/// the knife at 9, a pool with three slice effects, the spawner, haptics and the explosion effect.
+class KnifeSceneFixture : public GameplayFixture {
+protected:
+    KnifeSceneFixture() {
+        level.knifeYValue = 9;
+        level.SetName("L0");
+        TarnGame::LevelSystem::LevelSystem::SubLevel chapter;
+        chapter.levels.emplace_back(&level);
+        levels.levels.push_back(chapter);
+        levels.Activate();
+
+        effect = Engine::EntityTemplate::FromBuilder("SliceFx", [](Engine::Entity&) {});
+        Engine::Entity& services = Make("Services");
+        services.SetActive(false);
+        services.AddComponent<GameAssets::Scripts::HapticController>();
+        pool = &services.AddComponent<GameAssets::Scripts::PoolingSystem>();
+        pool->poolingItems.push_back({effect.get(), 3});
+        services.AddComponent<VFXSpawner>().sliceFx = effect.get();
+        services.AddComponent<Engine::MeshExploder>();
+        services.SetActive(true);
+    }
+
+    /// The knife with its Player, activated (so hung at the level's height).
+    Knife MakePlayer(const Engine::Vector3& at = {0, 30, 0}) {
+        Knife k = MakeKnife(at);
+        player = &k.root->AddComponent<Player>();
+        player->gameLevelSystem = &levels;
+        player->gameManager = &game.manager;
+        player->gameConfigs = &configs;
+        player->knifeRigidbody = k.body;
+        player->knifeModel = k.model;
+        k.root->SetActive(true);
+        return k;
+    }
+    /// The slice effects currently shown.
+    std::vector<Engine::Entity*> ActiveEffects() const {
+        std::vector<Engine::Entity*> out;
+        for (Engine::Entity* e : pool->PooledItems(0))
+            if (e->ActiveInHierarchy()) out.push_back(e);
+        return out;
+    }
+
+    GameAssets::Scripts::Level::GameLevel level;
+    GameAssets::Scripts::Level::GameLevelSystem levels;
+    std::unique_ptr<Engine::EntityTemplate> effect;
+    GameAssets::Scripts::PoolingSystem* pool = nullptr;
+    Player* player = nullptr;
 };
 
 }  // namespace GameplayTest
