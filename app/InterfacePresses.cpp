@@ -1,6 +1,9 @@
 #include "app/InterfacePresses.h"
 
+#include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Ui.h"
 
 namespace Slicefall {
@@ -11,7 +14,13 @@ Engine::Input::InputModule::HandlerId RouteFingerPressesToButtons(Engine::Input:
     return input.AddFingerDown([&scenes, pixelsPerUnit = std::move(pixelsPerUnit)](const Engine::Input::Finger& finger) {
         if (finger.id == Engine::Input::kKeyboardFinger) return;
         const float scale = pixelsPerUnit ? pixelsPerUnit() : 1.0f;
-        Engine::PressButtonAt(scenes, finger.screenPosition * scale);
+        const Engine::Vector2 pixel = finger.screenPosition * scale;
+        if (Engine::PressButtonAt(scenes, pixel)) return;  // the interface lies over the world
+        auto* world = Engine::Runtime::Current().FindModule<Engine::PhysicsWorld>();
+        const Engine::Camera* camera = Engine::Camera::MainIn(scenes);
+        if (!world || !camera) return;
+        const Engine::Ray ray = camera->ScreenPointToRay(pixel);
+        world->PointerPress(ray.origin, ray.direction, camera->farClip);
     });
 }
 

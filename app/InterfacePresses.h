@@ -1,6 +1,8 @@
 #pragma once
-// Lets finger presses reach interface buttons: each finger that goes down (touch or mouse, not the
-// space bar, which has no place on screen) presses the topmost button under it.
+// Lets finger presses reach what is under them: each finger that goes down (touch or mouse, not the
+// space bar, which has no place on screen) presses the topmost interface button under it; when no
+// button is there, a ray from the main camera delivers the pointer-press moment to the behaviours of
+// the first collider it meets (when the runtime has a physics world).
 #include <functional>
 
 #include "engine/input/InputModule.h"

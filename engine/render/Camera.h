@@ -10,6 +10,12 @@ namespace Engine {
 class SceneManager;
 class TypeRegistry;
 
+/// A half-line in world space; `direction` has unit length.
+struct Ray {
+    Vector3 origin{0, 0, 0};
+    Vector3 direction{0, 0, 1};
+};
+
 class Camera : public Component {
 public:
     /// Tag that marks the main camera.
@@ -31,8 +37,11 @@ public:
     bool HasFixedAspect() const { return aspect_.has_value(); }
 
     Matrix4 ProjectionMatrix() const;
-    /// World to camera space (camera looks down -Z in view space, as GL expects).
+    /// World to camera space: the camera looks down -Z in view space, as GL expects, with its own
+    /// right (+X of its entity) to the right of the screen.
     Matrix4 ViewMatrix() const;
+    /// The ray from the near plane through a screen point (pixels from the bottom-left corner).
+    Ray ScreenPointToRay(const Vector2& pixel) const;
 
     /// The first active camera tagged "MainCamera" in the current runtime's scenes, else the first
     /// active camera; null when there is none.

@@ -4,7 +4,11 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Behaviour.h"
 #include "engine/input/InputModule.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Ui.h"
 
@@ -64,4 +68,44 @@ TEST_F(InterfacePresses, PositionsAreScaledToDrawablePixels) {
     input.PushFingerDown(1, 100, 100);  // 200 px across: beside it
     Frame();
     EXPECT_EQ(presses, 1);
+}
+
+namespace {
+struct Clicked : Behaviour {
+    int* count = nullptr;
+    void OnPointerPress() override { ++*count; }
+};
+}  // namespace
+
+TEST_F(InterfacePresses, PressBesideEveryButtonReachesTheColliderUnderIt) {
+    PhysicsWorld::Of(runtime);
+    Scene& world = runtime.Scenes().CreateScene("World");
+    Entity& cam = world.CreateEntity("Cam");
+    cam.GetTransform().SetPosition({0, 0, -10});
+    cam.AddComponent<Camera>();
+    // A box left of centre on screen (the camera's right is +X, so left is -X).
+    Entity& box = world.CreateEntity("Gear");
+    box.GetTransform().SetPosition({-2, 0, 0});
+    box.AddComponent<BoxCollider>();
+    int clicks = 0;
+    box.AddComponent<Clicked>().count = &clicks;
+    RouteFingerPressesToButtons(input, runtime.Scenes(), nullptr);
+    Frame();  // let the collider join the world
+
+    const Vector2 onBox = [&] {
+        // Project the box centre to find its pixel.
+        const Vector4 clip = cam.GetComponent<Camera>()->ProjectionMatrix() * cam.GetComponent<Camera>()->ViewMatrix() *
+                             Vector4(-2, 0, 0, 1);
+        return Vector2((clip.x / clip.w * 0.5f + 0.5f) * 540, (clip.y / clip.w * 0.5f + 0.5f) * 960);
+    }();
+    ASSERT_LT(onBox.x, 270);  // in the left half, where no button is
+    input.PushFingerDown(1, onBox.x, onBox.y);
+    Frame();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(presses, 0);
+
+    input.PushFingerUp(1, onBox.x, onBox.y);
+    input.PushFingerDown(1, onBox.x, 50);  // below the box: nothing there
+    Frame();
+    EXPECT_EQ(clicks, 1);
 }

@@ -48,6 +48,9 @@ TEST_F(RenderFixture, ViewLooksAlongTheEntityForward) {
     EXPECT_NEAR(ahead.x, 0, 1e-5f);
     EXPECT_NEAR(ahead.y, 0, 1e-5f);
     EXPECT_NEAR(ahead.z, -10, 1e-5f);
+    // A point to the camera's right lands on the view's +X.
+    const Vector4 side = cam.ViewMatrix() * Vector4(3, 5, -10, 1);
+    EXPECT_NEAR(side.x, 3, 1e-5f);
     // Turned 90 degrees about Y it looks along +X.
     e.GetTransform().SetEulerAngles({0, 90, 0});
     const Vector4 right = cam.ViewMatrix() * Vector4(4, 5, -10, 1);
@@ -95,4 +98,27 @@ TEST_F(RenderFixture, CameraShakeFadesOutAndIsAPureFunctionOfTime) {
     for (float bad : {0.0f, -1.0f, NAN}) CameraShake::Add(bad, 1.0f);
     EXPECT_EQ(CameraShake::OffsetAt(1.0), Vector2(0, 0));
     CameraShake::Clear();
+}
+
+TEST_F(RenderFixture, ScreenPointRaysStartAtTheNearPlaneAndFanOut) {
+    Entity& e = Make("Cam");
+    e.GetTransform().SetPosition({0, 5, -10});
+    Camera& cam = e.AddComponent<Camera>();
+    cam.fieldOfView = 90;
+    cam.SetAspect(1);
+    Screen::SetSize(1000, 1000);
+
+    const Ray centre = cam.ScreenPointToRay({500, 500});
+    EXPECT_NEAR(centre.direction.z, 1, 1e-4f);
+    EXPECT_NEAR(centre.origin.z, -10 + cam.nearClip, 1e-3f);
+    EXPECT_NEAR(centre.origin.y, 5, 1e-4f);
+
+    // With a 90-degree field, the top edge of the screen is 45 degrees up; y grows upwards on screen.
+    const Ray top = cam.ScreenPointToRay({500, 1000});
+    EXPECT_NEAR(top.direction.y, std::sqrt(0.5f), 1e-3f);
+    EXPECT_NEAR(glm::length(top.direction), 1, 1e-5f);
+    // The camera's own right (+X for an unrotated camera) is the screen's right.
+    EXPECT_GT(cam.ScreenPointToRay({1000, 500}).direction.x, 0.5f);
+    e.GetTransform().SetEulerAngles({0, 90, 0});  // now looking along +X, its right is -Z
+    EXPECT_LT(cam.ScreenPointToRay({1000, 500}).direction.z, -0.5f);
 }

@@ -101,9 +101,9 @@ TEST_F(GlRendererTest, UnlitMaterialDrawsItsColourOverTheBackground) {
 TEST_F(GlRendererTest, ChangingASharedMaterialRecoloursEveryHolder) {
     auto shared = std::make_shared<Material>("Zone", ShaderKind::Unlit);
     shared->SetMainColor({0, 1, 0, 1});
-    AddBox("Left", {-1.2f, 0, 0}, shared);   // the camera looks along +Z, so +X is to the left on screen
+    AddBox("Left", {-1.2f, 0, 0}, shared);
     AddBox("Right", {1.2f, 0, 0}, shared);
-    const int leftX = kSize / 2 + 30, rightX = kSize / 2 - 30, midY = kSize / 2;
+    const int leftX = kSize / 2 - 30, rightX = kSize / 2 + 30, midY = kSize / 2;
     EXPECT_EQ(Pixel(leftX, midY), (std::array<int, 3>{0, 255, 0}));
     EXPECT_EQ(At(rightX, midY), (std::array<int, 3>{0, 255, 0}));
 
@@ -111,6 +111,14 @@ TEST_F(GlRendererTest, ChangingASharedMaterialRecoloursEveryHolder) {
     shared->SetMainColor({1, 1, 1, 1});
     EXPECT_EQ(Pixel(leftX, midY), (std::array<int, 3>{0, 0, 255}));
     EXPECT_EQ(At(rightX, midY), (std::array<int, 3>{0, 0, 255}));
+}
+
+TEST_F(GlRendererTest, CameraRightIsScreenRight) {
+    auto red = std::make_shared<Material>("Red", ShaderKind::Unlit);
+    red->SetMainColor({1, 0, 0, 1});
+    AddBox("PlusX", {1.5f, 0, 0}, red);
+    EXPECT_EQ(Pixel(kSize / 2 + 35, kSize / 2), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(At(kSize / 2 - 35, kSize / 2), (std::array<int, 3>{0, 0, 0}));
 }
 
 TEST_F(GlRendererTest, LitSurfacesAreShadedByTheLight) {
