@@ -28,8 +28,9 @@ void RandomGameEventProxy::OnEventRaised() {
     // dropped with it; the pending choice therefore holds on to the list instead.
     Engine::Runtime::Current().GetScheduler().After(
         delay, [list = keptList_.Share()] { RaiseCallbackList(list.Get()); });
-    Engine::Destroy(GetEntity());
     gameEvent->RemoveListener(Relay::Action::Bind<&RandomGameEventProxy::OnEventRaised>(*this));
+    // Last: outside a frame the destruction is immediate and takes this behaviour with it.
+    Engine::Destroy(GetEntity());
 }
 
 void RandomGameEventProxy::RaiseCallbackList(Engine::CallbackList<>& list) {

@@ -32,6 +32,7 @@ void RandomTextEventRaiser::OnEventRaised() {
     if (plain) plain->SetText(randomTexts[static_cast<std::size_t>(chosen)]);
     if (raiseOnce) {
         gameEvent->RemoveListener(Relay::Action::Bind<&RandomTextEventRaiser::OnEventRaised>(*this));
+        // Last: outside a frame the destruction is immediate and takes this behaviour with it.
         Engine::Destroy(GetEntity());
     }
 }

@@ -110,10 +110,15 @@ TEST_F(Random, RaiseOnceStillRunsItsDelayedChoiceAfterRemovingItsEntity) {
     proxy.delay = 0.5;
     proxy.raiseOnce = true;
     Steps(1);
-    event->Raise();
-    EXPECT_EQ(event->ActionCount(), 0u) << "it stops listening in the pass";
-    event->Raise();
+    bool presentInItsFrame = false;
+    runtime.GetScheduler().NextFrame([&] {
+        event->Raise();
+        EXPECT_EQ(event->ActionCount(), 0u) << "it stops listening in the pass";
+        event->Raise();
+        presentInItsFrame = runtime.Scenes().FindEntity("Proxy") != nullptr;
+    });
     Steps(1);
+    EXPECT_TRUE(presentInItsFrame);
     EXPECT_EQ(runtime.Scenes().FindEntity("Proxy"), nullptr) << "gone at the end of the frame";
     Steps(40);
     EXPECT_EQ(tally->hits.size(), 1u) << "the one choice of the pass still happens";
@@ -164,10 +169,14 @@ TEST_F(Random, RaiseOnceChangesTheTextOnceAndRemovesTheEntityAtTheEndOfTheFrame)
     auto& raiser = TextRaiser({"Once"});
     raiser.raiseOnce = true;
     Steps(1);
-    event->Raise();
-    EXPECT_EQ(rich->GetText(), "Once");
-    EXPECT_EQ(event->ActionCount(), 0u);
+    std::string shown;
+    runtime.GetScheduler().NextFrame([&] {
+        event->Raise();
+        shown = rich->GetText();  // the label lives until the end of the frame
+        EXPECT_EQ(event->ActionCount(), 0u);
+    });
     Steps(1);
+    EXPECT_EQ(shown, "Once");
     EXPECT_EQ(runtime.Scenes().FindEntity("Texts"), nullptr);
     event->Raise();  // nothing left listening
     EXPECT_TRUE(errors.empty());
