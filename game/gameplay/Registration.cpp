@@ -5,10 +5,12 @@
 #include "game/gameplay/DestroyEverything.h"
 #include "game/gameplay/Finish.h"
 #include "game/gameplay/FinishCut.h"
+#include "game/gameplay/KnifeSliceableAsync.h"
 #include "game/gameplay/MainMenuInput.h"
 #include "game/gameplay/Player.h"
 #include "game/gameplay/PlayerMovement.h"
 #include "game/gameplay/Roll.h"
+#include "game/gameplay/SliceKnife.h"
 #include "game/gameplay/VFXSpawner.h"
 
 namespace GameAssets::Scripts::Gameplay {
@@ -24,6 +26,8 @@ void RegisterTypes(Engine::TypeRegistry& registry) {
     Finish::Register(registry);
     FinishCut::Register(registry);
     Roll::Register(registry);
+    SliceKnife::Register(registry);
+    KnifeSliceableAsync::Register(registry);
 }
 
 }  // namespace GameAssets::Scripts::Gameplay
