@@ -31,7 +31,7 @@ struct SliceDef {
     bool splitDisjoint = false;
     /// Vertices closer to the plane than this (in mesh units) count as lying on it.
     float planeEpsilon = 1e-6f;
-    /// Positions closer than this are the same point when the surface is welded.
+    /// Points on the cut closer than this are one point (so seams and rims share their crossings).
     float weldTolerance = 1e-5f;
     /// Cap UVs are plane coordinates times this.
     float capUvScale = 1.0f;
