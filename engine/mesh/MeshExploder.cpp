@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Entity.h"
+#include "engine/core/Errors.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
@@ -48,6 +49,7 @@ std::vector<Handle<Entity>> MeshExploder::Explode(Entity& target) {
     std::vector<Handle<Entity>> made;
     Scene* scene = GetEntity().GetScene();
     if (!scene) scene = target.GetScene();
+    if (!scene) throw EngineError("MeshExploder on '" + GetEntity().Name() + "': neither it nor '" + target.Name() + "' is in a scene");
     for (Entity* src : sources) {
         const Mesh& mesh = *src->GetComponent<MeshFilter>()->GetMesh();
         const Bounds bounds = mesh.ComputeBounds();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Entity.h"
+#include "engine/core/Errors.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -55,6 +56,8 @@ SliceableAsync::~SliceableAsync() {
 
 bool SliceableAsync::Cut(CutRequest request) {
     request.plane = request.plane.Normalized();  // a bad plane is the caller's error, before any rule
+    if (!GetEntity().GetScene())
+        throw EngineError("SliceableAsync on '" + GetEntity().Name() + "': cannot cut an entity outside every scene");
     if (pending_) return false;
     const double now = Time::GameTime();
     if (hasCut_) {

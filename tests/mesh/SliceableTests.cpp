@@ -6,6 +6,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Entity.h"
+#include "engine/core/Errors.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -203,6 +204,15 @@ TEST_F(SliceableFixture, ACutWhoseEntityIsDestroyedMeanwhileIsDropped) {
     EXPECT_FALSE(completed);
     EXPECT_TRUE(scene.RootEntities().empty());
     EXPECT_EQ(SliceJobs::Of(runtime).InFlight(), 0u);
+}
+
+TEST_F(SliceableFixture, UnusableRequestsAreClearErrors) {
+    SliceableAsync& food = MakeFood({0, 0, 0});
+    EXPECT_THROW(food.Cut(Plane{{0, 0, 0}, 0}, 1), EngineError);
+    EXPECT_FALSE(food.HasCut());  // a refused request is not a cut
+    std::unique_ptr<Entity> prefab = Entity::CreateDetached("Prefab");
+    auto& outside = prefab->AddComponent<SliceableAsync>();
+    EXPECT_THROW(outside.Cut(Plane{{1, 0, 0}, 0}, 1), EngineError);
 }
 
 TEST_F(SliceableFixture, CapMaterialFollowsTheRandomColourSwitch) {
