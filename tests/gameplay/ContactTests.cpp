@@ -125,3 +125,25 @@ TEST_F(ContactTest, KillZoneDestroysWhateverEntersIt) {
     EXPECT_FALSE(bladeH.Alive());
     EXPECT_TRUE(errors.empty());
 }
+
+TEST_F(ContactTest, PieceWithoutALiveSpawnerIsAnErrorNamingIt) {
+    runtime.DestroyImmediate(*runtime.Scenes().FindEntity("Services"));
+    MakePlayer({0, 30, 0});
+    Steps(1);
+    Food("Piece", "Piece", {0, 7, 0});
+    Press();
+    Steps(120);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.front().find("VFXSpawner.Instance"), std::string::npos) << errors.front();
+}
+
+TEST_F(ContactTest, ALevelThatIsNotAGameLevelIsAnErrorNamingIt) {
+    TarnFramework::Game::LevelSystem::Level plain;
+    plain.SetName("Plain");
+    levels.levels[0].levels[0] = &plain;
+    Knife k = MakePlayer({0, 30, 0});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Plain"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("GameLevel"), std::string::npos) << errors[0];
+    EXPECT_EQ(k.root->GetTransform().Position().y, 30.0f);
+}
