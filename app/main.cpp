@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,13 +29,13 @@
 #include "engine/input/ScriptedInputSource.h"
 #include "engine/input/SdlInput.h"
 #include "engine/reflect/TypeRegistry.h"
-#include "engine/services/Haptics.h"
+#include "engine/render/CameraShake.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/CameraShake.h"
 #include "engine/render/Screen.h"
-#include "engine/render/Ui.h"
+#include "engine/services/Haptics.h"
 
+// The build passes the source tree's content directory (the fallback when run from a build).
 #ifndef SLICEFALL_SOURCE_CONTENT_DIR
 #define SLICEFALL_SOURCE_CONTENT_DIR ""
 #endif
