@@ -10,6 +10,7 @@ packages=(
   libstb-dev libglm-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
   fonts-dejavu-core
+  libegl-mesa0 libgl1-mesa-dri
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libbenchmark-dev libcgal-dev libboost-dev)
