@@ -52,6 +52,7 @@ private:
 /// Raises when a solid contact starts.
 class CollisionEnter : public CollisionEventRaiser {
 public:
+    /// The class's dotted full name, for the registry and the log line.
     static constexpr std::string_view kQualifiedName = "TarnFramework.EventRaisers.CollisionEventRaisers.CollisionEnter";
     std::string_view QualifiedName() const override { return kQualifiedName; }
     void OnCollisionBegin(const Engine::Collision& c) override { RaiseIfTagMatches(c); }
@@ -60,6 +61,7 @@ public:
 /// Raises once per physics step while a solid contact lasts.
 class CollisionStay : public CollisionEventRaiser {
 public:
+    /// The class's dotted full name, for the registry and the log line.
     static constexpr std::string_view kQualifiedName = "TarnFramework.EventRaisers.CollisionEventRaisers.CollisionStay";
     std::string_view QualifiedName() const override { return kQualifiedName; }
     void OnCollisionStay(const Engine::Collision& c) override { RaiseIfTagMatches(c); }
@@ -68,6 +70,7 @@ public:
 /// Raises when a solid contact stops.
 class CollisionExit : public CollisionEventRaiser {
 public:
+    /// The class's dotted full name, for the registry and the log line.
     static constexpr std::string_view kQualifiedName = "TarnFramework.EventRaisers.CollisionEventRaisers.CollisionExit";
     std::string_view QualifiedName() const override { return kQualifiedName; }
     void OnCollisionEnd(const Engine::Collision& c) override { RaiseIfTagMatches(c); }

@@ -57,6 +57,7 @@ private:
 /// Raises when another collider starts to overlap.
 class TriggerEnter : public TriggerEventRaiser {
 public:
+    /// The class's dotted full name, for the registry and the log line.
     static constexpr std::string_view kQualifiedName = "TarnFramework.EventRaisers.TriggerEventRaisers.TriggerEnter";
     std::string_view QualifiedName() const override { return kQualifiedName; }
     void OnTriggerBegin(Engine::Collider& other) override { RaiseIfTagMatches(other); }
@@ -65,6 +66,7 @@ public:
 /// Raises once per physics step for every collider that keeps overlapping.
 class TriggerStay : public TriggerEventRaiser {
 public:
+    /// The class's dotted full name, for the registry and the log line.
     static constexpr std::string_view kQualifiedName = "TarnFramework.EventRaisers.TriggerEventRaisers.TriggerStay";
     std::string_view QualifiedName() const override { return kQualifiedName; }
     void OnTriggerStay(Engine::Collider& other) override { RaiseIfTagMatches(other); }
@@ -73,6 +75,7 @@ public:
 /// Raises when an overlap stops.
 class TriggerExit : public TriggerEventRaiser {
 public:
+    /// The class's dotted full name, for the registry and the log line.
     static constexpr std::string_view kQualifiedName = "TarnFramework.EventRaisers.TriggerEventRaisers.TriggerExit";
     std::string_view QualifiedName() const override { return kQualifiedName; }
     void OnTriggerEnd(Engine::Collider& other) override { RaiseIfTagMatches(other); }

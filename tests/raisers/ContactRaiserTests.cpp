@@ -52,7 +52,7 @@ TEST_F(Contacts, TriggerStayWithADelayInvokesOncePerOverlappingStepEachHalfASeco
     ball.GetTransform().SetPosition({10, 0, 0});
     Steps(40);
 
-    ASSERT_GE(counter.stays, 8);
+    ASSERT_NEAR(counter.stays, 10, 1) << "ten steps of overlap";
     EXPECT_EQ(static_cast<int>(invoked.size()), counter.stays) << "one invocation per stay notification";
     EXPECT_NEAR(invoked.back() - counter.lastTime, 0.5, 0.021);
     EXPECT_TRUE(std::is_sorted(invoked.begin(), invoked.end()));
