@@ -425,18 +425,18 @@ struct GlRenderer::Impl {
         glDepthMask(GL_TRUE);
     }
 
-    const TextEntry* TextTexture(const Label& label, float scale) {
+    const TextEntry* TextTexture(const Label& label, float scale, int maxWidth) {
         const std::vector<TextRun> runs = label.Runs();
         if (runs.empty()) return nullptr;
         std::ostringstream key;
-        key << scale << '|' << static_cast<int>(label.alignment);
+        key << scale << '|' << static_cast<int>(label.alignment) << '|' << maxWidth;
         for (const TextRun& r : runs)
             key << '|' << r.style.color.r << ',' << r.style.color.g << ',' << r.style.color.b << ',' << r.style.color.a << ','
                 << r.style.size << ',' << r.style.bold << ':' << r.text;
         TextEntry& entry = texts[key.str()];
         entry.lastFrame = frame;
         if (!entry.id) {
-            const Bitmap bitmap = rasterizer.Render(runs, scale, static_cast<int>(label.alignment));
+            const Bitmap bitmap = rasterizer.Render(runs, scale, static_cast<int>(label.alignment), maxWidth);
             if (bitmap.width == 0) return nullptr;
             glGenTextures(1, &entry.id);
             glBindTexture(GL_TEXTURE_2D, entry.id);
@@ -473,7 +473,8 @@ struct GlRenderer::Impl {
                 Quad(quad, filled, image->color, 0, 0, uMax, 1);
                 DrawFlat(quad, ortho, image->texture ? Upload(image->texture) : 0);
             } else if (auto* label = dynamic_cast<Label*>(graphic)) {
-                const TextEntry* text = TextTexture(*label, CanvasScaleOf(label->GetEntity()));
+                const int wrapWidth = label->wrap ? static_cast<int>(std::floor(rect.width)) : 0;
+                const TextEntry* text = TextTexture(*label, CanvasScaleOf(label->GetEntity()), std::max(0, wrapWidth));
                 if (!text) return true;
                 const float tw = static_cast<float>(text->width), th = static_cast<float>(text->height);
                 float x = rect.x;

@@ -1,7 +1,9 @@
 #include "engine/render/RenderTypes.h"
 
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
+#include "engine/render/JoystickPad.h"
 #include "engine/render/Light.h"
 #include "engine/render/MaterialAsset.h"
 #include "engine/render/Particles.h"
@@ -72,6 +74,7 @@ void Label::Register(TypeRegistry& r) {
         .Field("fontSize", &Label::fontSize)
         .Field("bold", &Label::bold)
         .Field("alignment", &Label::alignment)
+        .Field("wrap", &Label::wrap)
         .Operation("SetText", &Label::SetText);
 }
 
@@ -105,6 +108,8 @@ void RegisterRenderTypes(TypeRegistry& r) {
     Button::Register(r);
     MaterialAsset::Register(r);
     MeshMaterials::Register(r);
+    Animator::Register(r);
+    JoystickPad::Register(r);
 }
 
 }  // namespace Engine

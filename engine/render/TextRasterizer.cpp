@@ -66,19 +66,39 @@ TextRasterizer::FontHandle& TextRasterizer::Font(int pixelSize, bool bold) {
     return *slot;
 }
 
-Bitmap TextRasterizer::Render(const std::vector<TextRun>& runs, float scale, int alignment) {
+Bitmap TextRasterizer::Render(const std::vector<TextRun>& runs, float scale, int alignment, int maxWidth) {
     std::vector<Line> lines(1);
     auto addPiece = [&](const std::string& text, const TextStyle& style) {
         TTF_Font* font = Font(static_cast<int>(std::lround(style.size * scale)), style.bold).font;
-        Line& line = lines.back();
-        line.emptyHeight = std::max(line.emptyHeight, TTF_FontHeight(font));
+        lines.back().emptyHeight = std::max(lines.back().emptyHeight, TTF_FontHeight(font));
         if (text.empty()) return;
-        SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
-        if (!s) return;
-        line.pieces.push_back({s, style.color, TTF_FontAscent(font)});
-        line.width += s->w;
-        line.ascent = std::max(line.ascent, TTF_FontAscent(font));
-        line.descent = std::max(line.descent, s->h - TTF_FontAscent(font));
+        // Words with their trailing spaces; a word that would cross the width starts a new line.
+        std::size_t at = 0;
+        while (at < text.size()) {
+            std::string chunk = text.substr(at);
+            if (maxWidth > 0) {
+                const std::size_t wordEnd = std::min(text.find(' ', at), text.size());
+                const std::size_t chunkEnd = std::min(text.find_first_not_of(' ', wordEnd), text.size());
+                chunk = text.substr(at, chunkEnd - at);
+                const std::string word = text.substr(at, wordEnd - at);
+                at = chunkEnd;
+                int wordWidth = 0;
+                TTF_SizeUTF8(font, word.c_str(), &wordWidth, nullptr);
+                if (!lines.back().pieces.empty() && lines.back().width + wordWidth > maxWidth) {
+                    lines.emplace_back();
+                    lines.back().emptyHeight = TTF_FontHeight(font);
+                }
+            } else {
+                at = text.size();
+            }
+            SDL_Surface* s = TTF_RenderUTF8_Blended(font, chunk.c_str(), SDL_Color{255, 255, 255, 255});
+            if (!s) continue;
+            Line& line = lines.back();
+            line.pieces.push_back({s, style.color, TTF_FontAscent(font)});
+            line.width += s->w;
+            line.ascent = std::max(line.ascent, TTF_FontAscent(font));
+            line.descent = std::max(line.descent, s->h - TTF_FontAscent(font));
+        }
     };
     for (const TextRun& run : runs) {
         std::size_t start = 0;

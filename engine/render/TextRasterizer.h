@@ -30,8 +30,10 @@ public:
     static std::string DefaultFontDirectory();
 
     /// Renders runs (sizes multiplied by `scale`) into one bitmap; '\n' starts a new line and lines
-    /// are aligned within the widest (0 left, 1 centre, 2 right). Empty text gives an empty bitmap.
-    Bitmap Render(const std::vector<TextRun>& runs, float scale, int alignment);
+    /// are aligned within the widest (0 left, 1 centre, 2 right). With a positive `maxWidth` (pixels),
+    /// words that would cross it move to a new line; a single word wider than that stays whole.
+    /// Empty text gives an empty bitmap.
+    Bitmap Render(const std::vector<TextRun>& runs, float scale, int alignment, int maxWidth = 0);
 
 private:
     struct FontHandle;

@@ -92,6 +92,8 @@ public:
     float fontSize = 32;
     bool bold = false;
     TextAlignment alignment = TextAlignment::Center;
+    /// Break lines between words to stay within the rectangle's width.
+    bool wrap = true;
 
     const std::string& GetText() const { return text_; }
     void SetText(std::string text) { text_ = std::move(text); }

@@ -75,3 +75,15 @@ TEST(RasterizerFonts, MissingFontDirectoryNamesTheFile) {
         EXPECT_NE(std::string(e.what()).find("/nonexistent/fonts/DejaVuSans.ttf"), std::string::npos) << e.what();
     }
 }
+
+TEST_F(Rasterizer, WrapsBetweenWordsWithinTheWidth) {
+    const std::vector<TextRun> runs{{"Hold to slice the food", {Color::White(), 24, false}}};
+    const Bitmap one = raster.Render(runs, 1, 1);
+    const Bitmap wrapped = raster.Render(runs, 1, 1, one.width / 2);
+    EXPECT_LE(wrapped.width, one.width / 2);
+    EXPECT_GE(wrapped.height, one.height * 2);
+    // A word wider than the limit stays whole on its own line.
+    const Bitmap word = raster.Render({{"Slicefall", {Color::White(), 24, false}}}, 1, 0, 10);
+    EXPECT_EQ(word.height, raster.Render({{"Slicefall", {Color::White(), 24, false}}}, 1, 0).height);
+    EXPECT_GT(word.width, 10);
+}
