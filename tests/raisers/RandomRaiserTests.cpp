@@ -91,6 +91,19 @@ TEST_F(Random, EachRaiseLeadsToItsOwnDelayedChoice) {
     EXPECT_NEAR(tally->hits[1].time - second, 2.0, 0.021);
 }
 
+TEST_F(Random, WithoutRaiseOnceAPendingChoiceEndsWithTheProxy) {
+    auto& proxy = Proxy(2);
+    proxy.delay = 1;
+    Steps(1);
+    event->Raise();
+    Steps(10);
+    Engine::Destroy(proxy.GetEntity());
+    Steps(60);
+    EXPECT_TRUE(tally->hits.empty());
+    EXPECT_EQ(runtimeListenerRuns, 0);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(Random, TheProxyListensOnlyWhileActive) {
     auto& proxy = Proxy(1);
     Steps(1);
