@@ -88,7 +88,7 @@ DataAsset& AssetDatabase::LoadFile(const std::string& path) {
         if (entityTemplate) {
             if (!data.contains("entity")) context.Fail("missing \"entity\"");
             ReadContext::Scope scope(context, "entity");
-            entityTemplate->Load(data.at("entity"), *this, ContentRoot::Display(file));
+            entityTemplate->Load(std::move(data.at("entity")), *this, ContentRoot::Display(file));
         }
         asset.Activate();
     } catch (...) {

@@ -21,8 +21,8 @@ const nlohmann::json& EntityTemplate::Definition() const {
     return *definition_;
 }
 
-void EntityTemplate::Load(const nlohmann::json& definition, AssetDatabase& database, std::string file) {
-    definition_ = std::make_unique<nlohmann::json>(definition);
+void EntityTemplate::Load(nlohmann::json definition, AssetDatabase& database, std::string file) {
+    definition_ = std::make_unique<nlohmann::json>(std::move(definition));
     database_ = &database;
     file_ = std::move(file);
     if (definition_->is_object() && definition_->contains("name") && definition_->at("name").is_string())

@@ -42,8 +42,9 @@ public:
 
 private:
     friend class AssetDatabase;
-    /// Reads and checks the definition; called once by the database that loads the template.
-    void Load(const nlohmann::json& definition, AssetDatabase& database, std::string file);
+    /// Takes and checks the definition; called once by the database that loads the template. Taken by
+    /// value so the parsed file moves in: copying a deeply nested value recurses once per level.
+    void Load(nlohmann::json definition, AssetDatabase& database, std::string file);
     Entity& Build(Scene& scene, Transform* parent) const;
 
     std::unique_ptr<nlohmann::json> definition_;

@@ -19,6 +19,14 @@ std::string WithButton(const std::string& fields) {
     return Scene(R"({"name": "B", "components": [{"type": "Button", )" + fields + R"(}]}, {"name": "Lamp", "id": "lamp", "components": [{"type": "Lamp"}]})");
 }
 
+// A template whose field holds arrays nested far past any stack's depth; keeping the definition once
+// copied it level by level and overflowed the stack.
+std::string DeepTemplate() {
+    constexpr std::size_t depth = 200000;
+    return R"({"type": "EntityTemplate", "entity": {"name": "X", "components": [{"type": "Lamp", "tag": )" +
+           std::string(depth, '[') + std::string(depth, ']') + "}]}}";
+}
+
 const Malformed kCases[] = {
     {"bad JSON", {{"scenes/Main.json", "{\"entities\": [\n  {\"name\": \"A\",}\n]}"}},
      "content/scenes/Main.json: line 2, column 16: invalid JSON"},
@@ -115,6 +123,10 @@ const Malformed kCases[] = {
      {{"scenes/Main.json", Scene(R"({"components": [{"type": "Spawner", "what": {"asset": "fx/Bad"}}]})")},
       {"assets/fx/Bad.json", R"({"type": "EntityTemplate", "entity": {"name": "X", "components": [{"type": "Lamp", "buddy": {"ref": "nobody"}}]}})"}},
      "content/assets/fx/Bad.json: entity.components[0].buddy: no object with id \"nobody\" in this file"},
+    {"template holding a deeply nested value",
+     {{"scenes/Main.json", Scene(R"({"components": [{"type": "Spawner", "what": {"asset": "fx/Bad"}}]})")},
+      {"assets/fx/Bad.json", DeepTemplate()}},
+     "content/assets/fx/Bad.json: entity.components[0].tag: expected a string"},
     {"template without an entity",
      {{"scenes/Main.json", Scene(R"({"components": [{"type": "Spawner", "what": {"asset": "fx/Bad"}}]})")},
       {"assets/fx/Bad.json", R"({"type": "EntityTemplate"})"}},
