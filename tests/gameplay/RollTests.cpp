@@ -14,27 +14,34 @@ namespace {
 class RollTest : public GameplayTest::KnifeSceneFixture {
 protected:
     RollTest() {
-        rollEntity = &Make("Roll");
-        rollEntity->SetActive(false);
-        rollEntity->AddComponent<Engine::BoxCollider>(Engine::BoxColliderDef{.size = {2, 12, 2}, .isTrigger = true});
-        right = &rollEntity->CreateChild("Right");
-        right->GetTransform().SetLocalPosition({0.5f, 0, 0});
-        GiveBoxMesh(*right, {1, 1, 1});
-        rightBend = &right->AddComponent<Engine::BendDeformer>();
-        rightBody = &right->AddComponent<Engine::Rigidbody>(Engine::RigidbodyDef{.isKinematic = true});
-        Engine::Entity& left = rollEntity->CreateChild("Left");
-        left.GetTransform().SetLocalPosition({-0.5f, 0, 0});
-        GiveBoxMesh(left, {1, 1, 1});
-        leftBend = &left.AddComponent<Engine::BendDeformer>();
-
         knife = MakePlayer();
-        roll = &rollEntity->AddComponent<Roll>();
-        roll->bendRight = rightBend;
-        roll->bendLeft = leftBend;
-        roll->bendRightRigidbody = rightBody;
-        roll->gameConfigs = &configs;
-        rollEntity->SetActive(true);
+        rollEntity = &AddRoll("Roll", {0, 0, 0});
+        roll = rollEntity->GetComponent<Roll>();
+        rightBend = roll->bendRight.TryGet();
+        leftBend = roll->bendLeft.TryGet();
+        rightBody = roll->bendRightRigidbody.TryGet();
+        right = &rightBend->GetEntity();
         Steps(1);
+    }
+    /// A roll whose trigger spans 6 above and below `at`, with a kinematic right half and a left half.
+    /// The Player must be active first: the roll finds it when activated.
+    Engine::Entity& AddRoll(const std::string& name, const Vector3& at) {
+        Engine::Entity& e = Make(name, at);
+        e.SetActive(false);
+        e.AddComponent<Engine::BoxCollider>(Engine::BoxColliderDef{.size = {2, 12, 2}, .isTrigger = true});
+        Engine::Entity& r = e.CreateChild("Right");
+        r.GetTransform().SetLocalPosition({0.5f, 0, 0});
+        GiveBoxMesh(r, {1, 1, 1});
+        Engine::Entity& l = e.CreateChild("Left");
+        l.GetTransform().SetLocalPosition({-0.5f, 0, 0});
+        GiveBoxMesh(l, {1, 1, 1});
+        Roll& made = e.AddComponent<Roll>();
+        made.bendRight = &r.AddComponent<Engine::BendDeformer>();
+        made.bendLeft = &l.AddComponent<Engine::BendDeformer>();
+        made.bendRightRigidbody = &r.AddComponent<Engine::Rigidbody>(Engine::RigidbodyDef{.isKinematic = true});
+        made.gameConfigs = &configs;
+        e.SetActive(true);
+        return e;
     }
     std::size_t SoftTaps() const {
         return static_cast<std::size_t>(std::count(haptics->Played().begin(), haptics->Played().end(), HapticKind::SoftImpact));
@@ -150,4 +157,34 @@ TEST_F(RollTest, PiecesOfOtherTagsDoNotTakeTheKnife) {
     Steps(3);
     EXPECT_EQ(knife.root->GetTransform().Parent(), nullptr);
     EXPECT_FLOAT_EQ(roll->OffsetXValue(), 0.0f);
+}
+
+TEST_F(RollTest, OverlappingRollsTheLastEnteredHoldsTheKnifeAndLeavingEitherDetachesIt) {
+    // Two rolls whose triggers overlap between heights 8 and 12 (the upper one spans 8 to 20), above
+    // the height at which the upper one would release its half (9.1) had it kept the knife.
+    rollEntity->GetTransform().SetPosition({0, 14, 0});   // trigger 8 to 20
+    Engine::Entity& lower = AddRoll("Lower", {0, 6, 0});  // trigger 0 to 12
+    Roll& lowerRoll = *lower.GetComponent<Roll>();
+    configs.maxVelocity = 2;  // a few centimetres a step, so each change of parent shows
+    knife.root->GetTransform().SetPosition({0, 22, 0});
+    Steps(1);
+    Press();
+    const auto parent = [&] { return knife.root->GetTransform().Parent(); };
+    for (int i = 0; i < 300 && parent() != &rollEntity->GetTransform(); ++i) Steps(1);
+    ASSERT_EQ(parent(), &rollEntity->GetTransform());
+    for (int i = 0; i < 300 && parent() != &lower.GetTransform(); ++i) Steps(1);
+    ASSERT_EQ(parent(), &lower.GetTransform()) << "entering the lower roll takes the knife from the upper";
+    const float upperOffset = roll->OffsetXValue();
+    Steps(1);
+    EXPECT_FLOAT_EQ(roll->OffsetXValue(), upperOffset);
+    // Leaving the upper trigger detaches the knife, although it is still inside the lower one.
+    for (int i = 0; i < 300 && parent() != nullptr; ++i) Steps(1);
+    ASSERT_EQ(parent(), nullptr);
+    EXPECT_LT(knife.root->GetTransform().Position().y, 8.1f);
+    const float lowerOffset = lowerRoll.OffsetXValue();
+    Steps(3);
+    EXPECT_FLOAT_EQ(lowerRoll.OffsetXValue(), lowerOffset);
+    EXPECT_FALSE(lowerRoll.IsCompleted());
+    EXPECT_FALSE(roll->IsCompleted());
+    EXPECT_TRUE(errors.empty());
 }
