@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Entity.h"
 #include "engine/core/Math.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/reflect/CallbackList.h"
@@ -16,6 +17,7 @@ class TypeRegistry;
 
 namespace TarnFramework::EventRaisers::CollisionEventRaisers {
 
+/// Shared contact handling of the collision raisers; each concrete raiser feeds it one kind of notification.
 class CollisionEventRaiser : public EventRaiser {
 public:
     /// The callbacks of a matching contact, with the contact's collision record.
@@ -39,7 +41,7 @@ protected:
     /// Invoked for every matching contact.
     Event onHappened;
     /// The tag the other party must carry, compared whole and case-sensitively.
-    std::string tag{"Untagged"};
+    std::string tag{Engine::Entity::kUntagged};
 
 private:
     Engine::Color GetColor() const;

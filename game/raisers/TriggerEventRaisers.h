@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Entity.h"
 #include "engine/core/Math.h"
 #include "engine/reflect/CallbackList.h"
 #include "game/raisers/EventRaiser.h"
@@ -16,6 +17,7 @@ class TypeRegistry;
 
 namespace TarnFramework::EventRaisers::TriggerEventRaisers {
 
+/// Shared contact handling of the trigger raisers; each concrete raiser feeds it one kind of notification.
 class TriggerEventRaiser : public EventRaiser {
 public:
     /// The callbacks of a matching contact. The argument is the other collider, or null when it was
@@ -44,7 +46,7 @@ protected:
     /// Invoked for every matching contact.
     Event onHappened;
     /// The tag the other party must carry, compared whole and case-sensitively.
-    std::string tag{"Untagged"};
+    std::string tag{Engine::Entity::kUntagged};
 
 private:
     Engine::Color GetColor() const;
