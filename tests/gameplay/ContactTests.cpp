@@ -46,7 +46,7 @@ TEST_F(ContactTest, KnifeStartsAtTheLevelHeightKeepingXAndZ) {
 }
 
 TEST_F(ContactTest, PieceIsDetachedPushedAndGivesOneEffectAndOneLightTap) {
-    Knife k = MakePlayer({0, 30, 0});
+    MakePlayer({0, 30, 0});
     Steps(1);
     Engine::Entity& piece = Food("Piece", "Piece", {0, 7, 0});
     auto* body = piece.GetComponent<Engine::Rigidbody>();

@@ -137,7 +137,7 @@ TEST_F(SliceTest, KeepingTheParentLeavesHierarchyAndBodyAsTheyAre) {
 }
 
 TEST_F(SliceTest, CutPointIsTheKnifeOriginAtTheFoodsHeightWhateverTheKnifeTurn) {
-    Engine::Entity& e = Food();
+    Food();
     EXPECT_EQ(blade->Origin(), Vector3(0.2f, 8, 0));
     EXPECT_EQ(food->GetCollisionPoint(*blade), Vector3(0.2f, 6, 0));
     // Turned a quarter about Z, the local point (0, -1, 0) lies one unit along world +X.
@@ -149,7 +149,6 @@ TEST_F(SliceTest, CutPointIsTheKnifeOriginAtTheFoodsHeightWhateverTheKnifeTurn) 
     EXPECT_NEAR(point.x, 1.2f, 1e-5f);
     EXPECT_NEAR(point.y, 6, 1e-5f);
     EXPECT_NEAR(point.z, 0, 1e-5f);
-    (void)e;
 }
 
 TEST_F(SliceTest, SliceIdStaysZeroUntilANewSliceBegins) {
