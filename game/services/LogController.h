@@ -1,0 +1,16 @@
+#pragma once
+// LogController: once per run, right after the first scene has loaded, writes "Setting up logs" and
+// switches the engine's log off for the rest of the run.
+namespace TarnGame {
+
+class LogController {
+public:
+    /// Registers the set-up with the engine's after-first-scene-load hook; call once per process
+    /// (again only after Runtime::ClearLoadHooks).
+    static void Install();
+
+private:
+    static void SetupLogging();
+};
+
+}  // namespace TarnGame
