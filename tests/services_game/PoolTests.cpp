@@ -178,3 +178,14 @@ TEST_F(PoolTest, DestroyItemNeverFiresAfterThePoolIsGone) {
     EXPECT_EQ(other.GetTransform().Parent(), nullptr);
     EXPECT_TRUE(errors.empty());
 }
+
+TEST_F(PoolTest, InstanceWithoutALivePoolIsAnErrorNamingIt) {
+    PoolingSystem& p = Pool({});
+    runtime.DestroyImmediate(p.GetEntity());
+    try {
+        PoolingSystem::Instance();
+        FAIL() << "expected NotPublishedError";
+    } catch (const Engine::NotPublishedError& e) {
+        EXPECT_NE(std::string(e.what()).find("PoolingSystem"), std::string::npos) << e.what();
+    }
+}
