@@ -173,12 +173,14 @@ TEST_F(KillTest, NoAcknowledgedWriteIsLostAcrossRepeatedKills) {
     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(kills) + " kills");
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> strategy(0, 3);
-    std::uniform_int_distribution<int> micros(0, 15000);
+    std::uniform_int_distribution<int> micros(0, 30000);
     std::uniform_int_distribution<int> ackCount(0, 40);
 
     std::map<std::string, std::int64_t> known;  // what the store held after the previous kill
     std::int64_t next = 0;
     std::int64_t acknowledged = 0;
+    int committedUnacknowledged = 0;  // kills that landed between a commit and its acknowledgement
+    int beforeFirstAck = 0;
     for (int kill = 0; kill < kills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill) + ", first write " + std::to_string(next));
         KillPlan plan;
@@ -200,6 +202,7 @@ TEST_F(KillTest, NoAcknowledgedWriteIsLostAcrossRepeatedKills) {
         // The write after the last acknowledgement may have committed without being acknowledged.
         const std::int64_t inFlight = next + static_cast<std::int64_t>(run.acks.size());
         acknowledged += static_cast<std::int64_t>(run.acks.size());
+        if (run.acks.empty()) ++beforeFirstAck;
 
         std::map<std::string, std::int64_t> found;
         {
@@ -216,7 +219,10 @@ TEST_F(KillTest, NoAcknowledgedWriteIsLostAcrossRepeatedKills) {
             const auto want = expected.find(key);
             const auto got = found.find(key);
             const bool inFlightHere = key == KeyOf(inFlight) && got != found.end() && got->second == inFlight;
-            if (inFlightHere) continue;
+            if (inFlightHere) {
+                ++committedUnacknowledged;
+                continue;
+            }
             if (want == expected.end())
                 ASSERT_TRUE(got == found.end()) << key << " holds " << got->second << ", never written";
             else {
@@ -228,8 +234,9 @@ TEST_F(KillTest, NoAcknowledgedWriteIsLostAcrossRepeatedKills) {
         next = inFlight + 1;
     }
     RecordProperty("acknowledged_writes", std::to_string(acknowledged));
-    std::printf("%d kills survived, %lld acknowledged writes checked\n", kills,
-                static_cast<long long>(acknowledged));
+    std::printf("%d kills survived, %lld acknowledged writes checked; %d kills before the first "
+                "acknowledgement, %d between a commit and its acknowledgement\n",
+                kills, static_cast<long long>(acknowledged), beforeFirstAck, committedUnacknowledged);
 }
 
 }  // namespace
