@@ -6,12 +6,14 @@
 #include "engine/audio/AudioTypes.h"
 #include "engine/core/Runtime.h"
 #include "engine/mesh/MeshTypes.h"
+#include "engine/physics/PhysicsRegistration.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/tween/TweenModule.h"
 
 namespace Slicefall {
 
 void RegisterProgramTypes(Engine::TypeRegistry& registry) {
+    Engine::RegisterPhysicsTypes(registry);
     Engine::RegisterMeshTypes(registry);
     Engine::RegisterRenderTypes(registry);
     Engine::RegisterAudioTypes(registry);

@@ -34,6 +34,7 @@ public:
     float Height() const { return def_.height; }
 
 private:
+    friend struct PhysicsTypeAccess;
     std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale) override;
     bool JoinsBodies() const override { return false; }
 

@@ -16,6 +16,7 @@ namespace Engine {
 class Mesh;
 class PhysicsWorld;
 class Rigidbody;
+struct PhysicsTypeAccess;
 
 class Collider : public Component {
 public:
@@ -48,6 +49,7 @@ protected:
 private:
     friend class PhysicsWorld;
     friend class Rigidbody;
+    friend struct PhysicsTypeAccess;
     /// Builds the shape for the entity's current world scale (absolute values).
     virtual std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale) = 0;
     /// Whether the shape can take part in a moving (dynamic) body.
@@ -81,6 +83,7 @@ public:
     void SetSize(const Vector3& size);
 
 private:
+    friend struct PhysicsTypeAccess;
     std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale) override;
     Vector3 size_;
 };
@@ -98,6 +101,7 @@ public:
     void SetRadius(float radius);
 
 private:
+    friend struct PhysicsTypeAccess;
     std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale) override;
     float radius_;
 };
@@ -122,6 +126,7 @@ public:
     void SetHeight(float height);
 
 private:
+    friend struct PhysicsTypeAccess;
     std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale) override;
     CapsuleColliderDef def_;
 };
@@ -143,6 +148,7 @@ public:
     void SetMesh(std::shared_ptr<const Mesh> mesh);
 
 private:
+    friend struct PhysicsTypeAccess;
     std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale) override;
     bool SuitsDynamicBody() const override { return convex_; }
     std::shared_ptr<const Mesh> ResolveMesh() const;

@@ -101,6 +101,7 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    friend struct PhysicsTypeAccess;
     /// Puts the Bullet body where an entity at this pose has its centre of mass.
     void PlaceBody(const Vector3& position, const Quaternion& rotation);
     /// The entity pose that goes with the Bullet body's pose.
