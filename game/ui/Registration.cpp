@@ -1,11 +1,23 @@
 #include "game/ui/Registration.h"
 
+#include "game/ui/CameraAspectSetter.h"
 #include "game/ui/Currency.h"
+#include "game/ui/CurrencyMovementHandler.h"
+#include "game/ui/CurrencyPopup.h"
+#include "game/ui/InGamePanel.h"
+#include "game/ui/SafeArea.h"
+#include "game/ui/Text.h"
 
 namespace GameAssets::Scripts::UI {
 
 void RegisterTypes(Engine::TypeRegistry& registry) {
     Framework::Game::Currency::Currency::Register(registry);
+    CurrencyPopup::Register(registry);
+    AppAssets::Scripts::CurrencyMovementHandler::Register(registry);
+    InGamePanel::Register(registry);
+    TarnFramework::Game::UI::Text::Register(registry);
+    TarnFramework::Game::AspectSetter::CameraAspectSetter::Register(registry);
+    AppAssets::Scripts::SafeArea::Register(registry);
 }
 
 }  // namespace GameAssets::Scripts::UI
