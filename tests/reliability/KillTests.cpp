@@ -34,10 +34,13 @@ struct Ack {
     std::int64_t value = 0;
 };
 
-// How a run ends: after a random time, or right after a random number of acknowledgements.
+// How a run ends: right after a number of acknowledgements, or a time after the start (which may land
+// while the store opens and recovers) or after the first acknowledgement (mid-writing, however slow
+// the start-up is under sanitizers or load).
 struct KillPlan {
     std::chrono::microseconds after{0};
     std::optional<std::size_t> afterAcks;
+    bool fromFirstAck = false;
 };
 
 struct RunResult {
@@ -82,7 +85,8 @@ RunResult RunAndKill(const std::filesystem::path& store, std::int64_t first, con
 
     RunResult result;
     std::string pending;
-    const auto deadline = std::chrono::steady_clock::now() + plan.after;
+    auto deadline = std::chrono::steady_clock::now() + plan.after;
+    bool timing = !plan.afterAcks && !plan.fromFirstAck;
     bool eof = false;
     bool sent = false;
     auto kill = [&] {
@@ -93,10 +97,10 @@ RunResult RunAndKill(const std::filesystem::path& store, std::int64_t first, con
     while (!eof) {
         if (!sent) {
             if (plan.afterAcks && result.acks.size() >= *plan.afterAcks) kill();
-            if (!plan.afterAcks && std::chrono::steady_clock::now() >= deadline) kill();
+            if (timing && std::chrono::steady_clock::now() >= deadline) kill();
         }
         int timeoutMs = 50;
-        if (!sent && !plan.afterAcks) {
+        if (!sent && timing) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             timeoutMs = static_cast<int>(std::max<std::int64_t>(0, left.count()));
@@ -110,6 +114,10 @@ RunResult RunAndKill(const std::filesystem::path& store, std::int64_t first, con
         }
         pending.append(buf, static_cast<std::size_t>(n));
         for (Ack& ack : TakeLines(pending, result.badLine)) result.acks.push_back(std::move(ack));
+        if (plan.fromFirstAck && !timing && !result.acks.empty()) {
+            deadline = std::chrono::steady_clock::now() + plan.after;
+            timing = true;
+        }
     }
     ::close(out[0]);
     int status = 0;
@@ -173,7 +181,7 @@ TEST_F(KillTest, NoAcknowledgedWriteIsLostAcrossRepeatedKills) {
     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(kills) + " kills");
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> strategy(0, 3);
-    std::uniform_int_distribution<int> micros(0, 30000);
+    std::uniform_int_distribution<int> micros(0, 12000);
     std::uniform_int_distribution<int> ackCount(0, 40);
 
     std::map<std::string, std::int64_t> known;  // what the store held after the previous kill
@@ -184,10 +192,12 @@ TEST_F(KillTest, NoAcknowledgedWriteIsLostAcrossRepeatedKills) {
     for (int kill = 0; kill < kills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill) + ", first write " + std::to_string(next));
         KillPlan plan;
-        if (strategy(random) == 0)
+        const int how = strategy(random);
+        if (how == 0)
             plan.afterAcks = static_cast<std::size_t>(ackCount(random));
         else
             plan.after = std::chrono::microseconds(micros(random));
+        plan.fromFirstAck = how >= 2;
         const RunResult run = RunAndKill(Store(), next, plan);
         ASSERT_TRUE(run.killed) << "the writer ended before it was killed";
         ASSERT_TRUE(run.badLine.empty()) << "unreadable acknowledgement: " << run.badLine;
