@@ -9,18 +9,26 @@
 
 namespace Engine {
 
-void Animator::SetBool(const std::string& name, bool value) { bools[name] = value; }
+void Animator::SetBool(const std::string& name, bool value) {
+    bools[name] = value;
+}
 
 bool Animator::GetBool(std::string_view name) const {
     const auto it = bools.find(std::string(name));
     return it != bools.end() && it->second;
 }
 
-bool Animator::HasBool(std::string_view name) const { return bools.contains(std::string(name)); }
+bool Animator::HasBool(std::string_view name) const {
+    return bools.contains(std::string(name));
+}
 
-void Animator::Snap() { Blend(1); }
+void Animator::Snap() {
+    Blend(1);
+}
 
-void Animator::OnActivated() { Snap(); }
+void Animator::OnActivated() {
+    Snap();
+}
 
 void Animator::OnFrame() {
     // Frame-rate independent easing: the same share of the remaining turn per second.
@@ -34,7 +42,8 @@ void Animator::Blend(float fraction) {
         if (!part) continue;  // the part was destroyed (a shattered model): nothing left to pose
         Transform& t = part->GetTransform();
         const Quaternion goal = EulerToQuaternion(GetBool(pose.parameter) ? pose.whenTrue : pose.whenFalse);
-        t.SetLocalRotation(fraction >= 1 ? goal : glm::normalize(glm::slerp(t.LocalRotation(), goal, fraction)));
+        t.SetLocalRotation(fraction >= 1 ? goal
+                                         : glm::normalize(glm::slerp(t.LocalRotation(), goal, fraction)));
     }
 }
 

@@ -35,12 +35,17 @@ void PlaceSquare(RectTransform& rect, const Vector2& centre, float half) {
 
 }  // namespace
 
-float JoystickPad::Horizontal() const { return Input::Joystick().Horizontal(); }
-float JoystickPad::Vertical() const { return Input::Joystick().Vertical(); }
+float JoystickPad::Horizontal() const {
+    return Input::Joystick().Horizontal();
+}
+float JoystickPad::Vertical() const {
+    return Input::Joystick().Vertical();
+}
 
 Vector2 JoystickPad::Centre() const {
     if (finger_) return centre_;
-    return {restAnchor.x * static_cast<float>(Screen::Width()), restAnchor.y * static_cast<float>(Screen::Height())};
+    return {restAnchor.x * static_cast<float>(Screen::Width()),
+            restAnchor.y * static_cast<float>(Screen::Height())};
 }
 
 float JoystickPad::RadiusInPixels() const {
@@ -48,7 +53,9 @@ float JoystickPad::RadiusInPixels() const {
     return radius * (ring ? CanvasScaleOf(ring->GetEntity()) : 1.0f);
 }
 
-void JoystickPad::OnActivated() { Place(); }
+void JoystickPad::OnActivated() {
+    Place();
+}
 
 void JoystickPad::OnDeactivated() {
     // A stick that is no longer on screen must not keep the character walking.

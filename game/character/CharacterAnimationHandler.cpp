@@ -2,7 +2,9 @@
 
 #include "engine/reflect/TypeRegistry.h"
 
-void CharacterAnimationHandler::SetFallAnimation(bool isFalling) { animator->SetBool(kIsFalling, isFalling); }
+void CharacterAnimationHandler::SetFallAnimation(bool isFalling) {
+    animator->SetBool(kIsFalling, isFalling);
+}
 
 void CharacterAnimationHandler::Register(Engine::TypeRegistry& r) {
     r.Component<CharacterAnimationHandler>("CharacterAnimationHandler")

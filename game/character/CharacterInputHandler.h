@@ -37,6 +37,7 @@ public:
     /// The main camera, taken on the first frame.
     Engine::Ref<Engine::Camera> camera{this, "camera"};
 
+    /// Takes the main camera and starts listening for the game start.
     void OnFirstFrame() override;
 
     /// Registers the class with the type registry.

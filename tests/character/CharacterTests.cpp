@@ -14,7 +14,9 @@ namespace {
 constexpr float kSpeed = 2;  // the default movementSpeed
 using CharacterTest::kFrame;
 
-bool SameRotation(const Quaternion& a, const Quaternion& b) { return std::abs(glm::dot(a, b)) > 1 - 1e-5f; }
+bool SameRotation(const Quaternion& a, const Quaternion& b) {
+    return std::abs(glm::dot(a, b)) > 1 - 1e-5f;
+}
 
 class Walking : public CharacterTest::CharacterFixture {
 protected:
@@ -42,7 +44,7 @@ struct Deflection {
 
 TEST_F(Walking, OnlyADeflectionWhoseSquareExceedsTheThresholdMovesAndTurns) {
     const Deflection cases[] = {
-        {"0.3 right", 0.3f, 0, false},     {"0.3 left", -0.3f, 0, false},  {"0.3 up", 0, 0.3f, false},
+        {"0.3 right", 0.3f, 0, false},       {"0.3 left", -0.3f, 0, false}, {"0.3 up", 0, 0.3f, false},
         {"0.2 diagonal", 0.2f, 0.2f, false}, {"0.4 right", 0.4f, 0, true},  {"0.4 down", 0, -0.4f, true},
         {"0.25 and 0.2", 0.25f, 0.2f, true},
     };
@@ -57,7 +59,8 @@ TEST_F(Walking, OnlyADeflectionWhoseSquareExceedsTheThresholdMovesAndTurns) {
         EXPECT_NEAR(travel.x, direction.x * kFrame * kSpeed, 1e-4f);
         EXPECT_NEAR(travel.z, direction.z * kFrame * kSpeed, 1e-4f);
         const Quaternion expected =
-            c.moves ? glm::slerp(Quaternion(1, 0, 0, 0), Engine::LookRotation(direction), 0.3f) : Quaternion(1, 0, 0, 0);
+            c.moves ? glm::slerp(Quaternion(1, 0, 0, 0), Engine::LookRotation(direction), 0.3f)
+                    : Quaternion(1, 0, 0, 0);
         EXPECT_TRUE(SameRotation(Rotation(), expected));
     }
     EXPECT_TRUE(errors.empty());

@@ -9,8 +9,8 @@
 #include "engine/render/Ui.h"
 #include "game/character/CharacterAnimationHandler.h"
 
-using Engine::Vector2;
 using CharacterTest::kFrame;
+using Engine::Vector2;
 using Engine::Vector3;
 
 namespace {
@@ -110,7 +110,8 @@ protected:
         Engine::Entity& hero = scene->CreateEntity("Hero");
         body = &hero.CreateChild("Body");
         animator = &hero.AddComponent<Engine::Animator>();
-        animator->poses.push_back({"isFalling", Engine::Handle<Engine::Entity>(body), {-60, 0, 0}, {0, 0, 0}});
+        animator->poses.push_back(
+            {"isFalling", Engine::Handle<Engine::Entity>(body), {-60, 0, 0}, {0, 0, 0}});
         handler = &hero.AddComponent<CharacterAnimationHandler>();
         handler->animator = animator;
     }
