@@ -79,7 +79,8 @@ void CurrencyMovementHandler::Register(Engine::TypeRegistry& r) {
         .Field("maxCoins", &CurrencyMovementHandler::maxCoins)
         .Field("minAnimDuration", &CurrencyMovementHandler::minAnimDuration)
         .Field("maxAnimDuration", &CurrencyMovementHandler::maxAnimDuration)
-        .Field("spread", &CurrencyMovementHandler::spread);
+        .Field("spread", &CurrencyMovementHandler::spread)
+        .Operation("AddCoins", &CurrencyMovementHandler::AddCoins);
 }
 
 }  // namespace AppAssets::Scripts
