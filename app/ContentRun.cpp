@@ -4,11 +4,22 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioTypes.h"
+#include "engine/content/ContentLoader.h"
 #include "engine/core/Runtime.h"
 #include "engine/mesh/MeshTypes.h"
 #include "engine/physics/PhysicsRegistration.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/tween/TweenModule.h"
+#include "game/character/Registration.h"
+#include "game/events/Registration.h"
+#include "game/events/Settings.h"
+#include "game/gameplay/Registration.h"
+#include "game/levelcontent/Registration.h"
+#include "game/levels/Registration.h"
+#include "game/raisers/Registration.h"
+#include "game/services/Registration.h"
+#include "game/services/ReportingRegistration.h"
+#include "game/ui/Registration.h"
 
 namespace Slicefall {
 
@@ -17,6 +28,20 @@ void RegisterProgramTypes(Engine::TypeRegistry& registry) {
     Engine::RegisterMeshTypes(registry);
     Engine::RegisterRenderTypes(registry);
     Engine::RegisterAudioTypes(registry);
+    // The game's types, each family after the ones it names.
+    Relay::RegisterTypes(registry);
+    GameAssets::Scripts::Level::RegisterTypes(registry);
+    TarnFramework::EventRaisers::RegisterTypes(registry);
+    GameAssets::Scripts::Services::RegisterTypes(registry);
+    GameAssets::Scripts::UI::RegisterTypes(registry);
+    GameAssets::Scripts::Services::RegisterReportingTypes(registry);
+    GameAssets::Scripts::Gameplay::RegisterTypes(registry);
+    GameAssets::Scripts::Character::RegisterTypes(registry);
+    GameAssets::Scripts::LevelContent::RegisterTypes(registry);
+}
+
+void UseContentResources(Engine::ContentLoader& content) {
+    Relay::Relay_Settings::SetResourceLookup(Relay::Relay_Settings::LookupIn(content.Assets()));
 }
 
 bool IsCompleteBuild(const std::filesystem::path& dir) {

@@ -5,18 +5,21 @@
 namespace Engine {
 class Runtime;
 class TypeRegistry;
+class ContentLoader;
 }  // namespace Engine
 
 namespace Slicefall {
 
 /// Registers the types the program's content may name: the engine's meshes, materials, cameras,
-/// lights, interface, particles and audio. The game's own types join here once the game is linked
-/// into the program.
+/// lights, interface, particles and audio, and every type of the game.
 void RegisterProgramTypes(Engine::TypeRegistry& registry);
 
 /// Whether `dir` holds a build whose every listed scene has its file. A malformed build.json counts
 /// as complete, so that loading it reports the fault.
 bool IsCompleteBuild(const std::filesystem::path& dir);
+
+/// Lets resource lookups by name (the Relay settings) find assets of `content`, which must outlive the run.
+void UseContentResources(Engine::ContentLoader& content);
 
 /// Adds the modules content scenes rely on besides input, rendering and audio (tweens).
 void AddContentModules(Engine::Runtime& runtime);

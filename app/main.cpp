@@ -244,6 +244,7 @@ int main(int argc, char** argv) {
         if (!content.empty() && (options.contentDir || IsCompleteBuild(content))) {
             RegisterProgramTypes(registry);
             loader = std::make_unique<Engine::ContentLoader>(registry, content);
+            UseContentResources(*loader);
         }
         Build build{loader.get(), {}};
         build.demo.clips = Engine::SynthesizeAllClips();

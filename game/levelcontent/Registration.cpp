@@ -1,0 +1,9 @@
+#include "game/levelcontent/Registration.h"
+
+#include "game/levelcontent/MovingObstacle.h"
+
+namespace GameAssets::Scripts::LevelContent {
+
+void RegisterTypes(Engine::TypeRegistry& registry) { MovingObstacle::Register(registry); }
+
+}  // namespace GameAssets::Scripts::LevelContent
