@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "engine/core/Scene.h"
 #include "engine/reflect/CallbackList.h"
 #include "engine/reflect/TypeRegistry.h"
+
+#include <nlohmann/json.hpp>
 
 namespace Fuzz {
 namespace {
@@ -167,7 +170,8 @@ constexpr std::string_view kAsset = R"({"type": "Data"})";
 
 // Builds the scene, loads both assets, and copies any template among them; each step on its own so
 // an error in one does not hide the others.
-int LoadAll(const std::filesystem::path& root, std::vector<std::string>& messages) {
+int LoadAll(const std::filesystem::path& root, std::initializer_list<std::string_view> fieldSources,
+            std::vector<std::string>& messages) {
     int errors = 0;
     auto attempt = [&](auto&& step) {
         try {
@@ -195,6 +199,15 @@ int LoadAll(const std::filesystem::path& root, std::vector<std::string>& message
                 data->onPair.Invoke(4, "four");
             }
         });
+    }
+    // The asset's own values set again on it live, the way tools and code set one field.
+    if (Engine::DataAsset* live = content->Assets().Find("fuzz/A")) {
+        for (const auto& text : fieldSources) {
+            const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+            if (!parsed.is_object()) continue;
+            for (const auto& [key, value] : parsed.items())
+                if (key != "type") attempt([&] { content->Assets().SetField(*live, key, value); });
+        }
     }
     return errors;
 }
@@ -234,7 +247,7 @@ int ContentHarness::Run(std::string_view input) {
         Write(root_ / "content/assets/fuzz/A.json", a);
         Write(root_ / "content/assets/fuzz/B.json", b);
         Write(root_ / "content/build.json", build);
-        errors += LoadAll(root_ / "content", errors_);
+        errors += LoadAll(root_ / "content", {a}, errors_);
     }
     return errors;
 }

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the content fuzzer with clang (libFuzzer, ASan, UBSan) and runs it.
-#   scripts/fuzz.sh [SECONDS]        default 60; FUZZ_JOBS=N runs N fuzzing processes at once
+#   scripts/fuzz.sh [SECONDS [LIBFUZZER FLAGS...]]   default 60 s; FUZZ_JOBS=N runs N processes at once
 # New interesting inputs collect in build/fuzz/corpus; crashes land in build/fuzz/crashes.
 # Seeds come from fuzz/corpus (valid content of every field kind and the tests' content).
 set -euo pipefail
 
 seconds="${1:-60}"
+shift || true
 jobs="${FUZZ_JOBS:-1}"
 if ! [[ "$seconds" =~ ^[0-9]+$ && "$jobs" =~ ^[0-9]+$ && "$jobs" -ge 1 ]]; then
-  echo "usage: scripts/fuzz.sh [SECONDS]  (FUZZ_JOBS=N for parallel processes)" >&2
+  echo "usage: scripts/fuzz.sh [SECONDS [LIBFUZZER FLAGS...]]  (FUZZ_JOBS=N for parallel processes)" >&2
   exit 2
 fi
 
@@ -28,4 +29,4 @@ if [[ "$jobs" -gt 1 ]]; then
   args+=(-fork="$jobs" -ignore_crashes=1)
 fi
 cd "$build"
-exec "$build/fuzz/content_fuzzer" "${args[@]}" "$build/corpus" "$root/fuzz/corpus"
+exec "$build/fuzz/content_fuzzer" "${args[@]}" "$@" "$build/corpus" "$root/fuzz/corpus"

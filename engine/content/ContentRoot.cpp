@@ -80,11 +80,9 @@ void ContentRoot::ReadJson(std::string_view relative, nlohmann::json& out) const
         }
         return true;
     };
-    try {
-        out = nlohmann::json::parse(data, watch);
-    } catch (const nlohmann::json::parse_error& e) {
-        // Report where the parser stopped as a line and column, counted from 1.
-        const std::size_t at = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, data.size());
+    // Reports a place in the text as a line and column, counted from 1.
+    const auto invalidAt = [&](std::size_t at) {
+        at = std::min(at, data.size());
         std::size_t line = 1, column = 1;
         for (std::size_t i = 0; i < at; ++i) {
             if (data[i] == '\n') {
@@ -94,8 +92,15 @@ void ContentRoot::ReadJson(std::string_view relative, nlohmann::json& out) const
                 ++column;
             }
         }
-        throw ContentError(display + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
-                           ": invalid JSON");
+        return ContentError(display + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
+                            ": invalid JSON");
+    };
+    // The parser takes a NUL byte for the end of the text and would ignore whatever follows it.
+    if (const std::size_t nul = data.find('\0'); nul != std::string::npos) throw invalidAt(nul);
+    try {
+        out = nlohmann::json::parse(data, watch);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw invalidAt(e.byte > 0 ? e.byte - 1 : 0);
     } catch (const nlohmann::json::out_of_range&) {
         throw ContentError(display + ": a number is too large");
     } catch (const nlohmann::json::exception&) {

@@ -30,6 +30,14 @@ std::string DeepTemplate() {
 const Malformed kCases[] = {
     {"bad JSON", {{"scenes/Main.json", "{\"entities\": [\n  {\"name\": \"A\",}\n]}"}},
      "content/scenes/Main.json: line 2, column 16: invalid JSON"},
+    {"empty file", {{"scenes/Main.json", ""}}, "content/scenes/Main.json: line 1, column 1: invalid JSON"},
+    {"file cut off mid-way", {{"scenes/Main.json", "{\"entities\": [\n  {\"name\": \"A\""}},
+     "content/scenes/Main.json: line 2, column 15: invalid JSON"},
+    {"bytes that are not UTF-8", {{"scenes/Main.json", "{\"entities\": [{\"name\": \"\xff\xfe\"}]}"}},
+     "content/scenes/Main.json: line 1, column 25: invalid JSON"},
+    // The JSON parser stops at a NUL byte; what follows must not be silently ignored.
+    {"NUL byte", {{"scenes/Main.json", std::string("{\"entities\": []}\0{\"lights\": 1}", 30)}},
+     "content/scenes/Main.json: line 1, column 17: invalid JSON"},
     {"duplicate key", {{"scenes/Main.json", R"({"entities": [{"name": "A", "tag": "x", "tag": "y"}]})"}},
      "content/scenes/Main.json: duplicate key \"tag\""},
     {"scene not an object", {{"scenes/Main.json", "[]"}}, "content/scenes/Main.json: expected an object"},
