@@ -205,8 +205,11 @@ int LoadAll(const std::filesystem::path& root, std::initializer_list<std::string
         for (const auto& text : fieldSources) {
             const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
             if (!parsed.is_object()) continue;
-            for (const auto& [key, value] : parsed.items())
+            for (const auto& item : parsed.items()) {
+                const std::string& key = item.key();
+                const nlohmann::json& value = item.value();
                 if (key != "type") attempt([&] { content->Assets().SetField(*live, key, value); });
+            }
         }
     }
     return errors;
