@@ -1,0 +1,251 @@
+// One frame of a code-built scene run headless: a floor, a pile of dynamic bodies, trigger zones, a
+// kinematic blade sweeping through them and behaviours acting every frame and every physics step.
+// Reports CPU time per frame, heap allocations per frame after the scene has settled into steady
+// play, and the simulation rate beside bare Bullet stepping the same bodies.
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Entity.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/input/InputModule.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Renderer.h"
+#include "engine/tween/TweenModule.h"
+
+// Every heap allocation of the program goes through these, so a figure can count the ones a frame makes.
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+
+void* operator new(std::size_t size) {
+    ++gAllocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    ++gAllocations;
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace Engine;
+
+constexpr int kPileSide = 6;  // 6 x 6 bodies
+constexpr int kZones = 8;
+constexpr int kSpinners = 30;
+constexpr float kFixedStep = 0.02f;
+constexpr int kWarmUpFrames = 180;
+
+Vector3 PilePosition(int i) {
+    return {-2.5f + static_cast<float>(i % kPileSide), 0.6f + 1.1f * static_cast<float>(i / (kPileSide * kPileSide)),
+            -2.5f + static_cast<float>((i / kPileSide) % kPileSide)};
+}
+Vector3 ZonePosition(int i) { return {-3.5f + static_cast<float>(i), 0.5f, 0}; }
+// The blade sweeps across the pile and back, low enough to push bodies and pass through every zone.
+Vector3 BladePosition(double t) { return {static_cast<float>(4.0 * std::sin(t * 1.5)), 0.6f, 0}; }
+
+// Moves its kinematic entity along the blade path every physics step.
+class Sweeper : public Behaviour {
+public:
+    void OnPhysicsStep() override { GetEntity().GetTransform().SetPosition(BladePosition(Time::GameTime())); }
+};
+
+// Counts the overlaps of its trigger.
+class ZoneCounter : public Behaviour {
+public:
+    void OnTriggerBegin(Collider&) override { ++begins; }
+    void OnTriggerStay(Collider&) override { ++stays; }
+    void OnTriggerEnd(Collider&) override { ++ends; }
+    long begins = 0, stays = 0, ends = 0;
+};
+
+// Turns its entity a little every frame and keeps a running value every physics step.
+class Spinner : public Behaviour {
+public:
+    void OnFrame() override {
+        angle_ += 90.0f * Time::DeltaTime();
+        GetEntity().GetTransform().SetEulerAngles({0, angle_, 0});
+    }
+    void OnPhysicsStep() override { phase_ += Time::FixedDeltaTime(); }
+
+private:
+    float angle_ = 0;
+    float phase_ = 0;
+};
+
+// Builds the scene into a fresh runtime with the modules a headless game run has.
+class SceneRun {
+public:
+    SceneRun() : runtime({.fixedDeltaTime = kFixedStep}) {
+        Input::InputModule::Install(runtime);
+        Tweening::TweenModule::Install(runtime);
+        runtime.AddModule(std::make_unique<NullRenderer>());
+        Scene& scene = runtime.Scenes().CreateScene("Bench");
+        Entity& floor = scene.CreateEntity("Floor");
+        floor.AddComponent<BoxCollider>(BoxColliderDef{.size = {30, 1, 30}, .center = {0, -0.5f, 0}});
+        for (int i = 0; i < kPileSide * kPileSide; ++i) {
+            Entity& e = scene.CreateEntity("Body" + std::to_string(i));
+            e.GetTransform().SetPosition(PilePosition(i));
+            if (i % 2 == 0) e.AddComponent<SphereCollider>(SphereColliderDef{.radius = 0.4f});
+            else e.AddComponent<BoxCollider>(BoxColliderDef{.size = {0.8f, 0.8f, 0.8f}});
+            e.AddComponent<Rigidbody>();
+        }
+        for (int i = 0; i < kZones; ++i) {
+            Entity& z = scene.CreateEntity("Zone" + std::to_string(i));
+            z.GetTransform().SetPosition(ZonePosition(i));
+            z.AddComponent<BoxCollider>(BoxColliderDef{.size = {0.5f, 1, 6}, .isTrigger = true});
+            zones.push_back(&z.AddComponent<ZoneCounter>());
+        }
+        Entity& blade = scene.CreateEntity("Blade");
+        blade.GetTransform().SetPosition(BladePosition(0));
+        blade.AddComponent<BoxCollider>(BoxColliderDef{.size = {0.2f, 1, 6}});
+        blade.AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+        blade.AddComponent<Sweeper>();
+        for (int i = 0; i < kSpinners; ++i) scene.CreateEntity("Spinner" + std::to_string(i)).AddComponent<Spinner>();
+    }
+
+    long TriggerBegins() const {
+        long n = 0;
+        for (const ZoneCounter* z : zones) n += z->begins;
+        return n;
+    }
+
+    Runtime runtime;
+    std::vector<ZoneCounter*> zones;
+};
+
+// CPU per frame at 60 frames a second; the 20 ms physics step lands on most frames, not all.
+void BM_Frame(benchmark::State& state) {
+    SceneRun run;
+    run.runtime.RunFrames(kWarmUpFrames, 1.0f / 60.0f);
+    const long beginsBefore = run.TriggerBegins();
+    const long long before = gAllocations.load();
+    for (auto _ : state) run.runtime.Step(1.0f / 60.0f);
+    const long long allocations = gAllocations.load() - before;
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
+    // Proof the scene was alive while measured: the blade kept entering zones.
+    state.counters["trigger_begins"] = static_cast<double>(run.TriggerBegins() - beginsBefore);
+    state.counters["errors"] = static_cast<double>(run.runtime.ErrorCount());
+}
+BENCHMARK(BM_Frame)->Name("frame/code-built-scene")->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// One physics step per frame, so the time per iteration is the cost of one simulated step.
+void BM_EngineStep(benchmark::State& state) {
+    SceneRun run;
+    run.runtime.RunFrames(kWarmUpFrames, kFixedStep);
+    for (auto _ : state) run.runtime.Step(kFixedStep);
+    state.counters["sim_seconds_per_second"] =
+        benchmark::Counter(kFixedStep * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EngineStep)->Name("step/engine")->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// Bare Bullet: the same floor, bodies, trigger objects and kinematic blade, stepped directly.
+class BareWorld {
+public:
+    BareWorld() : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration) {
+        world.setGravity({0, -9.81f, 0});
+        AddStatic(std::make_unique<btBoxShape>(btVector3(15, 0.5f, 15)), {0, -0.5f, 0}, false);
+        for (int i = 0; i < kPileSide * kPileSide; ++i) {
+            std::unique_ptr<btCollisionShape> shape;
+            if (i % 2 == 0) shape = std::make_unique<btSphereShape>(0.4f);
+            else shape = std::make_unique<btBoxShape>(btVector3(0.4f, 0.4f, 0.4f));
+            btVector3 inertia(0, 0, 0);
+            shape->calculateLocalInertia(1, inertia);
+            const Vector3 p = PilePosition(i);
+            AddBody(std::move(shape), 1, inertia, {p.x, p.y, p.z});
+        }
+        for (int i = 0; i < kZones; ++i) {
+            const Vector3 p = ZonePosition(i);
+            AddStatic(std::make_unique<btBoxShape>(btVector3(0.25f, 0.5f, 3)), {p.x, p.y, p.z}, true);
+        }
+        const Vector3 b = BladePosition(0);
+        blade = AddBody(std::make_unique<btBoxShape>(btVector3(0.1f, 0.5f, 3)), 0, {0, 0, 0}, {b.x, b.y, b.z});
+        blade->setCollisionFlags(blade->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        blade->setActivationState(DISABLE_DEACTIVATION);
+    }
+    ~BareWorld() {
+        for (auto& body : bodies) world.removeRigidBody(body.get());
+        for (auto& object : statics) world.removeCollisionObject(object.get());
+    }
+
+    void Step() {
+        time += kFixedStep;
+        const Vector3 p = BladePosition(time);
+        btTransform t;
+        t.setIdentity();
+        t.setOrigin({p.x, p.y, p.z});
+        blade->getMotionState()->setWorldTransform(t);
+        world.stepSimulation(kFixedStep, 0, kFixedStep);
+        // Walk the manifolds as a contact report would.
+        int touching = 0;
+        for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+            touching += dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0;
+        benchmark::DoNotOptimize(touching);
+    }
+
+private:
+    btRigidBody* AddBody(std::unique_ptr<btCollisionShape> shape, float mass, const btVector3& inertia,
+                         const btVector3& at) {
+        motions.push_back(std::make_unique<btDefaultMotionState>(btTransform(btQuaternion::getIdentity(), at)));
+        bodies.push_back(std::make_unique<btRigidBody>(
+            btRigidBody::btRigidBodyConstructionInfo(mass, motions.back().get(), shape.get(), inertia)));
+        shapes.push_back(std::move(shape));
+        world.addRigidBody(bodies.back().get());
+        return bodies.back().get();
+    }
+    void AddStatic(std::unique_ptr<btCollisionShape> shape, const btVector3& at, bool trigger) {
+        auto object = std::make_unique<btCollisionObject>();
+        object->setCollisionShape(shape.get());
+        object->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
+        if (trigger) object->setCollisionFlags(object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        world.addCollisionObject(object.get());
+        shapes.push_back(std::move(shape));
+        statics.push_back(std::move(object));
+    }
+
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::vector<std::unique_ptr<btCollisionObject>> statics;
+    btRigidBody* blade = nullptr;
+    double time = 0;
+};
+
+void BM_BareBulletStep(benchmark::State& state) {
+    BareWorld world;
+    for (int i = 0; i < kWarmUpFrames; ++i) world.Step();
+    for (auto _ : state) world.Step();
+    state.counters["sim_seconds_per_second"] =
+        benchmark::Counter(kFixedStep * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BareBulletStep)->Name("peer/bullet-step")->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

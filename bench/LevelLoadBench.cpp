@@ -1,0 +1,88 @@
+// Additive load of each level scene from content beside the game scene, as the level loader does.
+// Each level is its own benchmark, "load/<LevelN>"; the first scene of the build stands for "Game".
+// Usage: bench_levels --content DIR [benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ContentRun.h"
+#include "engine/content/ContentLoader.h"
+#include "engine/core/Preferences.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneManager.h"
+#include "engine/reflect/TypeRegistry.h"
+#include "engine/render/Renderer.h"
+
+namespace {
+
+struct Content {
+    Engine::TypeRegistry registry;
+    std::unique_ptr<Engine::ContentLoader> loader;
+};
+
+Content& Loaded() {
+    static Content content;
+    return content;
+}
+
+void LoadLevel(benchmark::State& state, const std::string& level) {
+    Content& content = Loaded();
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Engine::Runtime runtime;
+            runtime.AddModule(std::make_unique<Engine::NullRenderer>());
+            Slicefall::AddContentModules(runtime);
+            runtime.Scenes().SetBuildList(content.loader->BuildList());
+            runtime.Scenes().LoadSceneNow(content.loader->SceneNames().front());
+            state.ResumeTiming();
+            Engine::Scene& scene = runtime.Scenes().LoadSceneNow(level, Engine::LoadSceneMode::Additive);
+            benchmark::DoNotOptimize(&scene);
+            state.PauseTiming();
+            if (runtime.ErrorCount() != 0) state.SkipWithError(("errors while loading " + level).c_str());
+        }
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::filesystem::path dir;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--content") == 0) dir = argv[i + 1];
+    if (dir.empty()) {
+        std::fprintf(stderr, "usage: bench_levels --content DIR [benchmark flags]\n");
+        return 2;
+    }
+    try {
+        Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>());
+        Content& content = Loaded();
+        Slicefall::RegisterProgramTypes(content.registry);
+        content.loader = std::make_unique<Engine::ContentLoader>(content.registry, dir);
+        Slicefall::UseContentResources(*content.loader);
+        int levels = 0;
+        for (const std::string& name : content.loader->SceneNames()) {
+            if (name.rfind("Level", 0) != 0 || !std::filesystem::is_regular_file(dir / "scenes" / (name + ".json"))) continue;
+            benchmark::RegisterBenchmark(("load/" + name).c_str(), [name](benchmark::State& s) { LoadLevel(s, name); })
+                ->Unit(benchmark::kMillisecond);
+            ++levels;
+        }
+        if (levels == 0) {
+            std::fprintf(stderr, "bench_levels: %s lists no level scene with a file\n", dir.c_str());
+            return 1;
+        }
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_levels: %s\n", e.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+"""Runs the game-level figures, gathers the bench programs' JSON output and prints one table.
+
+Writes results.json: one object per figure with value, unit, goal and, where a peer ran, peer and ratio.
+A figure that could not be measured is listed with a null value and the reason; nothing is guessed.
+"""
+import argparse
+import json
+import os
+import re
+import resource
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+FRAME_SECONDS = 1.0 / 60.0  # the program's fixed headless frame
+
+
+def load_runs(path):
+    """Benchmark name -> run entry (real time in the run's own unit) from a Google Benchmark JSON file."""
+    try:
+        data = json.loads(Path(path).read_text())
+    except (OSError, ValueError):
+        return {}
+    runs = {}
+    for b in data.get("benchmarks", []):
+        if b.get("run_type", "iteration") == "iteration":
+            runs[b["run_name"].split("/min_time")[0]] = b
+    return runs
+
+
+def seconds(run):
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run.get("time_unit", "ns")]
+    return run["real_time"] * scale
+
+
+def figure(results, name, value, unit, goal, peer=None, ratio=None, note=None):
+    entry = {"value": value, "unit": unit, "goal": goal}
+    if peer is not None:
+        entry["peer"] = peer
+        entry["ratio"] = ratio
+    if note:
+        entry["note"] = note
+    results[name] = entry
+
+
+def not_measured(results, name, unit, goal, why):
+    figure(results, name, None, unit, goal, note="not measured: " + why)
+
+
+def run_timed(cmd, cwd, timeout):
+    """Runs cmd; returns (exit code, wall seconds, peak RSS in MB of the child, output)."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    start = time.perf_counter()
+    try:
+        p = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True, timeout=timeout)
+    except (OSError, subprocess.TimeoutExpired) as e:
+        return -1, time.perf_counter() - start, None, str(e)
+    wall = time.perf_counter() - start
+    # ru_maxrss of children is the largest child so far; run the largest-memory commands in a fresh
+    # process (see peak_rss) when exactness matters.
+    after = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    return p.returncode, wall, (after / 1024.0 if after > before else None), p.stdout + p.stderr
+
+
+def peak_rss(cmd, cwd, timeout, env=None):
+    """(exit code, peak RSS in MB, output) measured by GNU time, one process at a time."""
+    try:
+        p = subprocess.run(["/usr/bin/time", "-f", "peak-rss-kb %M"] + cmd, cwd=cwd, capture_output=True,
+                           text=True, timeout=timeout, env=env)
+    except (OSError, subprocess.TimeoutExpired) as e:
+        return -1, None, str(e)
+    m = re.findall(r"peak-rss-kb (\d+)", p.stderr)
+    return p.returncode, (int(m[-1]) / 1024.0 if m else None), p.stdout + p.stderr
+
+
+def level_names(content):
+    try:
+        build = json.loads((content / "build.json").read_text())
+    except (OSError, ValueError):
+        return []
+    return [s for s in build.get("scenes", []) if re.fullmatch(r"Level\d+", s)
+            and (content / "scenes" / (s + ".json")).is_file()]
+
+
+def game_figures(results, program, content, workdir):
+    levels = level_names(content)
+    data = workdir / "data"
+    data.mkdir(parents=True, exist_ok=True)
+    base = [str(program), "--content", str(content), "--data-dir", str(data), "--reset-progress"]
+    have_program = program.is_file()
+
+    # Headless playthrough of every level by the bot.
+    name, goal = "headless level playthrough", ">= 1000x real time; <= 1.25x bare Bullet"
+    if not have_program:
+        not_measured(results, name, "sim s / wall s", goal, "the program did not build")
+    elif not levels:
+        not_measured(results, name, "sim s / wall s", goal, "no level scenes in content/")
+    else:
+        cmd = base + ["--headless", "--autoplay", "--levels", str(len(levels))]
+        code, wall, _, out = run_timed(cmd, workdir, 600)
+        frames = re.findall(r"(\d+) frames", out)
+        if code != 0 or not frames:
+            not_measured(results, name, "sim s / wall s", goal,
+                         "'%s' failed (exit %d): %s" % (" ".join(cmd[1:]), code, out.strip()[-200:]))
+        else:
+            sim = int(frames[-1]) * FRAME_SECONDS
+            figure(results, name, round(sim / wall, 1), "sim s / wall s", goal,
+                   note="%d levels, %.1f simulated s in %.2f wall s (process start included); "
+                        "bare-Bullet peer: see 'code-built scene step'" % (len(levels), sim, wall))
+        code, rss, out = peak_rss(cmd, workdir, 600)
+        name = "peak RSS headless, all levels"
+        if code != 0 or rss is None:
+            not_measured(results, name, "MB", "<= 30 MB", "the headless playthrough did not run")
+        else:
+            figure(results, name, round(rss, 1), "MB", "<= 30 MB")
+
+    # Start to first frame: process start to exit after one off-screen frame has been rendered and read.
+    name = "start to first frame"
+    if not have_program:
+        not_measured(results, name, "ms", "<= 300 ms", "the program did not build")
+    else:
+        shot = workdir / "first-frame.png"
+        cmd = base + ["--screenshot", str(shot), "--frames", "1"]
+        walls = []
+        failure = None
+        for _ in range(5):
+            code, wall, _, out = run_timed(cmd, workdir, 60)
+            if code != 0:
+                failure = "exit %d: %s" % (code, out.strip()[-200:])
+                break
+            walls.append(wall)
+        if failure:
+            not_measured(results, name, "ms", "<= 300 ms", failure)
+        else:
+            figure(results, name, round(statistics.median(walls) * 1000, 1), "ms", "<= 300 ms",
+                   note="median of 5; up to process exit, so it includes writing the PNG%s"
+                        % ("" if levels else "; built-in demo scene, no content levels yet"))
+
+    # Windowed peak memory over level 1, under a virtual display.
+    name = "peak RSS windowed, level 1"
+    if not have_program:
+        not_measured(results, name, "MB", "<= 80 MB", "the program did not build")
+    elif not levels:
+        not_measured(results, name, "MB", "<= 80 MB", "no level scenes in content/")
+    elif not Path("/usr/bin/xvfb-run").exists():
+        not_measured(results, name, "MB", "<= 80 MB", "xvfb-run is not installed")
+    else:
+        cmd = ["/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"] + ["/usr/bin/time", "-f", "peak-rss-kb %M"] \
+            + base + ["--autoplay", "--levels", "1"]
+        try:
+            p = subprocess.run(cmd, cwd=workdir, capture_output=True, text=True, timeout=600)
+            m = re.findall(r"peak-rss-kb (\d+)", p.stdout + p.stderr)
+            if p.returncode != 0 or not m:
+                not_measured(results, name, "MB", "<= 80 MB", "windowed run failed (exit %d)" % p.returncode)
+            else:
+                figure(results, name, round(int(m[-1]) / 1024.0, 1), "MB", "<= 80 MB")
+        except (OSError, subprocess.TimeoutExpired) as e:
+            not_measured(results, name, "MB", "<= 80 MB", str(e))
+
+    name = "level scene load"
+    runs = load_runs(workdir / "levels.json")
+    loads = {k: v for k, v in runs.items() if k.startswith("load/")}
+    if loads:
+        worst = max(loads.items(), key=lambda kv: seconds(kv[1]))
+        figure(results, name, round(seconds(worst[1]) * 1000, 3), "ms", "<= 20 ms",
+               note="slowest of %d (%s)" % (len(loads), worst[0]))
+    else:
+        not_measured(results, name, "ms", "<= 20 ms",
+                     "no level scenes to load" if not levels else "the level-load program did not run")
+
+
+def engine_figures(results, out):
+    events = load_runs(out / "events.json")
+    frame = load_runs(out / "frame.json")
+    slicer = load_runs(out / "slicer.json")
+
+    listeners, callbacks = events.get("event/raise-10-listeners"), events.get("event/raise-10-callbacks")
+    signals, vector = events.get("peer/signals2-10-slots"), events.get("peer/function-vector-10")
+    for label, run in (("10 listeners", listeners), ("10 callbacks", callbacks)):
+        if not run:
+            not_measured(results, "event raise, %s vs signals2" % label, "ns", "<= 0.1x signals2", "bench_events did not run")
+            continue
+        ours = seconds(run) * 1e9
+        for peer_label, peer, goal in (("signals2", signals, "<= 0.1x signals2"),
+                                       ("function vector", vector, "<= 1.5x function vector")):
+            name = "event raise, %s vs %s" % (label, peer_label)
+            if peer:
+                theirs = seconds(peer) * 1e9
+                figure(results, name, round(ours, 1), "ns", goal, round(theirs, 1), round(ours / theirs, 3))
+            else:
+                figure(results, name, round(ours, 1), "ns", goal)
+
+    cut, cgal = slicer.get("PlaneSlicer/both-sides-capped"), slicer.get("CGAL/clip-one-side-closed")
+    name = "plane slice, 100k-triangle sphere, both sides capped"
+    if cut:
+        ours = seconds(cut) * 1e3
+        if cgal:
+            theirs = seconds(cgal) * 1e3
+            figure(results, name, round(ours, 3), "ms", "<= 5 ms; >= 50x faster than CGAL clip",
+                   round(theirs, 3), round(ours / theirs, 4))
+        else:
+            figure(results, name, round(ours, 3), "ms", "<= 5 ms", note="CGAL not found: no peer")
+    else:
+        not_measured(results, name, "ms", "<= 5 ms", "bench_slicer did not run")
+
+    run = frame.get("frame/code-built-scene")
+    if run:
+        figure(results, "CPU per frame, code-built scene", round(seconds(run) * 1e3, 4), "ms", "<= 1 ms",
+               note="36 bodies, 8 triggers, kinematic blade, 30 behaviours; 60 frames/s, 20 ms physics step")
+        figure(results, "heap allocations per frame, steady play", round(run.get("allocs_per_frame", -1), 3),
+               "allocations", "0", note="code-built scene, counted over the measured frames after 180 frames")
+    else:
+        not_measured(results, "CPU per frame, code-built scene", "ms", "<= 1 ms", "bench_frame did not run")
+        not_measured(results, "heap allocations per frame, steady play", "allocations", "0", "bench_frame did not run")
+
+    step, bare = frame.get("step/engine"), frame.get("peer/bullet-step")
+    name = "code-built scene step, sim s per wall s"
+    if step:
+        ours = step["sim_seconds_per_second"]
+        if bare:
+            theirs = bare["sim_seconds_per_second"]
+            # The ratio is our time per step over bare Bullet's: the engine's overhead factor.
+            figure(results, name, round(ours, 1), "sim s / wall s", ">= 1000x real time; <= 1.25x bare Bullet",
+                   round(theirs, 1), round(theirs / ours, 3))
+        else:
+            figure(results, name, round(ours, 1), "sim s / wall s", ">= 1000x real time")
+    else:
+        not_measured(results, name, "sim s / wall s", ">= 1000x real time", "bench_frame did not run")
+
+
+def print_table(results):
+    rows = [("figure", "value", "goal", "peer", "ratio")]
+    for name, e in results.items():
+        value = "not measured" if e["value"] is None else "%s %s" % (e["value"], e["unit"])
+        peer = "" if e.get("peer") is None else "%s %s" % (e["peer"], e["unit"])
+        ratio = "" if e.get("ratio") is None else "%sx" % e["ratio"]
+        rows.append((name, value, e["goal"], peer, ratio))
+    widths = [max(len(r[i]) for r in rows) for i in range(5)]
+    for i, r in enumerate(rows):
+        print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
+        if i == 0:
+            print("  ".join("-" * w for w in widths))
+    notes = [(n, e["note"]) for n, e in results.items() if e.get("note")]
+    if notes:
+        print()
+        for n, note in notes:
+            print("%s: %s" % (n, note))
+    print("\nratio: our time over the peer's (below 1 is faster than the peer).")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--results", required=True, help="folder holding the bench programs' JSON output")
+    parser.add_argument("--program", required=True, help="the slicefall program")
+    parser.add_argument("--content", required=True)
+    parser.add_argument("--out", required=True, help="results.json to write")
+    args = parser.parse_args()
+    out = Path(args.results)
+    results = {}
+    engine_figures(results, out)
+    game_figures(results, Path(args.program), Path(args.content), out)
+    Path(args.out).write_text(json.dumps(results, indent=2) + "\n")
+    print_table(results)
+    print("wrote %s" % args.out)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

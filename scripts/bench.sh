@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the bench programs in release mode, runs them, prints one table of figures, goals and peers,
+# and writes bench/results.json. Not part of `make test`: these are timings, not checks.
+# BENCH_BUILD_DIR picks the build folder (default build/bench); extra arguments go to every
+# Google Benchmark program (for example --benchmark_min_time=0.1 for a quick look).
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BENCH_BUILD_DIR:-$root/build/bench}"
+jobs="${JOBS:-$(nproc)}"
+out="$build/bench-results"
+
+bash "$root/scripts/deps.sh" --bench
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSLICEFALL_BENCH=ON -DSLICEFALL_TESTS=OFF >/dev/null
+
+# Each program builds on its own, so one that does not build yet leaves the others' figures standing.
+built=()
+for target in bench_events bench_frame bench_slicer bench_levels slicefall; do
+  if cmake --build "$build" --target "$target" -j "$jobs" >"$build/build-$target.log" 2>&1; then
+    built+=("$target")
+  else
+    echo "note: $target did not build (see $build/build-$target.log)" >&2
+  fi
+done
+
+rm -rf "$out"
+mkdir -p "$out"
+run() {
+  local target="$1" json="$2"
+  shift 2
+  local program="$build/bench/$target"
+  [[ -x "$program" ]] || return 0
+  echo "running $target" >&2
+  if ! "$program" --benchmark_format=console --benchmark_out="$out/$json" --benchmark_out_format=json "$@" \
+      >"$out/$target.txt" 2>&1; then
+    echo "note: $target failed (see $out/$target.txt)" >&2
+  fi
+}
+run bench_events events.json "$@"
+run bench_frame frame.json "$@"
+run bench_slicer slicer.json "$@"
+run bench_levels levels.json --content "$root/content" "$@"
+
+program="$build/app/slicefall"
+[[ " ${built[*]} " == *" slicefall "* ]] || program="$build/app/missing-slicefall"
+python3 "$root/bench/report.py" --results "$out" --program "$program" --content "$root/content" \
+  --out "$root/bench/results.json"
