@@ -5,8 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -26,12 +30,29 @@
 #include "engine/tween/TweenModule.h"
 
 // Every heap allocation of the program goes through these, so a figure can count the ones a frame makes.
+// With SLICEFALL_BENCH_ALLOC_TRACE set, the call stacks of the first allocations of the measured frames
+// are kept (in fixed storage, so tracing itself does not allocate) and printed after the run.
 namespace {
 std::atomic<long long> gAllocations{0};
+constexpr int kTraceDepth = 24;
+constexpr int kTraceCount = 12;
+bool gTracing = false;
+int gTraced = 0;
+void* gTraces[kTraceCount][kTraceDepth];
+int gTraceDepths[kTraceCount];
+
+void Trace() {
+    if (!gTracing || gTraced >= kTraceCount) return;
+    gTracing = false;  // backtrace may allocate on its first use
+    gTraceDepths[gTraced] = backtrace(gTraces[gTraced], kTraceDepth);
+    ++gTraced;
+    gTracing = true;
 }
+}  // namespace
 
 void* operator new(std::size_t size) {
     ++gAllocations;
+    Trace();
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
@@ -103,6 +124,13 @@ public:
         Scene& scene = runtime.Scenes().CreateScene("Bench");
         Entity& floor = scene.CreateEntity("Floor");
         floor.AddComponent<BoxCollider>(BoxColliderDef{.size = {30, 1, 30}, .center = {0, -0.5f, 0}});
+        // A pen keeps the pile where the blade sweeps, so contacts go on however long the run.
+        for (int i = 0; i < 4; ++i) {
+            Entity& wall = scene.CreateEntity("Wall" + std::to_string(i));
+            const float side = i % 2 == 0 ? -1.0f : 1.0f;
+            wall.GetTransform().SetPosition(i < 2 ? Vector3{6 * side, 1, 0} : Vector3{0, 1, 6 * side});
+            wall.AddComponent<BoxCollider>(BoxColliderDef{.size = i < 2 ? Vector3{0.5f, 2, 12} : Vector3{12, 2, 0.5f}});
+        }
         for (int i = 0; i < kPileSide * kPileSide; ++i) {
             Entity& e = scene.CreateEntity("Body" + std::to_string(i));
             e.GetTransform().SetPosition(PilePosition(i));
@@ -124,6 +152,14 @@ public:
         for (int i = 0; i < kSpinners; ++i) scene.CreateEntity("Spinner" + std::to_string(i)).AddComponent<Spinner>();
     }
 
+    /// Touching pairs Bullet holds now, to show the scene still has contacts to report.
+    int Manifolds() {
+        btDispatcher& d = *PhysicsWorld::Of(runtime).Bullet().getDispatcher();
+        int n = 0;
+        for (int i = 0; i < d.getNumManifolds(); ++i) n += d.getManifoldByIndexInternal(i)->getNumContacts() > 0;
+        return n;
+    }
+
     long TriggerBegins() const {
         long n = 0;
         for (const ZoneCounter* z : zones) n += z->begins;
@@ -139,14 +175,27 @@ void BM_Frame(benchmark::State& state) {
     SceneRun run;
     run.runtime.RunFrames(kWarmUpFrames, 1.0f / 60.0f);
     const long beginsBefore = run.TriggerBegins();
+    const bool trace = std::getenv("SLICEFALL_BENCH_ALLOC_TRACE") != nullptr;
+    if (trace) {
+        void* warm[1];
+        backtrace(warm, 1);
+    }
     const long long before = gAllocations.load();
+    gTracing = trace;
     for (auto _ : state) run.runtime.Step(1.0f / 60.0f);
+    gTracing = false;
     const long long allocations = gAllocations.load() - before;
+    for (int i = 0; i < gTraced; ++i) {
+        std::fprintf(stderr, "allocation %d in a measured frame:\n", i + 1);
+        backtrace_symbols_fd(gTraces[i], gTraceDepths[i], STDERR_FILENO);
+    }
+    gTraced = 0;
     const double frames = static_cast<double>(state.iterations());
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
     // Proof the scene was alive while measured: the blade kept entering zones.
     state.counters["trigger_begins"] = static_cast<double>(run.TriggerBegins() - beginsBefore);
     state.counters["errors"] = static_cast<double>(run.runtime.ErrorCount());
+    state.counters["manifolds"] = run.Manifolds();
 }
 BENCHMARK(BM_Frame)->Name("frame/code-built-scene")->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
@@ -155,6 +204,7 @@ void BM_EngineStep(benchmark::State& state) {
     SceneRun run;
     run.runtime.RunFrames(kWarmUpFrames, kFixedStep);
     for (auto _ : state) run.runtime.Step(kFixedStep);
+    state.counters["manifolds"] = run.Manifolds();
     state.counters["sim_seconds_per_second"] =
         benchmark::Counter(kFixedStep * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -166,6 +216,11 @@ public:
     BareWorld() : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration) {
         world.setGravity({0, -9.81f, 0});
         AddStatic(std::make_unique<btBoxShape>(btVector3(15, 0.5f, 15)), {0, -0.5f, 0}, false);
+        for (int i = 0; i < 4; ++i) {
+            const float side = i % 2 == 0 ? -1.0f : 1.0f;
+            AddStatic(std::make_unique<btBoxShape>(i < 2 ? btVector3(0.25f, 1, 6) : btVector3(6, 1, 0.25f)),
+                      i < 2 ? btVector3(6 * side, 1, 0) : btVector3(0, 1, 6 * side), false);
+        }
         for (int i = 0; i < kPileSide * kPileSide; ++i) {
             std::unique_ptr<btCollisionShape> shape;
             if (i % 2 == 0) shape = std::make_unique<btSphereShape>(0.4f);
@@ -198,10 +253,14 @@ public:
         blade->getMotionState()->setWorldTransform(t);
         world.stepSimulation(kFixedStep, 0, kFixedStep);
         // Walk the manifolds as a contact report would.
-        int touching = 0;
+        benchmark::DoNotOptimize(Manifolds());
+    }
+
+    int Manifolds() {
+        int n = 0;
         for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
-            touching += dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0;
-        benchmark::DoNotOptimize(touching);
+            n += dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0;
+        return n;
     }
 
 private:
@@ -241,6 +300,7 @@ void BM_BareBulletStep(benchmark::State& state) {
     BareWorld world;
     for (int i = 0; i < kWarmUpFrames; ++i) world.Step();
     for (auto _ : state) world.Step();
+    state.counters["manifolds"] = world.Manifolds();
     state.counters["sim_seconds_per_second"] =
         benchmark::Counter(kFixedStep * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
