@@ -35,14 +35,15 @@
 namespace {
 std::atomic<long long> gAllocations{0};
 constexpr int kTraceDepth = 24;
-constexpr int kTraceCount = 12;
+constexpr int kTraceCount = 40;
 bool gTracing = false;
 int gTraced = 0;
 void* gTraces[kTraceCount][kTraceDepth];
 int gTraceDepths[kTraceCount];
 
 void Trace() {
-    if (!gTracing || gTraced >= kTraceCount) return;
+    // Every 37th allocation, so the sample spreads over the whole frame rather than its first phase.
+    if (!gTracing || gTraced >= kTraceCount || gAllocations % 37 != 0) return;
     gTracing = false;  // backtrace may allocate on its first use
     gTraceDepths[gTraced] = backtrace(gTraces[gTraced], kTraceDepth);
     ++gTraced;

@@ -1,4 +1,4 @@
-// Slicing a closed 100k-triangle mesh with caps, beside CGAL's clip of the same mesh and plane.
+// Slicing closed 10k- and 100k-triangle meshes with caps, beside CGAL's clip of the same mesh and plane.
 // Prints the ratio of the two, measured in the same run.
 #include <benchmark/benchmark.h>
 
@@ -20,27 +20,40 @@ namespace {
 
 using namespace Engine;
 
-const Mesh& TestMesh() {
-    // 2 * 224 * 223 = 99 904 triangles.
-    static const Mesh mesh = MakeSphere(1.0f, 224, 224);
-    return mesh;
+// Closed test meshes: a subdivided sphere and a ring, each at about 10k and 100k triangles.
+struct TestCase {
+    const char* name;
+    Mesh (*make)();
+};
+const TestCase kCases[] = {
+    {"sphere-10k", [] { return MakeSphere(1.0f, 71, 71); }},      // 2 * 71 * 70 = 9 940 triangles
+    {"sphere-100k", [] { return MakeSphere(1.0f, 224, 224); }},   // 2 * 224 * 223 = 99 904
+    {"ring-10k", [] { return MakeTorus(1.0f, 0.3f, 100, 50); }},   // 2 * 100 * 50 = 10 000
+    {"ring-100k", [] { return MakeTorus(1.0f, 0.3f, 250, 200); }}, // 2 * 250 * 200 = 100 000
+};
+
+const Mesh& TestMesh(const TestCase& c) {
+    static std::map<std::string, Mesh> meshes;
+    auto it = meshes.find(c.name);
+    if (it == meshes.end()) it = meshes.emplace(c.name, c.make()).first;
+    return it->second;
 }
 
+// Through the sphere's centre region and across one side of the ring's tube and hole.
 const Plane kPlane = Plane::FromNormalAndPoint({0.3f, 1.0f, 0.2f}, {0.05f, 0.1f, -0.02f});
 
-void BM_PlaneSlicer(benchmark::State& state) {
-    const Mesh& mesh = TestMesh();
+void BM_PlaneSlicer(benchmark::State& state, const TestCase* c) {
+    const Mesh& mesh = TestMesh(*c);
     for (auto _ : state) {
         SliceResult r = SliceMesh(mesh, kPlane);
         benchmark::DoNotOptimize(r);
     }
     state.counters["triangles"] = static_cast<double>(mesh.TriangleCount());
 }
-BENCHMARK(BM_PlaneSlicer)->Unit(benchmark::kMillisecond)->Name("PlaneSlicer/both-sides-capped");
 
 // The same cut with each side split into its disjoint pieces, as the asynchronous cut does.
-void BM_PlaneSlicerSplit(benchmark::State& state) {
-    const Mesh& mesh = TestMesh();
+void BM_PlaneSlicerSplit(benchmark::State& state, const TestCase* c) {
+    const Mesh& mesh = TestMesh(*c);
     SliceDef def;
     def.splitDisjoint = true;
     for (auto _ : state) {
@@ -48,7 +61,6 @@ void BM_PlaneSlicerSplit(benchmark::State& state) {
         benchmark::DoNotOptimize(r);
     }
 }
-BENCHMARK(BM_PlaneSlicerSplit)->Unit(benchmark::kMillisecond)->Name("PlaneSlicer/both-sides-capped-split");
 
 #ifdef SLICEFALL_HAVE_CGAL
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
@@ -69,8 +81,8 @@ CgalMesh ToCgal(const Mesh& mesh) {
     return out;
 }
 
-void BM_CgalClip(benchmark::State& state) {
-    static const CgalMesh source = ToCgal(TestMesh());
+void BM_CgalClip(benchmark::State& state, const TestCase* c) {
+    const CgalMesh source = ToCgal(TestMesh(*c));
     // CGAL keeps the part on the negative side of its plane; flip ours so both keep the same half.
     const Kernel::Plane_3 plane(-kPlane.normal.x, -kPlane.normal.y, -kPlane.normal.z, kPlane.distance);
     for (auto _ : state) {
@@ -82,8 +94,21 @@ void BM_CgalClip(benchmark::State& state) {
     }
     state.counters["triangles"] = static_cast<double>(source.number_of_faces());
 }
-BENCHMARK(BM_CgalClip)->Unit(benchmark::kMillisecond)->Name("CGAL/clip-one-side-closed");
 #endif
+
+void RegisterAll() {
+    for (const TestCase& c : kCases) {
+        const std::string name = c.name;
+        benchmark::RegisterBenchmark(("PlaneSlicer/both-sides-capped/" + name).c_str(), BM_PlaneSlicer, &c)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("PlaneSlicer/both-sides-capped-split/" + name).c_str(), BM_PlaneSlicerSplit, &c)
+            ->Unit(benchmark::kMillisecond);
+#ifdef SLICEFALL_HAVE_CGAL
+        benchmark::RegisterBenchmark(("CGAL/clip-one-side-closed/" + name).c_str(), BM_CgalClip, &c)
+            ->Unit(benchmark::kMillisecond);
+#endif
+    }
+}
 
 // Remembers each benchmark's mean time per iteration so that main can print the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -100,16 +125,19 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    RegisterAll();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.times.find("PlaneSlicer/both-sides-capped");
-    const auto theirs = reporter.times.find("CGAL/clip-one-side-closed");
-    if (ours != reporter.times.end()) std::printf("\nPlaneSlicer, 100k triangles, both sides capped: %.3f ms (goal 5 ms)\n", ours->second);
-    if (ours != reporter.times.end() && theirs != reporter.times.end())
-        std::printf("CGAL clip / PlaneSlicer time ratio: %.1fx (CGAL %.3f ms for one side)\n", theirs->second / ours->second,
-                    theirs->second);
-    else
-        std::printf("CGAL not available in this build: no ratio.\n");
+    std::printf("\n");
+    for (const TestCase& c : kCases) {
+        const auto ours = reporter.times.find(std::string("PlaneSlicer/both-sides-capped/") + c.name);
+        const auto theirs = reporter.times.find(std::string("CGAL/clip-one-side-closed/") + c.name);
+        if (ours == reporter.times.end()) continue;
+        std::printf("%-12s PlaneSlicer, both sides capped: %8.3f ms", c.name, ours->second);
+        if (theirs != reporter.times.end())
+            std::printf("   CGAL clip (one side): %9.3f ms   CGAL / ours: %.1fx", theirs->second, theirs->second / ours->second);
+        std::printf("\n");
+    }
     benchmark::Shutdown();
     return 0;
 }

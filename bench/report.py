@@ -193,18 +193,21 @@ def engine_figures(results, out):
             else:
                 figure(results, name, round(ours, 1), "ns", goal)
 
-    cut, cgal = slicer.get("PlaneSlicer/both-sides-capped"), slicer.get("CGAL/clip-one-side-closed")
-    name = "plane slice, 100k-triangle sphere, both sides capped"
-    if cut:
-        ours = seconds(cut) * 1e3
-        if cgal:
-            theirs = seconds(cgal) * 1e3
-            figure(results, name, round(ours, 3), "ms", "<= 5 ms; >= 50x faster than CGAL clip",
-                   round(theirs, 3), round(ours / theirs, 4))
+    for case, label in (("sphere-10k", "10k-triangle sphere"), ("sphere-100k", "100k-triangle sphere"),
+                        ("ring-10k", "10k-triangle ring"), ("ring-100k", "100k-triangle ring")):
+        cut = slicer.get("PlaneSlicer/both-sides-capped/" + case)
+        cgal = slicer.get("CGAL/clip-one-side-closed/" + case)
+        name = "plane slice, %s, both sides capped" % label
+        goal = ("<= 5 ms; " if case.endswith("100k") else "") + ">= 50x faster than CGAL clip"
+        if cut:
+            ours = seconds(cut) * 1e3
+            if cgal:
+                theirs = seconds(cgal) * 1e3
+                figure(results, name, round(ours, 3), "ms", goal, round(theirs, 3), round(ours / theirs, 4))
+            else:
+                figure(results, name, round(ours, 3), "ms", goal, note="CGAL not found: no peer")
         else:
-            figure(results, name, round(ours, 3), "ms", "<= 5 ms", note="CGAL not found: no peer")
-    else:
-        not_measured(results, name, "ms", "<= 5 ms", "bench_slicer did not run")
+            not_measured(results, name, "ms", goal, "bench_slicer did not run")
 
     run = frame.get("frame/code-built-scene")
     if run:
