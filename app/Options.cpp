@@ -46,6 +46,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
              o.frames = n;
              return {};
          }},
+        {"--levels",
+         [&](const std::string& v) -> std::string {
+             int n = 0;
+             if (!ParseNumber(v, n) || n < 1) return "--levels needs a whole number of at least 1, not '" + v + "'";
+             o.levels = n;
+             return {};
+         }},
         {"--content",
          [&](const std::string& v) -> std::string {
              if (v.empty()) return "--content needs a directory";
@@ -120,6 +127,7 @@ std::string Usage(std::string_view program) {
            "  --autoplay[=hold]     let the bot play (hold: never release)\n"
            "  --screenshot FILE     render off screen and write a PNG after the frames\n"
            "  --frames N            run N frames and exit\n"
+           "  --levels N            with --autoplay: stop after N levels played (one JSON line each)\n"
            "  --content DIR         load content from DIR\n"
            "  --data-dir DIR        keep progress in DIR\n"
            "  --reset-progress      forget stored progress before starting\n"

@@ -17,6 +17,8 @@ struct AppOptions {
     std::optional<std::string> screenshot;
     /// Run this many frames and exit.
     std::optional<int> frames;
+    /// With the bot playing: stop once this many levels have been played to their end.
+    std::optional<int> levels;
     std::optional<std::string> contentDir;
     std::optional<std::string> dataDir;
     bool resetProgress = false;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Autoplay.h"
 #include "app/ContentRun.h"
 #include "app/DemoScene.h"
 #include "app/InterfacePresses.h"
@@ -83,8 +84,7 @@ void SetBuildList(Engine::Runtime& runtime, const Build& build) {
     runtime.Scenes().SetBuildList({{"Demo", [demo = build.demo](Engine::Scene& scene) { BuildDemoScene(scene, demo); }}});
 }
 
-// Until the bot plays, a scripted finger held from the first frame stands in for it (and keeps the
-// headless demo's knife dropping).
+// The demo has no bot: a scripted finger held from the first frame keeps its knife dropping.
 void HoldFromFirstFrame(Engine::Input::InputModule& input) {
     auto script = std::make_unique<Engine::Input::ScriptedInputSource>();
     script->PressAtFrame(1, 1, {0, 0});
@@ -97,10 +97,57 @@ Engine::Input::InputModule& InstallInput(Engine::Runtime& runtime, std::function
     return input;
 }
 
+// The bot on content runs with --autoplay; the held finger otherwise (the demo, or content without it).
+std::unique_ptr<GameAssets::Scripts::Bot::AutoplayBot> StartPlayer(
+    const AppOptions& options, const Build& build, Engine::Input::InputModule& input,
+    std::function<void(const GameAssets::Scripts::Bot::LevelResult&)> onLevelPlayed = {},
+    std::function<float()> pixelsPerUnit = {}) {
+    if (!options.autoplay) return nullptr;
+    if (!build.content) {
+        HoldFromFirstFrame(input);
+        return nullptr;
+    }
+    return MakeBot(*build.content, input, *options.autoplay, std::move(onLevelPlayed), std::move(pixelsPerUnit));
+}
+
+// Longest a level may take in a headless autoplay run before the run gives up (two minutes of game time).
+constexpr int kFramesPerLevelLimit = 120 * 60;
+
+int RunHeadlessAutoplay(const AppOptions& options, const Build& build) {
+    Engine::Runtime runtime({.seed = options.seed});
+    auto& input = InstallInput(runtime, nullptr);
+    int played = 0, won = 0, lost = 0, coins = 0;
+    auto bot = StartPlayer(options, build, input, [&](const GameAssets::Scripts::Bot::LevelResult& r) {
+        std::printf("%s\n", ResultLine(r).c_str());
+        std::fflush(stdout);
+        ++played;
+        ++(r.won ? won : lost);
+        coins = r.coins;
+    });
+    runtime.AddModule(std::make_unique<Engine::NullRenderer>());
+    runtime.AddModule(Engine::AudioSystem::Create(true));
+    SetBuildList(runtime, build);
+    runtime.Start();
+    // --levels bounds the run by levels, --frames by frames; with neither, one level is played.
+    const int levels = options.levels.value_or(options.frames ? 0 : 1);
+    const long long maxFrames = options.frames ? *options.frames : static_cast<long long>(levels) * kFramesPerLevelLimit;
+    for (long long frame = 0; frame < maxFrames && (levels == 0 || played < levels); ++frame) {
+        bot->Update();
+        runtime.Step(kFixedFrame);
+        if (runtime.ErrorCount() > 0) break;
+    }
+    std::printf("%s\n", SummaryLine(played, won, lost, coins).c_str());
+    const bool complete = levels == 0 || played >= levels;
+    if (!complete) std::fprintf(stderr, "slicefall: stopped after %d of %d levels\n", played, levels);
+    return runtime.ErrorCount() == 0 && complete ? 0 : 1;
+}
+
 int RunHeadless(const AppOptions& options, Build build) {
+    if (options.autoplay && build.content) return RunHeadlessAutoplay(options, build);
     build.demo.report = true;
     Engine::Runtime runtime({.seed = options.seed});
-    HoldFromFirstFrame(InstallInput(runtime, nullptr));
+    auto& input = InstallInput(runtime, nullptr);
+    HoldFromFirstFrame(input);
     runtime.AddModule(std::make_unique<Engine::NullRenderer>());
     runtime.AddModule(Engine::AudioSystem::Create(true));
     SetBuildList(runtime, build);
@@ -137,7 +184,7 @@ int RunScreenshot(const AppOptions& options, const Build& build) {
     Window window({.width = options.width, .height = options.height, .offscreen = true, .vsync = false});
     Engine::Runtime runtime({.seed = options.seed});
     auto& input = InstallInput(runtime, [&window] { return window.PixelScale(); });
-    if (options.autoplay) HoldFromFirstFrame(input);
+    auto bot = StartPlayer(options, build, input, {}, [&window] { return window.PixelScale(); });
     auto& renderer = runtime.AddModule(std::make_unique<Engine::GlRenderer>());
     runtime.AddModule(Engine::AudioSystem::Create(true));
     SetBuildList(runtime, build);
@@ -146,6 +193,7 @@ int RunScreenshot(const AppOptions& options, const Build& build) {
     const int frames = options.frames.value_or(kDefaultScreenshotFrames);
     for (int i = 0; i < frames; ++i) {
         UpdateScreen(window, options.notch);
+        if (bot) bot->Update();
         runtime.Step(kFixedFrame);
         // The last frame stays in the back buffer for reading.
         if (i + 1 < frames) window.Swap();
@@ -161,7 +209,7 @@ int RunWindow(const AppOptions& options, const Build& build) {
     ShakeForHaptics();
     Engine::Runtime runtime({.seed = options.seed});
     auto& input = InstallInput(runtime, [&window] { return window.PixelScale(); });
-    if (options.autoplay) HoldFromFirstFrame(input);
+    auto bot = StartPlayer(options, build, input, {}, [&window] { return window.PixelScale(); });
     Engine::Input::SdlInputMapper mapper;
     runtime.AddModule(std::make_unique<Engine::GlRenderer>());
     auto& audio = runtime.AddModule(Engine::AudioSystem::Create(false));
@@ -209,6 +257,7 @@ int RunWindow(const AppOptions& options, const Build& build) {
         const float dt = std::min(kMaxFrame, static_cast<float>(static_cast<double>(now - last) / ticksPerSecond));
         last = now;
         UpdateScreen(window, options.notch);
+        if (bot) bot->Update();
         runtime.Step(dt);
         window.Swap();
         if (options.frames && ++framesRun >= *options.frames) running = false;

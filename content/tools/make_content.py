@@ -1,0 +1,407 @@
+#!/usr/bin/env python3
+"""Writes the game's content files: shared assets, the Game scene and the level scenes.
+
+Levels are described below as short lists of column items; run this script after changing them
+(python3 content/tools/make_content.py) and commit the regenerated JSON."""
+import json
+import os
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def write(rel, data):
+    path = os.path.join(ROOT, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+
+
+def asset(path):
+    return {"asset": path}
+
+
+def ref(i, component=None):
+    r = {"ref": i}
+    if component:
+        r["component"] = component
+    return r
+
+
+def call(target, op, args=None):
+    c = {"target": target, "operation": op}
+    if args is not None:
+        c["args"] = args
+    return c
+
+
+# ---------------------------------------------------------------- shared assets
+EVENTS = ["GameStarted", "GameWon", "GameLost", "GameEnded", "NextLevelLoaded", "LevelsReset", "ChapterReset",
+          "CurrencyReset", "FirstTutorialShowed"]
+INT_EVENTS = ["LevelPassed", "ChapterPassed", "CurrencyChanged", "CurrencyChangedBy"]
+
+MATERIALS = {
+    "Board": {"shader": "Lit", "color": [1, 1, 1], "textures": [{"name": "Texture2D_7500B967", "texture": {
+        "kind": "WoodGrain", "width": 128, "height": 64, "colorA": [0.72, 0.5, 0.3], "colorB": [0.55, 0.35, 0.2]}}]},
+    "Backdrop": {"shader": "Lit", "color": [0.95, 0.85, 0.7]},
+    "Steel": {"shader": "Metal", "color": [0.8, 0.82, 0.86], "floats": [{"name": "_Glossiness", "value": 0.9}]},
+    "Handle": {"shader": "Lit", "color": [0.25, 0.14, 0.08]},
+    "Obstacle": {"shader": "Metal", "color": [0.2, 0.22, 0.26], "floats": [{"name": "_Glossiness", "value": 0.6}]},
+    "Tomato": {"shader": "Lit", "color": [0.9, 0.22, 0.2]},
+    "Cucumber": {"shader": "Lit", "color": [0.3, 0.68, 0.3]},
+    "Carrot": {"shader": "Lit", "color": [0.96, 0.47, 0.12]},
+    "Cheese": {"shader": "Lit", "color": [1.0, 0.82, 0.3]},
+    "Bread": {"shader": "Lit", "color": [0.9, 0.72, 0.45]},
+    "Sausage": {"shader": "Lit", "color": [0.75, 0.3, 0.25]},
+    "Gold": {"shader": "Lit", "color": [1.0, 0.85, 0.2]},
+    "Marker": {"shader": "Unlit", "color": [1.0, 1.0, 1.0, 0.8]},
+}
+
+FOODS = ["Tomato", "Cucumber", "Carrot", "Cheese", "Bread", "Sausage"]
+
+
+def write_assets(level_count_by_chapter):
+    write("assets/Relay_Settings.json", {"type": "Relay.Relay_Settings"})
+    for e in EVENTS:
+        write(f"assets/events/{e}.json", {"type": "Relay.GameEvent"})
+    for e in INT_EVENTS:
+        write(f"assets/events/{e}.json", {"type": "Relay.IntGameEvent"})
+    for name, m in MATERIALS.items():
+        write(f"assets/materials/{name}.json", {"type": "Engine.MaterialAsset", **m})
+    write("assets/game/GameManager.json", {
+        "type": "TarnGame.GameManager", "onGameStarted": asset("events/GameStarted"),
+        "onGameWon": asset("events/GameWon"), "onGameLost": asset("events/GameLost"),
+        "onGameEnded": asset("events/GameEnded")})
+    write("assets/game/GameConfigs.json", {
+        "type": "GameAssets.Scripts.GameConfigs", "maxVelocity": 9, "finishCylinderMoveSpeed": 1.6,
+        "finishCutKnifeSpeed": 600, "finishPeaceCutForce": 60, "sliceForce": 200})
+    chapters = []
+    number = 1
+    for count in level_count_by_chapter:
+        levels = []
+        for _ in range(count):
+            levels.append(asset(f"levels/Level{number}"))
+            number += 1
+        chapters.append({"levels": levels})
+    write("assets/levels/GameLevels.json", {
+        "type": "GameAssets.Scripts.Level.GameLevelSystem", "levels": chapters,
+        "onLevelsReset": asset("events/LevelsReset"), "onChapterReset": asset("events/ChapterReset"),
+        "onLevelPassed": asset("events/LevelPassed"), "onChapterPassed": asset("events/ChapterPassed"),
+        # After the last level, play continues at the start of the second chapter.
+        "restartChapterIndex": 1, "restartLevelIndex": 0})
+    write("assets/levels/LevelLoader.json", {
+        "type": "GameAssets.Scripts.Level.LevelLoader", "levelSystem": asset("levels/GameLevels"),
+        "onNextLevelLoaded": asset("events/NextLevelLoaded"), "zoning": asset("levels/Zoning")})
+    write("assets/levels/Zoning.json", {"type": "TarnFramework.Game.Level.Zoning", "elements": [],
+                                        "selectedZoningIndex": 0})
+    write("assets/levels/Tutorials.json", {
+        "type": "TarnFramework.Game.Level.TutorialManager", "levelSystem": asset("levels/GameLevels"),
+        "tutorialData": [{"level": 0, "tutorialName": "hold", "onTutorialShowed": [
+            call(asset("events/FirstTutorialShowed"), "Raise")]}]})
+    write("assets/wallet/Wallet.json", {
+        "type": "Framework.Game.Currency.Currency", "multiplier": 1,
+        "onCurrencyChanged": asset("events/CurrencyChanged"), "onCurrencyReset": asset("events/CurrencyReset"),
+        "onCurrencyChangedBy": asset("events/CurrencyChangedBy")})
+    write("assets/wallet/Coin.json", {"type": "EntityTemplate", "entity": {"name": "Coin", "components": [
+        {"type": "Engine.RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5],
+         "offsetMin": [-14, -14], "offsetMax": [14, 14]},
+        {"type": "Engine.Image", "color": [1, 0.84, 0.2, 1]}]}})
+    write("assets/analytics/Reporter.json", {"type": "MallowReporter", "currency": asset("wallet/Wallet"),
+                                              "levels": asset("levels/GameLevels")})
+    write("assets/settings/CameraAspect.json", {"type": "Relay.FloatVariable", "_value": 0.5625})
+    write("assets/fx/SliceFx.json", {"type": "EntityTemplate", "entity": {"name": "SliceFx", "components": [
+        {"type": "Engine.ParticleBurst", "count": 18, "colorA": [1, 0.9, 0.6, 1], "colorB": [1, 0.5, 0.3, 1],
+         "size": 0.12}]}})
+    for clip in ["slice", "chop", "coin", "tap", "win", "lose"]:
+        write(f"assets/sounds/{clip}.json", {"type": "Engine.AudioClip", "synth": clip})
+
+
+# ---------------------------------------------------------------- the Game scene
+def rect(amin, amax, omin=(0, 0), omax=(0, 0)):
+    return {"type": "Engine.RectTransform", "anchorMin": list(amin), "anchorMax": list(amax),
+            "offsetMin": list(omin), "offsetMax": list(omax)}
+
+
+def label(name, text, amin, amax, size=40, i=None, color=(1, 1, 1, 1), rich=False, bold=False):
+    c = {"type": "Engine.RichText" if rich else "Engine.Text", "text": text, "fontSize": size,
+         "alignment": "Center", "color": list(color), "bold": bold}
+    if i:
+        c["id"] = i
+    return {"name": name, "components": [rect(amin, amax), c]}
+
+
+def button(name, text, amin, amax, on_click, color=(0.2, 0.65, 0.3, 1), i=None):
+    e = {"name": name, "components": [rect(amin, amax), {"type": "Engine.Image", "color": list(color)},
+                                      {"type": "Engine.Button", "onClick": on_click}],
+         "children": [label(name + "Label", text, (0, 0), (1, 1), size=38, bold=True)]}
+    if i:
+        e["id"] = i
+    return e
+
+
+def switch_row(name, y, on_calls, off_calls):
+    return {"name": name, "components": [rect((0.1, y), (0.9, y + 0.06))], "children": [
+        label(name + "Caption", name, (0, 0), (0.45, 1), size=30),
+        button(name + "On", "On", (0.5, 0), (0.72, 1), on_calls, color=(0.25, 0.55, 0.85, 1)),
+        button(name + "Off", "Off", (0.78, 0), (1, 1), off_calls, color=(0.45, 0.45, 0.5, 1))]}
+
+
+def settings_rows(y):
+    return [
+        switch_row("Vibration", y, [call(ref("services", "HapticController"), "EnableHaptic")],
+                   [call(ref("services", "HapticController"), "DisableHaptic")]),
+        switch_row("Sound", y - 0.08, [call(ref("services", "PlaySound"), "EnableSound")],
+                   [call(ref("services", "PlaySound"), "DisableSound")])]
+
+
+def game_scene():
+    loader = asset("levels/LevelLoader")
+    knife = {
+        "name": "Knife", "id": "knife", "tag": "Player", "layer": 6,
+        "transform": {"position": [0, 14, 0]},
+        "components": [
+            {"type": "Engine.Rigidbody", "id": "knifeBody",
+             "settings": {"mass": 1, "useGravity": True, "isKinematic": True, "constraints": 61}},
+            {"type": "PlayerMovement", "rigidbody": ref("knifeBody"), "gameConfigs": asset("game/GameConfigs"),
+             "onGameEnded": asset("events/GameEnded"), "knifeModel": ref("knifeModel"),
+             "gameManager": asset("game/GameManager")},
+            {"type": "Player", "gameLevelSystem": asset("levels/GameLevels"), "gameManager": asset("game/GameManager"),
+             "gameConfigs": asset("game/GameConfigs"), "knifeRigidbody": ref("knifeBody"),
+             "knifeModel": ref("knifeModel")},
+            {"type": "SliceKnife", "_origin": [0, 0, 0]}],
+        "children": [
+            # The chop looks for the level's finish when activated, so it waits for the level scene.
+            {"name": "FinishCutter", "id": "finishCutter", "layer": 6, "active": False, "components": [
+                {"type": "FinishCut", "playerMovement": ref("knife", "PlayerMovement"), "knifeRoot": ref("knifePivot"),
+                 "gameConfigs": asset("game/GameConfigs")}]},
+            {"name": "Blade", "tag": "Slicer", "layer": 6, "components": [
+                {"type": "Engine.BoxCollider", "isTrigger": True, "center": [0, 0.5, 0], "size": [0.06, 1.0, 0.9]}]},
+            {"name": "Pivot", "id": "knifePivot", "layer": 6, "children": [
+                {"name": "Model", "id": "knifeModel", "layer": 6, "children": [
+                    {"name": "Steel", "layer": 6, "transform": {"position": [0, 0.55, 0]}, "components": [
+                        {"type": "Engine.PrimitiveMesh", "kind": "Box", "size": [0.04, 1.1, 0.9]},
+                        {"type": "Engine.MeshMaterials", "materials": [asset("materials/Steel")]}]},
+                    {"name": "Grip", "layer": 6, "transform": {"position": [0, 1.4, 0]}, "components": [
+                        {"type": "Engine.PrimitiveMesh", "kind": "Box", "size": [0.12, 0.6, 0.22]},
+                        {"type": "Engine.MeshMaterials", "materials": [asset("materials/Handle")]}]}]}]}]}
+
+    hud = {"name": "HUD", "id": "hud", "active": False, "components": [
+        rect((0, 0), (1, 1)),
+        {"type": "GameAssets.Scripts.UI.InGamePanel", "levelText": ref("hudLevel"),
+         "gameLevelSystem": asset("levels/GameLevels"), "fillImage": ref("hudFill")}],
+        "children": [
+            {"name": "Top", "components": [rect((0, 0), (1, 1)), {"type": "AppAssets.Scripts.SafeArea"}], "children": [
+                label("LevelCaption", "Level", (0.2, 0.91), (0.8, 0.97), size=44, i="hudLevel", rich=True, bold=True),
+                {"name": "Bar", "components": [rect((0.2, 0.885), (0.8, 0.905)),
+                                               {"type": "Engine.Image", "color": [0, 0, 0, 0.35]}], "children": [
+                    {"name": "Fill", "components": [rect((0, 0), (1, 1)),
+                                                    {"type": "Engine.Image", "id": "hudFill", "fillMethod": "Horizontal",
+                                                     "color": [1, 0.8, 0.2, 1]}]}]},
+                {"name": "CoinIcon", "id": "coinIcon", "components": [
+                    rect((0.84, 0.93), (0.84, 0.93), (-16, -16), (16, 16)),
+                    {"type": "Engine.Image", "color": [1, 0.84, 0.2, 1]}]},
+                {"name": "Coins", "components": [
+                    rect((0.62, 0.915), (0.8, 0.945)),
+                    {"type": "Engine.RichText", "id": "coinLabel", "text": "0", "fontSize": 32, "alignment": "Right"},
+                    {"type": "GameAssets.Scripts.UI.CurrencyPopup", "currency": asset("wallet/Wallet"),
+                     "currencyText": ref("coinLabel")}]}]}]}
+
+    menu = {"name": "Menu", "id": "menu", "components": [
+        rect((0, 0), (1, 1)), {"type": "MainMenuInput", "gameManager": asset("game/GameManager")}],
+        "children": [
+            label("Title", "SLICEFALL", (0, 0.78), (1, 0.88), size=72, bold=True, color=(1, 0.95, 0.85, 1)),
+            label("TapToPlay", "Tap to play", (0, 0.2), (1, 0.27), size=48, bold=True),
+            label("Hint", "Hold to drop the knife, let go to stop.\nAvoid the dark steel.", (0.05, 0.1), (0.95, 0.18),
+                  size=28)]}
+
+    win = {"name": "WinPanel", "id": "winPanel", "active": False, "components": [
+        rect((0, 0), (1, 1)), {"type": "Engine.Image", "color": [0.1, 0.35, 0.15, 0.6]}], "children": [
+        label("WinTitle", "Level complete!", (0, 0.62), (1, 0.72), size=60, bold=True),
+        label("WinCoins", "+10 coins", (0, 0.54), (1, 0.6), size=40, color=(1, 0.85, 0.3, 1)),
+        button("NextButton", "Next", (0.25, 0.38), (0.75, 0.46), [call(loader, "LoadNextLevel")], i="nextButton"),
+        *settings_rows(0.22)]}
+
+    lose = {"name": "LosePanel", "id": "losePanel", "active": False, "components": [
+        rect((0, 0), (1, 1)), {"type": "Engine.Image", "color": [0.4, 0.08, 0.08, 0.6]}], "children": [
+        label("LoseTitle", "The knife broke!", (0, 0.62), (1, 0.72), size=56, bold=True),
+        button("RetryButton", "Retry", (0.25, 0.38), (0.75, 0.46), [call(loader, "RestartLevel")],
+               color=(0.8, 0.3, 0.2, 1), i="retryButton"),
+        *settings_rows(0.22)]}
+
+    tutorial = {"name": "TutorialPanel", "components": [
+        rect((0, 0), (1, 1)),
+        {"type": "GameAssets.Scripts.UI.TutorialPanel", "skipTutorialDuration": 3, "content": ref("tutorialContent"),
+         "onGameStart": asset("events/GameStarted"), "onFirstTutorialShowed": asset("events/FirstTutorialShowed")}],
+        "children": [dict(label("TutorialText", "Hold anywhere to slice", (0, 0.45), (1, 0.52), size=44, bold=True,
+                                color=(1, 1, 0.8, 1)), id="tutorialContent", active=False)]}
+
+    canvas = {"name": "Canvas", "components": [rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}],
+              "children": [menu, hud, tutorial, win, lose,
+                           {"name": "CoinFlights", "components": [
+                               rect((0, 0), (1, 1)),
+                               {"type": "AppAssets.Scripts.CurrencyMovementHandler",
+                                "animatedCoinTemplate": asset("wallet/Coin"), "target": ref("coinIcon"),
+                                "maxCoins": 8, "minAnimDuration": 0.4, "maxAnimDuration": 0.8, "spread": 60}]}]}
+
+    def listener(name, event, response, delay=0.0):
+        return {"name": name, "components": [{"type": "Relay.GameEventListener", "_event": asset(event),
+                                              "startDuration": delay, "_response": response}]}
+
+    reporter = asset("analytics/Reporter")
+    wiring = {"name": "Wiring", "children": [
+        {"name": "OnStart", "components": [{"type": "TarnFramework.EventRaisers.StartRaiser",
+                                            "onHappened": [call(loader, "LoadFirstLevel")]}]},
+        listener("ShowKnifeWhenLevelReady", "events/NextLevelLoaded", [
+            call(ref("finishCutter"), "SetActive", [True]),
+            call(asset("levels/Tutorials"), "Show"),
+            call(asset("levels/Zoning"), "Select")]),
+        listener("HideMenuOnStart", "events/GameStarted", [
+            call(ref("menu"), "SetActive", [False]), call(ref("hud"), "SetActive", [True]),
+            call(reporter, "OnGameStart")]),
+        listener("CreditCoinsOnWin", "events/GameWon", [
+            call(asset("wallet/Wallet"), "AddCurrency", [10]),
+            call(ref("coinFlights", "CurrencyMovementHandler"), "AddCoins", [[0, 0, 0], 10]),
+            call(reporter, "OnGameWon"),
+            call(ref("services", "PlaySound"), "PlaySoundAtIndex", [4])]),
+        listener("ReportLoss", "events/GameLost", [
+            call(reporter, "OnGameLost"), call(ref("services", "PlaySound"), "PlaySoundAtIndex", [5])]),
+        listener("ShowWinPanel", "events/GameWon", [call(ref("hud"), "SetActive", [False]),
+                                                    call(ref("winPanel"), "SetActive", [True])], delay=1.0),
+        listener("ShowLosePanel", "events/GameLost", [call(ref("hud"), "SetActive", [False]),
+                                                      call(ref("losePanel"), "SetActive", [True])], delay=1.0)]}
+    canvas["children"][-1]["id"] = "coinFlights"
+
+    services = {"name": "Services", "id": "services", "components": [
+        {"type": "GameAssets.Scripts.HapticController"},
+        {"type": "GameAssets.Scripts.PoolingSystem", "defaultPoolAmount": 6, "poolExpand": True,
+         "poolingItems": [{"template": asset("fx/SliceFx"), "amount": 6}]},
+        {"type": "VFXSpawner", "sliceFx": asset("fx/SliceFx")},
+        {"type": "Engine.AudioSource", "id": "audio"},
+        {"type": "TarnFramework.Game.Sound.PlaySound", "source": ref("audio"),
+         "sounds": [asset(f"sounds/{c}") for c in ["slice", "chop", "coin", "tap", "win", "lose"]]}]}
+
+    entities = [
+        {"name": "Main Camera", "tag": "MainCamera", "transform": {"position": [0, 7.2, -19], "rotation": [6, 0, 0]},
+         "components": [{"type": "Engine.Camera", "fieldOfView": 50, "backgroundColor": [0.98, 0.86, 0.68, 1]},
+                        {"type": "TarnFramework.Game.AspectSetter.CameraAspectSetter",
+                         "aspect": asset("settings/CameraAspect")}]},
+        {"name": "Sun", "transform": {"rotation": [45, -30, 0]},
+         "components": [{"type": "Engine.Light", "intensity": 1.0, "ambient": [0.45, 0.42, 0.4]}]},
+        knife, services,
+        {"name": "Explosion", "components": [{"type": "Engine.MeshExploder"}]},
+        {"name": "KillZone", "transform": {"position": [0, -8, 0]}, "components": [
+            {"type": "Engine.BoxCollider", "isTrigger": True, "size": [60, 2, 60]}, {"type": "DestroyEverything"}]},
+        canvas, wiring]
+    write("scenes/Game.json", {"entities": entities})
+
+
+# ---------------------------------------------------------------- level scenes
+def mesh(kind, size, material, **extra):
+    m = {"type": "Engine.PrimitiveMesh", "kind": kind}
+    if kind == "Box":
+        m["size"] = size
+    else:
+        m.update(extra)
+    return [m, {"type": "Engine.MeshMaterials", "materials": [asset(f"materials/{material}")]}]
+
+
+def piece(n, y, food, width=1.6):
+    return {"name": f"Piece{n}", "tag": "Piece", "transform": {"position": [0, y, 0]}, "components": [
+        *mesh("Box", [width, 0.35, 1.0], food),
+        {"type": "Engine.BoxCollider", "size": [width, 0.35, 1.0]},
+        {"type": "Engine.Rigidbody", "settings": {"mass": 0.5, "isKinematic": True}}]}
+
+
+def block(n, y, food, finish=False, height=0.8):
+    return {"name": f"Block{n}", "tag": "Cutable", "transform": {"position": [0, y, 0]}, "components": [
+        *mesh("Box", [1.4, height, 1.1], "Gold" if finish else food),
+        {"type": "Engine.BoxCollider", "size": [1.4, height, 1.1]},
+        {"type": "Engine.Rigidbody", "settings": {"mass": 1, "isKinematic": True}},
+        {"type": "Engine.SliceableAsync"},
+        {"type": "KnifeSliceableAsync", "isFinish": finish, "gameManager": asset("game/GameManager"),
+         "nullParentAfterCut": True}]}
+
+
+def obstacle(n, y, period, phase, distance=1.7, width=1.2):
+    return {"name": f"Obstacle{n}", "tag": "Obstacle", "transform": {"position": [0, y, 0]}, "components": [
+        *mesh("Box", [width, 0.4, 1.0], "Obstacle"),
+        {"type": "Engine.BoxCollider", "size": [width, 0.4, 1.0]},
+        {"type": "Engine.Rigidbody", "settings": {"isKinematic": True, "useGravity": False}},
+        {"type": "GameAssets.Scripts.LevelContent.MovingObstacle", "axis": [1, 0, 0], "distance": distance,
+         "period": period, "phase": phase}]}
+
+
+def level_scene(number, items):
+    children = [
+        {"name": "Board", "transform": {"position": [0, -0.2, 0]}, "components": [
+            *mesh("Box", [7, 0.4, 3.2], "Board"), {"type": "Engine.BoxCollider", "size": [7, 0.4, 3.2]}]},
+        {"name": "Backdrop", "transform": {"position": [0, 7, 3]}, "components": [*mesh("Box", [30, 30, 0.2], "Backdrop")]},
+        {"name": "Column", "transform": {"position": [0, 7, 0.7]}, "components": [
+            *mesh("Box", [0.08, 14, 0.08], "Handle")]},
+        {"name": "FinishCylinder", "id": "cylinder", "layer": 7,
+         "transform": {"position": [1.65, 0.32, 0], "rotation": [0, 0, 90]},
+         "components": mesh("Cylinder", None, "Sausage", radius=0.3, height=3.4, segments=24)},
+        {"name": "HoldTutorial", "id": "holdTutorial", "active": False,
+         "transform": {"position": [0, 1.6, -0.6]}, "components": mesh("Sphere", None, "Marker", radius=0.18)},
+        {"name": "Finish", "components": [
+            {"type": "Finish", "finishCylinder": ref("cylinder"), "gameConfigs": asset("game/GameConfigs"),
+             "gameManager": asset("game/GameManager"), "holdTutorial": ref("holdTutorial")}]}]
+    n = 0
+    for item in items:
+        n += 1
+        kind = item[0]
+        if kind == "piece":
+            children.append(piece(n, item[1], item[2]))
+        elif kind == "block":
+            children.append(block(n, item[1], item[2]))
+        elif kind == "finishfood":
+            children.append(block(n, item[1], item[2], finish=True))
+        elif kind == "obstacle":
+            # Fast obstacles swing wider, so their gaps stay long enough to drop through from rest.
+            period = item[2]
+            children.append(obstacle(n, item[1], period, item[3], distance=1.7 if period >= 1.8 else 2.8))
+    root = {"name": f"Level{number}", "components": [{"type": "GameAssets.Scripts.Level.EnvironmentRoot"}],
+            "children": children}
+    write(f"scenes/Level{number}.json", {"entities": [root]})
+
+
+# Each level: knife height, then the column from top to bottom.
+LEVELS = [
+    # Chapter 1: hold to slice.
+    (12, [("piece", 9, "Tomato"), ("piece", 6.5, "Cucumber"), ("piece", 4, "Carrot")]),
+    (13, [("piece", 10, "Cheese"), ("piece", 8, "Tomato"), ("piece", 6, "Cucumber"), ("piece", 4, "Bread"),
+          ("piece", 2, "Carrot")]),
+    (14, [("piece", 11, "Tomato"), ("block", 8, "Cheese"), ("piece", 5.5, "Cucumber"), ("block", 3, "Bread")]),
+    (14, [("piece", 11, "Carrot"), ("obstacle", 7.5, 4.0, 0.0), ("block", 4, "Cheese")]),
+    # Chapter 2: timing.
+    (14, [("block", 11.5, "Bread"), ("obstacle", 9, 3.0, 0.0), ("piece", 6.5, "Tomato"), ("obstacle", 4, 3.0, 0.5)]),
+    (14, [("piece", 12, "Cucumber"), ("obstacle", 9.5, 2.6, 0.1), ("block", 7, "Cheese"),
+          ("finishfood", 3.5, "Gold")]),
+    (14, [("obstacle", 11, 2.4, 0.3), ("piece", 8.5, "Carrot"), ("obstacle", 6, 2.2, 0.0), ("block", 3, "Bread")]),
+    (15, [("piece", 12.5, "Tomato"), ("obstacle", 10.5, 2.0, 0.2), ("block", 8, "Sausage"),
+          ("obstacle", 5.5, 2.0, 0.7), ("piece", 3, "Cheese")]),
+    # Chapter 3: everything.
+    (15, [("block", 12.5, "Cheese"), ("obstacle", 10.5, 1.8, 0.0), ("obstacle", 8, 1.8, 0.5),
+          ("piece", 5.5, "Cucumber"), ("block", 3, "Bread")]),
+    (15, [("obstacle", 12, 1.6, 0.4), ("piece", 10, "Tomato"), ("obstacle", 7.5, 2.0, 0.1),
+          ("block", 5, "Carrot"), ("obstacle", 2.5, 1.7, 0.6)]),
+    (15, [("piece", 12.5, "Bread"), ("obstacle", 10.5, 1.6, 0.0), ("block", 8, "Cheese"),
+          ("obstacle", 6, 1.7, 0.3), ("obstacle", 3.5, 1.6, 0.8)]),
+    (16, [("obstacle", 13, 1.6, 0.2), ("block", 11, "Sausage"), ("obstacle", 8.5, 1.7, 0.6),
+          ("piece", 6.5, "Tomato"), ("obstacle", 4.5, 1.6, 0.0), ("block", 2.5, "Cheese")]),
+]
+CHAPTERS = [4, 4, 4]
+
+
+def main():
+    write_assets(CHAPTERS)
+    for i, (height, items) in enumerate(LEVELS, start=1):
+        write(f"assets/levels/Level{i}.json", {"type": "GameAssets.Scripts.Level.GameLevel",
+                                               "sceneNameToLoad": f"Level{i}", "knifeYValue": height})
+        level_scene(i, items)
+    game_scene()
+    write("build.json", {"scenes": ["Game"] + [f"Level{i}" for i in range(1, len(LEVELS) + 1)]})
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,90 @@
+#pragma once
+// AutoplayBot: plays the game through the same finger a player uses. It holds while the blade's way
+// down is clear and lets go when a moving obstacle would be under the blade before the knife has passed
+// it (obstacles move as a pure function of time, so it asks them where they will be); at the finish it
+// holds until the cylinder has arrived. After a win or a loss it presses the panel's button.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/rx/Disposable.h"
+
+namespace Engine::Input {
+class InputModule;
+}
+namespace TarnGame {
+class GameManager;
+}
+namespace TarnGame::LevelSystem {
+class LevelSystem;
+}
+namespace Framework::Game::Currency {
+class Currency;
+}
+
+namespace GameAssets::Scripts::Bot {
+
+/// One level played to its end.
+struct LevelResult {
+    std::string level;       ///< the level scene's name, "Level3"
+    int virtualLevel = 0;    ///< levels passed before this one (the counter shown and reported)
+    bool won = false;
+    double seconds = 0;      ///< game time from the game start to its end
+    int coins = 0;           ///< the wallet's balance once the result panel shows
+};
+
+/// The bot's wiring: the shared assets it watches and what it does.
+struct BotDef {
+    TarnGame::GameManager* gameManager = nullptr;
+    TarnGame::LevelSystem::LevelSystem* levels = nullptr;
+    Framework::Game::Currency::Currency* wallet = nullptr;
+    /// Never lets go of the finger (the naive player).
+    bool holdAlways = false;
+    /// Names of the entities whose Button the bot presses after a win and after a loss.
+    std::string nextButton = "NextButton";
+    std::string retryButton = "RetryButton";
+    /// Extra room, in metres, kept between the blade and an obstacle sideways and vertically.
+    float margin = 0.12f;
+    /// Converts drawable pixels to finger units (the window's high-DPI scale); none means 1.
+    std::function<float()> pixelsPerUnit;
+    /// Called with each level's result when its result panel shows.
+    std::function<void(const LevelResult&)> onLevelPlayed;
+};
+
+class AutoplayBot {
+public:
+    /// Validates the wiring: every asset must be set (std::invalid_argument naming the field otherwise).
+    AutoplayBot(Engine::Input::InputModule& input, BotDef def);
+    ~AutoplayBot();
+    AutoplayBot(const AutoplayBot&) = delete;
+    AutoplayBot& operator=(const AutoplayBot&) = delete;
+
+    /// Decides this frame's finger and presses result buttons; call once before each runtime step.
+    void Update();
+
+    /// Whether the bot's finger is down.
+    bool Holding() const { return holding_; }
+    /// Levels played to their end so far.
+    int LevelsPlayed() const { return played_; }
+
+private:
+    enum class Outcome { None, Won, Lost };
+    void SetFinger(bool down);
+    bool PathClear() const;
+    void FinishLevel();
+
+    Engine::Input::InputModule& input_;
+    BotDef def_;
+    Engine::Rx::Disposable wonSub_, lostSub_, startedSub_;
+    Outcome outcome_ = Outcome::None;
+    bool holding_ = false;
+    bool releaseForFinish_ = false;
+    bool atFinish_ = false;
+    double startedAt_ = 0;
+    double endedAt_ = 0;
+    std::string levelName_;
+    int virtualLevel_ = 0;
+    int played_ = 0;
+};
+
+}  // namespace GameAssets::Scripts::Bot
