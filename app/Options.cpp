@@ -112,6 +112,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         if (inlineValue) return fail("unknown option '" + arg + "'");
         if (name == "--headless") o.headless = true;
         else if (name == "--reset-progress") o.resetProgress = true;
+        else if (name == "--demo") o.demo = true;
         else if (name == "--help" || name == "-h") o.help = true;
         else if (name.starts_with("-")) return fail("unknown option '" + arg + "'");
         else return fail("unexpected argument '" + arg + "'");
@@ -127,6 +128,7 @@ std::string Usage(std::string_view program) {
            "  --autoplay[=hold]     let the bot play (hold: never release)\n"
            "  --screenshot FILE     render off screen and write a PNG after the frames\n"
            "  --frames N            run N frames and exit\n"
+           "  --demo                play the built-in demo scene instead of the game\n"
            "  --levels N            with --autoplay: stop after N levels played (one JSON line each)\n"
            "  --content DIR         load content from DIR\n"
            "  --data-dir DIR        keep progress in DIR\n"

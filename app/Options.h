@@ -22,6 +22,8 @@ struct AppOptions {
     std::optional<std::string> contentDir;
     std::optional<std::string> dataDir;
     bool resetProgress = false;
+    /// Play the built-in demo scene instead of the content.
+    bool demo = false;
     std::uint64_t seed = 0;
     bool help = false;
     /// Pixels hidden at the top of the screen, to try layouts on a notched phone.

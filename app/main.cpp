@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
         // is played once every scene it lists exists, the demo stands in until then.
         Engine::TypeRegistry registry;
         std::unique_ptr<Engine::ContentLoader> loader;
-        if (!content.empty() && (options.contentDir || IsCompleteBuild(content))) {
+        if (!options.demo && !content.empty() && (options.contentDir || IsCompleteBuild(content))) {
             RegisterProgramTypes(registry);
             loader = std::make_unique<Engine::ContentLoader>(registry, content);
             UseContentResources(*loader);

@@ -25,9 +25,11 @@ TEST(CommandLine, DefaultsWithoutArguments) {
 
 TEST(CommandLine, EveryFlagInBothSpellings) {
     const ParseResult a = Parse({"--headless", "--frames", "30", "--seed", "42", "--content", "c", "--data-dir", "d",
-                                 "--reset-progress", "--autoplay", "--notch", "80", "--size", "720x1280"});
+                                 "--reset-progress", "--autoplay", "--notch", "80", "--size", "720x1280", "--levels", "4",
+                                 "--demo"});
     const ParseResult b = Parse({"--headless", "--frames=30", "--seed=42", "--content=c", "--data-dir=d",
-                                 "--reset-progress", "--autoplay", "--notch=80", "--size=720x1280"});
+                                 "--reset-progress", "--autoplay", "--notch=80", "--size=720x1280", "--levels=4",
+                                 "--demo"});
     for (const ParseResult* r : {&a, &b}) {
         ASSERT_TRUE(r->Ok()) << r->error;
         const AppOptions& o = r->options;
@@ -41,6 +43,8 @@ TEST(CommandLine, EveryFlagInBothSpellings) {
         EXPECT_EQ(o.notch, 80);
         EXPECT_EQ(o.width, 720);
         EXPECT_EQ(o.height, 1280);
+        EXPECT_EQ(o.levels, 4);
+        EXPECT_TRUE(o.demo);
     }
     EXPECT_EQ(Parse({"--autoplay=hold"}).options.autoplay, "hold");
     EXPECT_EQ(Parse({"--screenshot", "shot.png", "--frames", "60"}).options.screenshot, "shot.png");
@@ -60,6 +64,8 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
         {{"--frames", "0"}, "--frames"},
         {{"--frames", "-3"}, "--frames"},
         {{"--frames", "12x"}, "--frames"},
+        {{"--levels", "0"}, "--levels"},
+        {{"--levels", "two"}, "--levels"},
         {{"--seed", "-1"}, "--seed"},
         {{"--seed", "99999999999999999999999"}, "--seed"},
         {{"--screenshot="}, "--screenshot"},

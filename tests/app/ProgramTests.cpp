@@ -105,7 +105,7 @@ TEST(Program, MissingContentDirectoryExitsOneNamingIt) {
 
 TEST(Program, HeadlessRunsTheRequestedFramesWithoutADevice) {
     // No display and no audio device: a headless run must not need either.
-    const RunResult r = RunProgram("--headless --frames 90 --seed 3", "env -u DISPLAY SDL_AUDIODRIVER=none");
+    const RunResult r = RunProgram("--headless --demo --frames 90 --seed 3", "env -u DISPLAY SDL_AUDIODRIVER=none");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("headless demo done: 90 frames"), std::string::npos) << r.output;
     // The scripted finger holds, so one second in the knife has dropped well below its start height.
@@ -192,7 +192,7 @@ protected:
 
 TEST_F(Screenshot, ShowsALitSceneWithTheTitleInItsArea) {
     const fs::path dir = TempDir("shot");
-    const Image img = Take("", dir);
+    const Image img = Take("--demo", dir);
     ASSERT_EQ(img.width, 540);
     ASSERT_EQ(img.height, 960);
 
@@ -224,7 +224,7 @@ TEST_F(Screenshot, ShowsALitSceneWithTheTitleInItsArea) {
 
 TEST_F(Screenshot, SimulatedNotchMovesTheInterfaceDown) {
     const fs::path dir = TempDir("notch");
-    const Image img = Take("--notch 120", dir);
+    const Image img = Take("--demo --notch 120", dir);
     ASSERT_EQ(img.height, 960);
     // The safe area loses 120 px at the top, so the title's band shrinks towards the bottom with it.
     const float safeHeight = 960 - 120;
