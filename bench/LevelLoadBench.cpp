@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "app/ContentRun.h"
+#include "engine/audio/Audio.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Preferences.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
+#include "engine/input/InputModule.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/render/Renderer.h"
 
@@ -34,9 +36,21 @@ void LoadLevel(benchmark::State& state, const std::string& level) {
     Content& content = Loaded();
     for (auto _ : state) {
         state.PauseTiming();
+        std::string firstError;
         {
+            // The modules of a headless run, so the scenes' behaviours find what they need when activated.
             Engine::Runtime runtime;
+            runtime.SetErrorHandler([&](std::exception_ptr e, const std::string& where) {
+                if (!firstError.empty()) return;
+                try {
+                    std::rethrow_exception(e);
+                } catch (const std::exception& ex) {
+                    firstError = where + ": " + ex.what();
+                }
+            });
+            Engine::Input::InputModule::Install(runtime);
             runtime.AddModule(std::make_unique<Engine::NullRenderer>());
+            runtime.AddModule(Engine::AudioSystem::Create(true));
             Slicefall::AddContentModules(runtime);
             runtime.Scenes().SetBuildList(content.loader->BuildList());
             runtime.Scenes().LoadSceneNow(content.loader->SceneNames().front());
@@ -44,7 +58,12 @@ void LoadLevel(benchmark::State& state, const std::string& level) {
             Engine::Scene& scene = runtime.Scenes().LoadSceneNow(level, Engine::LoadSceneMode::Additive);
             benchmark::DoNotOptimize(&scene);
             state.PauseTiming();
-            if (runtime.ErrorCount() != 0) state.SkipWithError(("errors while loading " + level).c_str());
+            // Shows the load built something: the level's root entities.
+            state.counters["root_entities"] = static_cast<double>(scene.RootEntities().size());
+        }
+        if (!firstError.empty()) {
+            state.SkipWithError((level + ": " + firstError).c_str());
+            break;
         }
         state.ResumeTiming();
     }
