@@ -191,7 +191,8 @@ def game_scene():
          "gameLevelSystem": asset("levels/GameLevels"), "fillImage": ref("hudFill")}],
         "children": [
             {"name": "Top", "components": [rect((0, 0), (1, 1)), {"type": "AppAssets.Scripts.SafeArea"}], "children": [
-                label("LevelCaption", "Level", (0.2, 0.91), (0.8, 0.97), size=44, i="hudLevel", rich=True, bold=True),
+                label("LevelCaption", "Level", (0.2, 0.91), (0.8, 0.97), size=44, i="hudLevel", rich=True, bold=True,
+                      color=(0.35, 0.17, 0.06, 1)),
                 {"name": "Bar", "components": [rect((0.2, 0.885), (0.8, 0.905)),
                                                {"type": "Engine.Image", "color": [0, 0, 0, 0.35]}], "children": [
                     {"name": "Fill", "components": [rect((0, 0), (1, 1)),
@@ -202,17 +203,18 @@ def game_scene():
                     {"type": "Engine.Image", "color": [1, 0.84, 0.2, 1]}]},
                 {"name": "Coins", "components": [
                     rect((0.62, 0.915), (0.8, 0.945)),
-                    {"type": "Engine.RichText", "id": "coinLabel", "text": "0", "fontSize": 32, "alignment": "Right"},
+                    {"type": "Engine.RichText", "id": "coinLabel", "text": "0", "fontSize": 32, "alignment": "Right",
+                     "color": [0.35, 0.17, 0.06, 1]},
                     {"type": "GameAssets.Scripts.UI.CurrencyPopup", "currency": asset("wallet/Wallet"),
                      "currencyText": ref("coinLabel")}]}]}]}
 
     menu = {"name": "Menu", "id": "menu", "components": [
         rect((0, 0), (1, 1)), {"type": "MainMenuInput", "gameManager": asset("game/GameManager")}],
         "children": [
-            label("Title", "SLICEFALL", (0, 0.78), (1, 0.88), size=72, bold=True, color=(1, 0.95, 0.85, 1)),
-            label("TapToPlay", "Tap to play", (0, 0.2), (1, 0.27), size=48, bold=True),
-            label("Hint", "Hold to drop the knife, let go to stop.\nAvoid the dark steel.", (0.05, 0.1), (0.95, 0.18),
-                  size=28)]}
+            label("Title", "SLICEFALL", (0, 0.8), (1, 0.9), size=72, bold=True, color=(0.55, 0.25, 0.1, 1)),
+            label("TapToPlay", "Tap to play", (0, 0.1), (1, 0.17), size=52, bold=True, color=(0.3, 0.15, 0.05, 1)),
+            label("Hint", "Hold to drop the knife, let go to stop. Avoid the dark steel.", (0.05, 0.03), (0.95, 0.09),
+                  size=24, color=(0.3, 0.15, 0.05, 1))]}
 
     win = {"name": "WinPanel", "id": "winPanel", "active": False, "components": [
         rect((0, 0), (1, 1)), {"type": "Engine.Image", "color": [0.1, 0.35, 0.15, 0.6]}], "children": [
@@ -233,7 +235,7 @@ def game_scene():
         {"type": "GameAssets.Scripts.UI.TutorialPanel", "skipTutorialDuration": 3, "content": ref("tutorialContent"),
          "onGameStart": asset("events/GameStarted"), "onFirstTutorialShowed": asset("events/FirstTutorialShowed")}],
         "children": [dict(label("TutorialText", "Hold anywhere to slice", (0, 0.45), (1, 0.52), size=44, bold=True,
-                                color=(1, 1, 0.8, 1)), id="tutorialContent", active=False)]}
+                                color=(0.2, 0.45, 0.8, 1)), id="tutorialContent", active=False)]}
 
     canvas = {"name": "Canvas", "components": [rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}],
               "children": [menu, hud, tutorial, win, lose,
@@ -281,7 +283,7 @@ def game_scene():
          "sounds": [asset(f"sounds/{c}") for c in ["slice", "chop", "coin", "tap", "win", "lose"]]}]}
 
     entities = [
-        {"name": "Main Camera", "tag": "MainCamera", "transform": {"position": [0, 7.2, -19], "rotation": [6, 0, 0]},
+        {"name": "Main Camera", "tag": "MainCamera", "transform": {"position": [-8, 9, -20], "rotation": [8, 22, 0]},
          "components": [{"type": "Engine.Camera", "fieldOfView": 50, "backgroundColor": [0.98, 0.86, 0.68, 1]},
                         {"type": "TarnFramework.Game.AspectSetter.CameraAspectSetter",
                          "aspect": asset("settings/CameraAspect")}]},
@@ -336,8 +338,6 @@ def level_scene(number, items):
         {"name": "Board", "transform": {"position": [0, -0.2, 0]}, "components": [
             *mesh("Box", [7, 0.4, 3.2], "Board"), {"type": "Engine.BoxCollider", "size": [7, 0.4, 3.2]}]},
         {"name": "Backdrop", "transform": {"position": [0, 7, 3]}, "components": [*mesh("Box", [30, 30, 0.2], "Backdrop")]},
-        {"name": "Column", "transform": {"position": [0, 7, 0.7]}, "components": [
-            *mesh("Box", [0.08, 14, 0.08], "Handle")]},
         {"name": "FinishCylinder", "id": "cylinder", "layer": 7,
          "transform": {"position": [1.65, 0.32, 0], "rotation": [0, 0, 90]},
          "components": mesh("Cylinder", None, "Sausage", radius=0.3, height=3.4, segments=24)},
