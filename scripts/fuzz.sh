@@ -2,7 +2,8 @@
 # Builds the content fuzzer with clang (libFuzzer, ASan, UBSan) and runs it.
 #   scripts/fuzz.sh [SECONDS [LIBFUZZER FLAGS...]]   default 60 s; FUZZ_JOBS=N runs N processes at once
 # New interesting inputs collect in build/fuzz/corpus; crashes land in build/fuzz/crashes.
-# Seeds come from fuzz/corpus (valid content of every field kind and the tests' content).
+# Seeds come from fuzz/corpus (valid content of every field kind, the tests' content) and the shipped
+# content/ (its game types are unknown to the harness, so it exercises the file structure).
 set -euo pipefail
 
 seconds="${1:-60}"
@@ -29,4 +30,4 @@ if [[ "$jobs" -gt 1 ]]; then
   args+=(-fork="$jobs" -ignore_crashes=1)
 fi
 cd "$build"
-exec "$build/fuzz/content_fuzzer" "${args[@]}" "$@" "$build/corpus" "$root/fuzz/corpus"
+exec "$build/fuzz/content_fuzzer" "${args[@]}" "$@" "$build/corpus" "$root/fuzz/corpus" "$root/content"

@@ -40,7 +40,10 @@ TEST(FuzzSeedTest, TheHarnessLoadsValidContentOfEveryFieldKindWithoutErrors) {
 
 TEST(FuzzSeedTest, EverySeedLoadsOrFailsWithAContentError) {
     Fuzz::ContentHarness harness;
-    for (const auto& file : FilesIn(FUZZ_CORPUS)) {
+    std::vector<std::filesystem::path> seeds = FilesIn(FUZZ_CORPUS);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(SHIPPED_CONTENT))
+        if (entry.is_regular_file()) seeds.push_back(entry.path());
+    for (const auto& file : seeds) {
         SCOPED_TRACE(file.filename().string());
         EXPECT_NO_THROW(harness.Run(ReadFile(file)));
     }
