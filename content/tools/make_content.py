@@ -333,6 +333,24 @@ def obstacle(n, y, period, phase, distance=1.7, width=1.2):
          "period": period, "phase": phase}]}
 
 
+def roll(n, y, food, length=10.0):
+    # A tall log split by the knife: the roll hangs the knife under itself and bends both halves after
+    # its height (the deformers bend along their X axis, turned here to the log's length).
+    def half(side):
+        return {"name": "Right" if side > 0 else "Left", "id": f"roll{n}{'Right' if side > 0 else 'Left'}",
+                "transform": {"position": [0.3 * side, 0, 0]}, "components": [
+                    *mesh("Cylinder", None, food, radius=0.28, height=length, segments=16, rings=48),
+                    {"type": "Engine.BendDeformer", "settings": {
+                        "angle": 75 * side, "regionMin": 0, "regionMax": 3, "frame": [0, 0, 90]}},
+                    *([{"type": "Engine.Rigidbody", "settings": {"mass": 1, "isKinematic": True}},
+                       {"type": "Engine.BoxCollider", "size": [0.55, length, 0.9]}] if side > 0 else [])]}
+    return {"name": f"Roll{n}", "id": f"roll{n}", "transform": {"position": [0, y, 0]}, "components": [
+        {"type": "Engine.BoxCollider", "isTrigger": True, "size": [0.3, length + 0.4, 1.0]},
+        {"type": "Roll", "bendRight": ref(f"roll{n}Right", "BendDeformer"), "bendLeft": ref(f"roll{n}Left", "BendDeformer"),
+         "bendRightRigidbody": ref(f"roll{n}Right", "Rigidbody"), "gameConfigs": asset("game/GameConfigs")}],
+        "children": [half(1), half(-1)]}
+
+
 def level_scene(number, items):
     children = [
         {"name": "Board", "transform": {"position": [0, -0.2, 0]}, "components": [
@@ -354,6 +372,8 @@ def level_scene(number, items):
             children.append(piece(n, item[1], item[2]))
         elif kind == "block":
             children.append(block(n, item[1], item[2]))
+        elif kind == "roll":
+            children.append(roll(n, item[1], item[2]))
         elif kind == "finishfood":
             children.append(block(n, item[1], item[2], finish=True))
         elif kind == "obstacle":
@@ -369,8 +389,7 @@ def level_scene(number, items):
 LEVELS = [
     # Chapter 1: hold to slice.
     (12, [("piece", 9, "Tomato"), ("piece", 6.5, "Cucumber"), ("piece", 4, "Carrot")]),
-    (13, [("piece", 10, "Cheese"), ("piece", 8, "Tomato"), ("piece", 6, "Cucumber"), ("piece", 4, "Bread"),
-          ("piece", 2, "Carrot")]),
+    (14, [("piece", 12.8, "Cheese"), ("roll", 6.6, "Bread")]),
     (14, [("piece", 11, "Tomato"), ("block", 8, "Cheese"), ("piece", 5.5, "Cucumber"), ("block", 3, "Bread")]),
     (14, [("piece", 11, "Carrot"), ("obstacle", 7.5, 4.0, 0.0), ("block", 4, "Cheese")]),
     # Chapter 2: timing.
