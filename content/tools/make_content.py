@@ -234,7 +234,8 @@ def game_scene():
         rect((0, 0), (1, 1)),
         {"type": "GameAssets.Scripts.UI.TutorialPanel", "skipTutorialDuration": 3, "content": ref("tutorialContent"),
          "onGameStart": asset("events/GameStarted"), "onFirstTutorialShowed": asset("events/FirstTutorialShowed")}],
-        "children": [dict(label("TutorialText", "Hold anywhere to slice", (0, 0.45), (1, 0.52), size=44, bold=True,
+        "children": [dict(label("TutorialText", "Hold anywhere to slice.\nAt the bottom, press and hold again to chop.",
+                                (0.05, 0.44), (0.95, 0.56), size=34, bold=True,
                                 color=(0.2, 0.45, 0.8, 1)), id="tutorialContent", active=False)]}
 
     canvas = {"name": "Canvas", "components": [rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}],
@@ -359,8 +360,10 @@ def level_scene(number, items):
         {"name": "FinishCylinder", "id": "cylinder", "layer": 7,
          "transform": {"position": [1.65, 0.32, 0], "rotation": [0, 0, 90]},
          "components": mesh("Cylinder", None, "Sausage", radius=0.3, height=3.4, segments=24)},
-        {"name": "HoldTutorial", "id": "holdTutorial", "active": False,
-         "transform": {"position": [0, 1.6, -0.6]}, "components": mesh("Sphere", None, "Marker", radius=0.18)},
+        {"name": "HoldTutorial", "id": "holdTutorial", "active": False, "components": [
+            rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}], "children": [
+            label("HoldToChop", "Keep holding to chop!", (0, 0.36), (1, 0.42), size=40, bold=True,
+                  color=(0.2, 0.45, 0.8, 1))]},
         {"name": "Finish", "components": [
             {"type": "Finish", "finishCylinder": ref("cylinder"), "gameConfigs": asset("game/GameConfigs"),
              "gameManager": asset("game/GameManager"), "holdTutorial": ref("holdTutorial")}]}]
