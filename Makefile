@@ -3,7 +3,7 @@ PRESET ?= dev
 JOBS ?= $(shell nproc)
 BUILD_DIR = build/$(PRESET)
 
-.PHONY: deps configure build run test asan clean
+.PHONY: deps configure build run test asan fuzz clean
 
 deps:
 	@bash scripts/deps.sh
@@ -24,6 +24,10 @@ test: build
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+# Fuzzes the content loader for FUZZ_TIME seconds (clang and libFuzzer).
+fuzz:
+	@bash scripts/fuzz.sh $(or $(FUZZ_TIME),60)
 
 clean:
 	rm -rf build
