@@ -1,0 +1,141 @@
+// The shipped Game scene played in process by the bot: what its data wiring does around a win and a
+// loss (coins, analytics reports, the result panels and their buttons).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/Autoplay.h"
+#include "app/ContentRun.h"
+#include "app/InterfacePresses.h"
+#include "engine/audio/Audio.h"
+#include "engine/content/ContentLoader.h"
+#include "engine/core/Entity.h"
+#include "engine/core/Preferences.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneManager.h"
+#include "engine/input/InputModule.h"
+#include "engine/reflect/TypeRegistry.h"
+#include "engine/render/Renderer.h"
+#include "engine/services/Analytics.h"
+#include "engine/services/Haptics.h"
+
+using Engine::AnalyticsEvent;
+using GameAssets::Scripts::Bot::LevelResult;
+
+namespace {
+
+// The shipped content in a headless runtime, the bot at the finger, fresh progress.
+struct ShippedGame {
+    /// `progress`: preference keys and values stored before the content is loaded.
+    explicit ShippedGame(const std::string& mode, const std::vector<std::pair<std::string, int>>& progress = {})
+        : store(Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>())),
+          analytics(std::make_shared<Engine::RecordingAnalytics>()),
+          previousAnalytics(Engine::Analytics::Use(analytics)),
+          haptics(std::make_shared<Engine::RecordingHaptics>()),
+          previousHaptics(Engine::Haptics::Use(haptics)) {
+        for (const auto& [key, value] : progress) Engine::Preferences::SetInt(key, value);
+        Slicefall::RegisterProgramTypes(registry);
+        content = std::make_unique<Engine::ContentLoader>(registry, SLICEFALL_CONTENT);
+        Slicefall::UseContentResources(*content);
+        runtime.SetErrorHandler([this](std::exception_ptr e, const std::string& where) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception& ex) {
+                errors.push_back(where + ": " + ex.what());
+            }
+        });
+        input = &Engine::Input::InputModule::Install(runtime);
+        Slicefall::RouteFingerPressesToButtons(*input, runtime.Scenes(), nullptr);
+        bot = Slicefall::MakeBot(*content, *input, mode, [this](const LevelResult& r) { results.push_back(r); });
+        runtime.AddModule(std::make_unique<Engine::NullRenderer>());
+        runtime.AddModule(Engine::AudioSystem::Create(true));
+        Slicefall::AddContentModules(runtime);
+        runtime.Scenes().SetBuildList(content->BuildList());
+    }
+    ~ShippedGame() {
+        runtime.Scenes().UnloadAll();
+        Engine::Haptics::Use(previousHaptics);
+        Engine::Analytics::Use(previousAnalytics);
+        Engine::Preferences::UseStore(store);
+    }
+    /// Plays until `levels` results are in (or a generous frame limit passes).
+    void PlayLevels(std::size_t levels) {
+        for (int frame = 0; frame < 60 * 60 * static_cast<int>(levels) && results.size() < levels && errors.empty(); ++frame) {
+            bot->Update();
+            runtime.Step(1.0f / 60.0f);
+        }
+    }
+    /// Frames without the bot, for the wiring's delayed responses.
+    void Wait(int frames) { runtime.RunFrames(frames, 1.0f / 60.0f); }
+    bool Shown(const char* name) {
+        const Engine::Entity* e = runtime.Scenes().FindEntity(name);
+        return e && e->ActiveInHierarchy();
+    }
+
+    std::shared_ptr<Engine::PreferencesStore> store;
+    std::shared_ptr<Engine::RecordingAnalytics> analytics;
+    std::shared_ptr<Engine::AnalyticsSdk> previousAnalytics;
+    std::shared_ptr<Engine::RecordingHaptics> haptics;
+    std::shared_ptr<Engine::HapticsBackend> previousHaptics;
+    Engine::TypeRegistry registry;
+    std::unique_ptr<Engine::ContentLoader> content;
+    Engine::Runtime runtime;
+    Engine::Input::InputModule* input = nullptr;
+    std::unique_ptr<GameAssets::Scripts::Bot::AutoplayBot> bot;
+    std::vector<LevelResult> results;
+    std::vector<std::string> errors;
+};
+
+}  // namespace
+
+TEST(GameWiring, AWinIsReportedCreditedAndOpensTheNextLevel) {
+    ShippedGame game("bot");
+    game.runtime.Start();
+    EXPECT_TRUE(game.Shown("Menu"));
+    game.PlayLevels(1);
+    ASSERT_TRUE(game.errors.empty()) << game.errors.front();
+    ASSERT_EQ(game.results.size(), 1u);
+    EXPECT_TRUE(game.results[0].won);
+    EXPECT_EQ(game.results[0].coins, 10);
+    EXPECT_EQ(Engine::Preferences::GetInt("currency"), 10);
+
+    const auto& reports = game.analytics->Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].event, AnalyticsEvent::GameStarted);
+    EXPECT_EQ(reports[1].event, AnalyticsEvent::GameFinished);
+    EXPECT_TRUE(reports[1].completed);
+    EXPECT_EQ(reports[0].levelName, reports[1].levelName);
+    EXPECT_FALSE(game.haptics->Played().empty()) << "every cut taps";
+
+    // The bot pressed Next: the position advanced and the next level scene sits beside a fresh Game.
+    game.Wait(30);
+    EXPECT_EQ(Engine::Preferences::GetInt("level"), 1);
+    EXPECT_NE(game.runtime.Scenes().GetSceneByName("Level2"), nullptr);
+    EXPECT_EQ(game.runtime.Scenes().GetSceneByName("Level1"), nullptr);
+    EXPECT_TRUE(game.Shown("Menu"));
+    EXPECT_FALSE(game.Shown("WinPanel"));
+}
+
+TEST(GameWiring, ALossIsReportedEarnsNothingAndOffersRetry) {
+    // Straight to the second chapter's first level, where a held knife meets the obstacle.
+    ShippedGame game("hold", {{"chapter", 1}, {"level", 0}});
+    game.runtime.Start();
+    game.PlayLevels(1);
+    ASSERT_TRUE(game.errors.empty()) << game.errors.front();
+    ASSERT_EQ(game.results.size(), 1u);
+    EXPECT_FALSE(game.results[0].won);
+    EXPECT_EQ(game.results[0].level, "Level5");
+    EXPECT_EQ(game.results[0].coins, 0) << "a loss earns nothing";
+    const auto& reports = game.analytics->Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].event, AnalyticsEvent::GameFinished);
+    EXPECT_FALSE(reports[1].completed);
+
+    // Retry reloads the same level.
+    game.Wait(30);
+    EXPECT_EQ(Engine::Preferences::GetInt("chapter"), 1);
+    EXPECT_EQ(Engine::Preferences::GetInt("level"), 0);
+    EXPECT_NE(game.runtime.Scenes().GetSceneByName("Level5"), nullptr);
+    EXPECT_FALSE(game.Shown("LosePanel"));
+}
