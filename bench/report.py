@@ -101,15 +101,25 @@ def game_figures(results, program, content, workdir):
     else:
         cmd = base + ["--headless", "--autoplay", "--levels", str(len(levels))]
         code, wall, _, out = run_timed(cmd, workdir, 600)
-        frames = re.findall(r"(\d+) frames", out)
-        if code != 0 or not frames:
+        played = []
+        for line in out.splitlines():
+            try:
+                entry = json.loads(line)
+            except ValueError:
+                continue
+            if isinstance(entry, dict) and "level" in entry and "seconds" in entry:
+                played.append(entry)
+        if code != 0 or not played:
             not_measured(results, name, "sim s / wall s", goal,
                          "'%s' failed (exit %d): %s" % (" ".join(cmd[1:]), code, out.strip()[-200:]))
         else:
-            sim = int(frames[-1]) * FRAME_SECONDS
+            # The levels' own play time: the frames between levels are not counted, so this is a lower bound.
+            sim = sum(float(e["seconds"]) for e in played)
+            won = sum(1 for e in played if e.get("result") == "won")
             figure(results, name, round(sim / wall, 1), "sim s / wall s", goal,
-                   note="%d levels, %.1f simulated s in %.2f wall s (process start included); "
-                        "bare-Bullet peer: see 'code-built scene step'" % (len(levels), sim, wall))
+                   note="%d levels played (%d won), %.1f simulated s in %.2f wall s, process start and "
+                        "content load included; bare-Bullet peer: see 'code-built scene step'"
+                        % (len(played), won, sim, wall))
         code, rss, out = peak_rss(cmd, workdir, 600)
         name = "peak RSS headless, all levels"
         if code != 0 or rss is None:
@@ -149,7 +159,7 @@ def game_figures(results, program, content, workdir):
         not_measured(results, name, "MB", "<= 80 MB", "xvfb-run is not installed")
     else:
         cmd = ["/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"] + ["/usr/bin/time", "-f", "peak-rss-kb %M"] \
-            + base + ["--autoplay", "--levels", "1"]
+            + base + ["--autoplay", "--levels", "1", "--frames", "3600"]
         try:
             p = subprocess.run(cmd, cwd=workdir, capture_output=True, text=True, timeout=600)
             m = re.findall(r"peak-rss-kb (\d+)", p.stdout + p.stderr)
