@@ -50,10 +50,10 @@ MATERIALS = {
     "Tomato": {"shader": "Lit", "color": [0.9, 0.22, 0.2]},
     "Cucumber": {"shader": "Lit", "color": [0.3, 0.68, 0.3]},
     "Carrot": {"shader": "Lit", "color": [0.96, 0.47, 0.12]},
-    "Cheese": {"shader": "Lit", "color": [1.0, 0.82, 0.3]},
+    "Cheese": {"shader": "Lit", "color": [1.0, 0.93, 0.6]},
     "Bread": {"shader": "Lit", "color": [0.9, 0.72, 0.45]},
     "Sausage": {"shader": "Lit", "color": [0.75, 0.3, 0.25]},
-    "Gold": {"shader": "Lit", "color": [1.0, 0.85, 0.2]},
+    "Gold": {"shader": "Metal", "color": [1.0, 0.72, 0.1], "floats": [{"name": "_Glossiness", "value": 0.9}]},
     "Marker": {"shader": "Unlit", "color": [1.0, 1.0, 1.0, 0.8]},
 }
 
@@ -364,7 +364,8 @@ def level_scene(number, items):
             rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}], "children": [
             label("HoldToChop", "Keep holding to chop!", (0, 0.36), (1, 0.42), size=40, bold=True,
                   color=(0.2, 0.45, 0.8, 1))]},
-        {"name": "Finish", "components": [
+        # Tagged for the HUD's progress bar, which measures the knife's way down to it.
+        {"name": "Finish", "tag": "Finish", "transform": {"position": [0, 0.25, 0]}, "components": [
             {"type": "Finish", "finishCylinder": ref("cylinder"), "gameConfigs": asset("game/GameConfigs"),
              "gameManager": asset("game/GameManager"), "holdTutorial": ref("holdTutorial")}]}]
     n = 0
