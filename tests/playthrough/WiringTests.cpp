@@ -19,6 +19,9 @@
 #include "engine/render/Renderer.h"
 #include "engine/services/Analytics.h"
 #include "engine/services/Haptics.h"
+#include "game/gameplay/GameManager.h"
+#include "game/levels/LevelSystem.h"
+#include "game/ui/Currency.h"
 
 using Engine::AnalyticsEvent;
 using GameAssets::Scripts::Bot::LevelResult;
@@ -138,4 +141,27 @@ TEST(GameWiring, ALossIsReportedEarnsNothingAndOffersRetry) {
     EXPECT_EQ(Engine::Preferences::GetInt("level"), 0);
     EXPECT_NE(game.runtime.Scenes().GetSceneByName("Level5"), nullptr);
     EXPECT_FALSE(game.Shown("LosePanel"));
+}
+
+TEST(AutoplayBotWiring, EveryMissingAssetIsRefusedByName) {
+    Engine::Runtime runtime;
+    auto& input = Engine::Input::InputModule::Install(runtime);
+    TarnGame::GameManager manager;
+    GameAssets::Scripts::Level::GameLevelSystem levels;
+    Framework::Game::Currency::Currency wallet;
+    struct Case {
+        GameAssets::Scripts::Bot::BotDef def;
+        const char* field;
+    };
+    const Case cases[] = {{{.gameManager = nullptr, .levels = &levels, .wallet = &wallet}, "gameManager"},
+                          {{.gameManager = &manager, .levels = nullptr, .wallet = &wallet}, "levels"},
+                          {{.gameManager = &manager, .levels = &levels, .wallet = nullptr}, "wallet"}};
+    for (const Case& c : cases) {
+        try {
+            GameAssets::Scripts::Bot::AutoplayBot bot(input, c.def);
+            ADD_FAILURE() << "accepted a bot without " << c.field;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
+        }
+    }
 }
