@@ -404,8 +404,7 @@ LEVELS = [
     (15, [("piece", 12.5, "Tomato"), ("obstacle", 10.5, 2.0, 0.2), ("block", 8, "Sausage"),
           ("obstacle", 5.5, 2.0, 0.7), ("piece", 3, "Cheese")]),
     # Chapter 3: everything.
-    (15, [("block", 12.5, "Cheese"), ("obstacle", 10.5, 1.8, 0.0), ("obstacle", 8, 1.8, 0.5),
-          ("piece", 5.5, "Cucumber"), ("block", 3, "Bread")]),
+    (17, [("roll", 11.6, "Bread"), ("obstacle", 5, 1.8, 0.0), ("block", 2.6, "Cheese")]),
     (15, [("obstacle", 12, 1.6, 0.4), ("piece", 10, "Tomato"), ("obstacle", 7.5, 2.0, 0.1),
           ("block", 5, "Carrot"), ("obstacle", 2.5, 1.7, 0.6)]),
     (15, [("piece", 12.5, "Bread"), ("obstacle", 10.5, 1.6, 0.0), ("block", 8, "Cheese"),
