@@ -352,6 +352,34 @@ def roll(n, y, food, length=10.0):
         "children": [half(1), half(-1)]}
 
 
+def walker(n, y):
+    # A cook standing in the knife's path: the knife must not touch it, so the player walks it away
+    # with the stick (whose finger also drops the knife).
+    return [
+        {"name": "Cook", "id": "cook", "tag": "Obstacle", "transform": {"position": [0, y, 0]}, "components": [
+            {"type": "Engine.CharacterController", "id": "cookMover", "shape": {"radius": 0.3, "height": 1.2}},
+            {"type": "GameAssets.Scripts.CharacterInputHandler", "movementSpeed": 3, "controller": ref("cookMover"),
+             "joystick": ref("stick"), "onGameStart": asset("events/GameStarted"),
+             "onGameEnded": asset("events/GameEnded")}],
+         "children": [{"name": "Body", "components": mesh("Capsule", None, "Obstacle", radius=0.3, height=1.2)},
+                      {"name": "Hat", "transform": {"position": [0, 0.75, 0]},
+                       "components": mesh("Cylinder", None, "Marker", radius=0.22, height=0.3, segments=16)}]},
+        {"name": "StickCanvas", "components": [rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}],
+         "children": [
+             {"name": "Stick", "components": [
+                 rect((0, 0), (1, 1)),
+                 {"type": "Engine.JoystickPad", "id": "stick", "radius": 90, "restAnchor": [0.5, 0.2],
+                  "hideWhenIdle": False, "base": ref("stickBase"), "knob": ref("stickKnob")}], "children": [
+                 {"name": "Base", "components": [
+                     {"type": "Engine.RectTransform", "id": "stickBase", "anchorMin": [0, 0], "anchorMax": [0, 0],
+                      "offsetMin": [-90, -90], "offsetMax": [90, 90]},
+                     {"type": "Engine.Image", "color": [0.2, 0.2, 0.25, 0.35]}]},
+                 {"name": "Knob", "components": [
+                     {"type": "Engine.RectTransform", "id": "stickKnob", "anchorMin": [0, 0], "anchorMax": [0, 0],
+                      "offsetMin": [-40, -40], "offsetMax": [40, 40]},
+                     {"type": "Engine.Image", "color": [0.95, 0.95, 1, 0.8]}]}]}]}]
+
+
 def level_scene(number, items):
     children = [
         {"name": "Board", "transform": {"position": [0, -0.2, 0]}, "components": [
@@ -376,6 +404,8 @@ def level_scene(number, items):
             children.append(piece(n, item[1], item[2]))
         elif kind == "block":
             children.append(block(n, item[1], item[2]))
+        elif kind == "walker":
+            children.extend(walker(n, item[1]))
         elif kind == "roll":
             children.append(roll(n, item[1], item[2]))
         elif kind == "finishfood":
@@ -411,8 +441,10 @@ LEVELS = [
           ("obstacle", 6, 1.7, 0.3), ("obstacle", 3.5, 1.6, 0.8)]),
     (16, [("obstacle", 13, 1.6, 0.2), ("block", 11, "Sausage"), ("obstacle", 8.5, 1.7, 0.6),
           ("piece", 6.5, "Tomato"), ("obstacle", 4.5, 1.6, 0.0), ("block", 2.5, "Cheese")]),
+    # The stick: walk the cook out of the knife's way.
+    (14, [("piece", 11, "Tomato"), ("piece", 8, "Cucumber"), ("walker", 0.95)]),
 ]
-CHAPTERS = [4, 4, 4]
+CHAPTERS = [4, 4, 5]
 
 
 def main():

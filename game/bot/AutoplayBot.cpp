@@ -14,6 +14,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Ui.h"
+#include "game/character/CharacterInputHandler.h"
 #include "game/events/GameEvents.h"
 #include "game/gameplay/GameConfigs.h"
 #include "game/gameplay/FinishCut.h"
@@ -31,6 +32,9 @@ namespace {
 
 constexpr int kFinger = 7;
 constexpr int kButtonFinger = 8;
+// How far from the knife's line a walking character is led, and how far the finger drags to lead it.
+constexpr float kWalkerClearance = 1.2f;
+constexpr float kSteerPixels = 400;
 // Where the bot's finger touches: the middle of a portrait screen, away from every button.
 constexpr float kTouchX = 10, kTouchY = 10;
 
@@ -87,6 +91,7 @@ AutoplayBot::~AutoplayBot() {
 void AutoplayBot::SetFinger(bool down) {
     if (down == holding_) return;
     holding_ = down;
+    steering_ = false;
     if (down)
         input_.PushFingerDown(kFinger, kTouchX, kTouchY);
     else
@@ -126,6 +131,22 @@ void AutoplayBot::Update() {
         return;
     }
     SetFinger(def_.holdAlways || PathClear());
+    if (holding_ && !def_.holdAlways) SteerWalkers();
+}
+
+void AutoplayBot::SteerWalkers() {
+    // A walking character under the knife is led sideways with the stick the held finger has become,
+    // then the finger returns to where it went down and the character stops.
+    bool inPath = false;
+    Engine::Runtime::Current().Scenes().ForEachComponent([&](Engine::Component& c) {
+        auto* walker = dynamic_cast<CharacterInputHandler*>(&c);
+        if (walker && walker->IsActiveAndEnabled() && std::abs(walker->GetTransform().Position().x) < kWalkerClearance)
+            inPath = true;
+        return !inPath;
+    });
+    if (inPath == steering_) return;
+    steering_ = inPath;
+    input_.PushFingerMove(kFinger, kTouchX + (inPath ? kSteerPixels : 0.0f), kTouchY);
 }
 
 bool AutoplayBot::PathClear() const {

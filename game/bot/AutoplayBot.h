@@ -2,7 +2,8 @@
 // AutoplayBot: plays the game through the same finger a player uses. It holds while the blade's way
 // down is clear and lets go when a moving obstacle would be under the blade before the knife has passed
 // it (obstacles move as a pure function of time, so it asks them where they will be); at the finish it
-// holds until the cylinder has arrived. After a win or a loss it presses the panel's button.
+// holds until the cylinder has arrived. A walking character in the knife's way is led aside with the
+// stick the held finger drives. After a win or a loss it presses the panel's button.
 #include <functional>
 #include <optional>
 #include <string>
@@ -71,6 +72,7 @@ private:
     enum class Outcome { None, Won, Lost };
     void SetFinger(bool down);
     bool PathClear() const;
+    void SteerWalkers();
     void FinishLevel();
 
     Engine::Input::InputModule& input_;
@@ -78,7 +80,7 @@ private:
     Engine::Rx::Disposable wonSub_, lostSub_, startedSub_;
     Outcome outcome_ = Outcome::None;
     bool holding_ = false;
-    bool releaseForFinish_ = false;
+    bool steering_ = false;
     bool atFinish_ = false;
     double startedAt_ = 0;
     double endedAt_ = 0;

@@ -165,3 +165,22 @@ TEST(AutoplayBotWiring, EveryMissingAssetIsRefusedByName) {
         }
     }
 }
+
+TEST(GameWiring, TheCookInTheKnifesWayMustBeWalkedAsideWithTheStick) {
+    // The third chapter's last level: a walking cook stands under the knife.
+    const std::vector<std::pair<std::string, int>> atCook{{"chapter", 2}, {"level", 4}};
+    struct Case {
+        const char* mode;
+        bool won;
+    };
+    for (const Case c : {Case{"hold", false}, Case{"bot", true}}) {
+        SCOPED_TRACE(c.mode);
+        ShippedGame game(c.mode, atCook);
+        game.runtime.Start();
+        game.PlayLevels(1);
+        ASSERT_TRUE(game.errors.empty()) << game.errors.front();
+        ASSERT_EQ(game.results.size(), 1u);
+        EXPECT_EQ(game.results[0].level, "Level13");
+        EXPECT_EQ(game.results[0].won, c.won);
+    }
+}
