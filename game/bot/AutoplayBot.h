@@ -39,7 +39,8 @@ struct BotDef {
     TarnGame::GameManager* gameManager = nullptr;
     TarnGame::LevelSystem::LevelSystem* levels = nullptr;
     Framework::Game::Currency::Currency* wallet = nullptr;
-    /// Never lets go of the finger (the naive player).
+    /// Never lets go on the way down and never steers (the naive player). At the finish it still lifts
+    /// once and presses again, since the chop only starts on a press made there.
     bool holdAlways = false;
     /// Names of the entities whose Button the bot presses after a win and after a loss.
     std::string nextButton = "NextButton";
