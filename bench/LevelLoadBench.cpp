@@ -37,7 +37,8 @@ void LoadLevel(benchmark::State& state, const std::string& level) {
     for (auto _ : state) {
         state.PauseTiming();
         std::string firstError;
-        {
+        // A file that fails to load ends this level's figure, not the others'.
+        try {
             // The modules of a headless run, so the scenes' behaviours find what they need when activated.
             Engine::Runtime runtime;
             runtime.SetErrorHandler([&](std::exception_ptr e, const std::string& where) {
@@ -60,6 +61,8 @@ void LoadLevel(benchmark::State& state, const std::string& level) {
             state.PauseTiming();
             // Shows the load built something: the level's root entities.
             state.counters["root_entities"] = static_cast<double>(scene.RootEntities().size());
+        } catch (const std::exception& e) {
+            firstError = e.what();
         }
         if (!firstError.empty()) {
             state.SkipWithError((level + ": " + firstError).c_str());

@@ -8,7 +8,6 @@ import argparse
 import json
 import os
 import re
-import resource
 import statistics
 import subprocess
 import sys
@@ -51,18 +50,13 @@ def not_measured(results, name, unit, goal, why):
 
 
 def run_timed(cmd, cwd, timeout):
-    """Runs cmd; returns (exit code, wall seconds, peak RSS in MB of the child, output)."""
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    """Runs cmd; returns (exit code, wall seconds, output)."""
     start = time.perf_counter()
     try:
         p = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True, timeout=timeout)
     except (OSError, subprocess.TimeoutExpired) as e:
-        return -1, time.perf_counter() - start, None, str(e)
-    wall = time.perf_counter() - start
-    # ru_maxrss of children is the largest child so far; run the largest-memory commands in a fresh
-    # process (see peak_rss) when exactness matters.
-    after = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    return p.returncode, wall, (after / 1024.0 if after > before else None), p.stdout + p.stderr
+        return -1, time.perf_counter() - start, str(e)
+    return p.returncode, time.perf_counter() - start, p.stdout + p.stderr
 
 
 def peak_rss(cmd, cwd, timeout, env=None):
@@ -100,7 +94,7 @@ def game_figures(results, program, content, workdir):
         not_measured(results, name, "sim s / wall s", goal, "no level scenes in content/")
     else:
         cmd = base + ["--headless", "--autoplay", "--levels", str(len(levels))]
-        code, wall, _, out = run_timed(cmd, workdir, 600)
+        code, wall, out = run_timed(cmd, workdir, 600)
         played = []
         for line in out.splitlines():
             try:
@@ -137,7 +131,7 @@ def game_figures(results, program, content, workdir):
         walls = []
         failure = None
         for _ in range(5):
-            code, wall, _, out = run_timed(cmd, workdir, 60)
+            code, wall, out = run_timed(cmd, workdir, 60)
             if code != 0:
                 failure = "exit %d: %s" % (code, out.strip()[-200:])
                 break
@@ -172,11 +166,13 @@ def game_figures(results, program, content, workdir):
 
     name = "level scene load"
     runs = load_runs(workdir / "levels.json")
-    loads = {k: v for k, v in runs.items() if k.startswith("load/")}
+    loads = {k: v for k, v in runs.items() if k.startswith("load/") and not v.get("error_occurred")}
+    failed = sorted(k for k, v in runs.items() if k.startswith("load/") and v.get("error_occurred"))
     if loads:
         worst = max(loads.items(), key=lambda kv: seconds(kv[1]))
         figure(results, name, round(seconds(worst[1]) * 1000, 3), "ms", "<= 20 ms",
-               note="slowest of %d (%s)" % (len(loads), worst[0]))
+               note="slowest of %d (%s)%s" % (len(loads), worst[0],
+                                              "; failed to load: " + ", ".join(failed) if failed else ""))
     else:
         not_measured(results, name, "ms", "<= 20 ms",
                      "no level scenes to load" if not levels else "the level-load program did not run")
@@ -271,10 +267,11 @@ def main():
     parser.add_argument("--content", required=True)
     parser.add_argument("--out", required=True, help="results.json to write")
     args = parser.parse_args()
-    out = Path(args.results)
+    # The program runs inside the results folder, so every path is made absolute first.
+    out = Path(args.results).resolve()
     results = {}
     engine_figures(results, out)
-    game_figures(results, Path(args.program), Path(args.content), out)
+    game_figures(results, Path(args.program).resolve(), Path(args.content).resolve(), out)
     Path(args.out).write_text(json.dumps(results, indent=2) + "\n")
     print_table(results)
     print("wrote %s" % args.out)
