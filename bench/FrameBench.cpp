@@ -1,5 +1,6 @@
 // One frame of a code-built scene run headless: a floor, a pile of dynamic bodies, trigger zones, a
-// kinematic blade sweeping through them and behaviours acting every frame and every physics step.
+// kinematic blade sweeping through them, behaviours acting every frame and every physics step, and a
+// HUD laid out every frame.
 // Reports CPU time per frame, heap allocations per frame after the scene has settled into steady
 // play, and the simulation rate beside bare Bullet stepping the same bodies.
 #include <benchmark/benchmark.h>
@@ -27,6 +28,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Ui.h"
 #include "engine/tween/TweenModule.h"
 
 // Every heap allocation of the program goes through these, so a figure can count the ones a frame makes.
@@ -115,6 +117,23 @@ private:
     float phase_ = 0;
 };
 
+// A HUD's per-frame work: moves a progress bar's fill and lays out its rectangles on screen.
+class HudBar : public Behaviour {
+public:
+    void OnFrame() override {
+        fill_ = std::fmod(fill_ + Time::DeltaTime() * 0.25f, 1.0f);
+        Image* bar = GetEntity().GetComponent<Image>();
+        if (!bar) return;
+        bar->SetFillAmount(fill_);
+        const Rect rect = GetEntity().GetComponent<RectTransform>()->ScreenRect();
+        width += bar->FilledRect(rect).width;
+    }
+    double width = 0;
+
+private:
+    float fill_ = 0;
+};
+
 // Builds the scene into a fresh runtime with the modules a headless game run has.
 class SceneRun {
 public:
@@ -151,6 +170,19 @@ public:
         blade.AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
         blade.AddComponent<Sweeper>();
         for (int i = 0; i < kSpinners; ++i) scene.CreateEntity("Spinner" + std::to_string(i)).AddComponent<Spinner>();
+        Entity& canvas = scene.CreateEntity("Canvas");
+        canvas.AddComponent<Canvas>();
+        canvas.AddComponent<RectTransform>();
+        for (int i = 0; i < 4; ++i) {
+            Entity& panel = scene.CreateEntity("Panel" + std::to_string(i), &canvas);
+            auto& rect = panel.AddComponent<RectTransform>();
+            rect.SetAnchorMin({0.1f, 0.9f - 0.1f * static_cast<float>(i)});
+            rect.SetAnchorMax({0.9f, 0.95f - 0.1f * static_cast<float>(i)});
+            Entity& bar = scene.CreateEntity("Bar" + std::to_string(i), &panel);
+            bar.AddComponent<RectTransform>().offsetMin = {4, 4};
+            bar.AddComponent<Image>().fillMethod = FillMethod::Horizontal;
+            bars.push_back(&bar.AddComponent<HudBar>());
+        }
     }
 
     /// Touching pairs Bullet holds now, to show the scene still has contacts to report.
@@ -169,6 +201,7 @@ public:
 
     Runtime runtime;
     std::vector<ZoneCounter*> zones;
+    std::vector<HudBar*> bars;
 };
 
 // CPU per frame at 60 frames a second; the 20 ms physics step lands on most frames, not all.
@@ -197,6 +230,7 @@ void BM_Frame(benchmark::State& state) {
     state.counters["trigger_begins"] = static_cast<double>(run.TriggerBegins() - beginsBefore);
     state.counters["errors"] = static_cast<double>(run.runtime.ErrorCount());
     state.counters["manifolds"] = run.Manifolds();
+    state.counters["hud_laid_out"] = run.bars.front()->width > 0;
 }
 BENCHMARK(BM_Frame)->Name("frame/code-built-scene")->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

@@ -218,7 +218,7 @@ def engine_figures(results, out):
     run = frame.get("frame/code-built-scene")
     if run:
         figure(results, "CPU per frame, code-built scene", round(seconds(run) * 1e3, 4), "ms", "<= 1 ms",
-               note="36 bodies, 8 triggers, kinematic blade, 30 behaviours; 60 frames/s, 20 ms physics step")
+               note="36 bodies, 8 triggers, kinematic blade, 30 behaviours, a 4-bar HUD; 60 frames/s, 20 ms physics step")
         figure(results, "heap allocations per frame, steady play", round(run.get("allocs_per_frame", -1), 3),
                "allocations", "0", note="code-built scene, counted over the measured frames after 180 frames")
     else:
