@@ -3,7 +3,7 @@ PRESET ?= dev
 JOBS ?= $(shell nproc)
 BUILD_DIR = build/$(PRESET)
 
-.PHONY: deps configure build run test asan fuzz clean
+.PHONY: deps configure build run test asan fuzz bench clean
 
 deps:
 	@bash scripts/deps.sh
@@ -14,16 +14,30 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Opens the window when a display exists; without one, says so and lets the bot play the first levels.
 run: deps
 	@cmake --preset release >/dev/null
 	@cmake --build build/release -j $(JOBS) --target slicefall
-	@./build/release/app/slicefall $(ARGS)
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] || [ -n "$(ARGS)" ]; then \
+	  ./build/release/app/slicefall $(ARGS); \
+	else \
+	  echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset): the bot plays the first levels headless."; \
+	  ./build/release/app/slicefall --headless --autoplay --levels 3; \
+	fi
 
 test: build
 	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure
 
+# Every test under AddressSanitizer and UndefinedBehaviorSanitizer. Tests that drive the system's GL
+# stack (label "gl") run without leak detection: its drivers leak on unload, in code that is not ours.
 asan:
-	@$(MAKE) --no-print-directory test PRESET=asan
+	@$(MAKE) --no-print-directory build PRESET=asan
+	@cd build/asan && ctest -j $(JOBS) --output-on-failure -LE gl
+	@cd build/asan && ASAN_OPTIONS=detect_leaks=0 ctest -j $(JOBS) --output-on-failure -L gl
+
+# Builds in release mode and prints the table of figures (also written to bench/results.json).
+bench:
+	@bash scripts/bench.sh
 
 # Fuzzes the content loader for FUZZ_TIME seconds (clang and libFuzzer).
 fuzz:

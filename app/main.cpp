@@ -35,6 +35,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/services/Haptics.h"
+#include "game/services/LogController.h"
 
 // The build passes the source tree's content directory (the fallback when run from a build).
 #ifndef SLICEFALL_SOURCE_CONTENT_DIR
@@ -294,6 +295,8 @@ int main(int argc, char** argv) {
             RegisterProgramTypes(registry);
             loader = std::make_unique<Engine::ContentLoader>(registry, content);
             UseContentResources(*loader);
+            // The game's start-up logging: one line after the first scene, then the log is off.
+            TarnGame::LogController::Install();
         }
         Build build{loader.get(), {}};
         build.demo.clips = Engine::SynthesizeAllClips();

@@ -13,7 +13,7 @@ packages=(
   libegl-mesa0 libgl1-mesa-dri
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libbenchmark-dev libcgal-dev libboost-dev)
+  packages+=(libbenchmark-dev libcgal-dev libboost-dev python3 time xvfb xauth)
 fi
 
 missing=()

@@ -12,6 +12,8 @@ struct Malformed {
     const char* name;
     std::map<std::string, std::string> files;  // written over a small valid content tree
     const char* message;
+    // Test listings show the case's name rather than its bytes.
+    friend void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name; }
 };
 
 std::string Scene(const std::string& entities) { return R"({"entities": [)" + entities + "]}"; }
