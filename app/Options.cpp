@@ -65,6 +65,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
              o.dataDir = v;
              return {};
          }},
+        {"--analytics-endpoint",
+         [&](const std::string& v) -> std::string {
+             if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
+                 return "--analytics-endpoint needs an http:// or https:// address, not '" + v + "'";
+             o.analyticsEndpoint = v;
+             return {};
+         }},
         {"--seed",
          [&](const std::string& v) -> std::string {
              if (!ParseNumber(v, o.seed)) return "--seed needs a non-negative whole number, not '" + v + "'";
@@ -133,6 +140,7 @@ std::string Usage(std::string_view program) {
            "  --content DIR         load content from DIR\n"
            "  --data-dir DIR        keep progress in DIR\n"
            "  --reset-progress      forget stored progress before starting\n"
+           "  --analytics-endpoint URL  send analytics reports there (default: keep them queued locally)\n"
            "  --seed N              seed of the random generator (default 0)\n"
            "  --notch PX            simulate a notch hiding PX pixels at the top\n"
            "  --size WxH            window size (default 540x960)\n"

@@ -21,6 +21,8 @@ struct AppOptions {
     std::optional<int> levels;
     std::optional<std::string> contentDir;
     std::optional<std::string> dataDir;
+    /// Where analytics reports are sent (http or https); none keeps them queued in the data directory.
+    std::optional<std::string> analyticsEndpoint;
     bool resetProgress = false;
     /// Play the built-in demo scene instead of the content.
     bool demo = false;

@@ -34,7 +34,9 @@
 #include "engine/render/GlRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
+#include "engine/services/AnalyticsClient.h"
 #include "engine/services/Haptics.h"
+#include "engine/services/HttpClient.h"
 #include "game/services/LogController.h"
 
 // The build passes the source tree's content directory (the fallback when run from a build).
@@ -57,28 +59,48 @@ std::filesystem::path ExecutableDir(const char* argv0) {
     return std::filesystem::absolute(argv0).parent_path();
 }
 
-void OpenProgress(const AppOptions& options, bool interactive) {
+// Returns the data directory in use, if any.
+std::optional<std::filesystem::path> OpenProgress(const AppOptions& options, bool interactive) {
+    std::optional<std::filesystem::path> dir;
     if (options.dataDir || interactive) {
-        const std::filesystem::path dir =
-            options.dataDir ? std::filesystem::path(*options.dataDir) : Engine::SqlitePreferencesStore::DefaultDirectory();
-        std::filesystem::create_directories(dir);
-        Engine::Preferences::UseStore(std::make_shared<Engine::SqlitePreferencesStore>(Engine::SqlitePreferencesStore::FileIn(dir)));
+        dir = options.dataDir ? std::filesystem::path(*options.dataDir) : Engine::SqlitePreferencesStore::DefaultDirectory();
+        std::filesystem::create_directories(*dir);
+        Engine::Preferences::UseStore(std::make_shared<Engine::SqlitePreferencesStore>(Engine::SqlitePreferencesStore::FileIn(*dir)));
     } else {
         // Headless and screenshot runs leave the player's progress alone unless told where to keep theirs.
         Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>());
     }
     if (options.resetProgress) Engine::Preferences::DeleteAll();
+    return dir;
 }
 
 // What the runtime plays: content scenes when a loader is given, else the built-in demo.
 struct Build {
     Engine::ContentLoader* content = nullptr;
     DemoDef demo;
+    /// Where analytics reports queue; none: reports are discarded (runs that keep nothing).
+    std::optional<std::filesystem::path> dataDir;
+    std::optional<std::string> analyticsEndpoint;
 };
+
+// Analytics reports queue in the data directory and go to the endpoint, when one is given, from the
+// frame loop; a slow or absent network never holds a frame up.
+void InstallAnalytics(Engine::Runtime& runtime, const Build& build) {
+    if (!build.dataDir) return;
+    Engine::HttpClient* http = nullptr;
+    if (build.analyticsEndpoint) http = &runtime.AddModule(std::make_unique<Engine::HttpClient>());
+    Engine::AnalyticsClientDef def;
+    def.dataDirectory = *build.dataDir;
+    def.endpoint = build.analyticsEndpoint.value_or("");
+    auto client = std::make_shared<Engine::AnalyticsClient>(def, http);
+    runtime.AddModule(std::make_unique<Engine::AnalyticsModule>(client));
+    Engine::Analytics::Use(client);
+}
 
 void SetBuildList(Engine::Runtime& runtime, const Build& build) {
     if (build.content) {
         AddContentModules(runtime);
+        InstallAnalytics(runtime, build);
         runtime.Scenes().SetBuildList(build.content->BuildList());
         return;
     }
@@ -285,7 +307,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path content =
             ResolveContentDirectory(options, ExecutableDir(argv[0]), SLICEFALL_SOURCE_CONTENT_DIR);
         const bool interactive = !options.headless && !options.screenshot;
-        OpenProgress(options, interactive);
+        const std::optional<std::filesystem::path> dataDir = OpenProgress(options, interactive);
 
         // Content given on the command line is loaded (and its faults reported); the default content
         // is played once every scene it lists exists, the demo stands in until then.
@@ -298,7 +320,7 @@ int main(int argc, char** argv) {
             // The game's start-up logging: one line after the first scene, then the log is off.
             TarnGame::LogController::Install();
         }
-        Build build{loader.get(), {}};
+        Build build{loader.get(), {}, dataDir, options.analyticsEndpoint};
         build.demo.clips = Engine::SynthesizeAllClips();
         if (options.headless) return RunHeadless(options, build);
         if (options.screenshot) return RunScreenshot(options, build);

@@ -75,6 +75,8 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
         {{"--size", "10x10"}, "--size"},
         {{"--size", "wide"}, "--size"},
         {{"--headless", "--screenshot", "a.png"}, "--headless"},
+        {{"--analytics-endpoint", "ftp://reports"}, "--analytics-endpoint"},
+        {{"--analytics-endpoint="}, "--analytics-endpoint"},
     };
     for (const Case& c : cases) {
         const ParseResult r = ParseCommandLine(c.args);
@@ -83,10 +85,17 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
     }
 }
 
+TEST(CommandLine, AnalyticsEndpointTakesAnHttpAddress) {
+    const ParseResult r = ParseCommandLine({"--analytics-endpoint", "https://reports.example/v1"});
+    ASSERT_TRUE(r.Ok()) << r.error;
+    EXPECT_EQ(r.options.analyticsEndpoint, "https://reports.example/v1");
+    EXPECT_FALSE(ParseCommandLine({}).options.analyticsEndpoint.has_value());
+}
+
 TEST(CommandLine, UsageNamesEveryFlag) {
     const std::string usage = Usage("slicefall");
     for (const char* flag : {"--headless", "--autoplay", "--screenshot", "--frames", "--content", "--data-dir",
-                             "--reset-progress", "--seed", "--help", "--notch"})
+                             "--reset-progress", "--seed", "--help", "--notch", "--analytics-endpoint"})
         EXPECT_NE(usage.find(flag), std::string::npos) << flag;
 }
 

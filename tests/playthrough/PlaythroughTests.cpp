@@ -143,3 +143,19 @@ TEST_F(Playthrough, ProgressAndCoinsAreRestoredAfterARestart) {
     EXPECT_EQ(reset.levels[0]["level"], "Level1");
     EXPECT_EQ(reset.levels[0]["coins"], 10);
 }
+
+TEST_F(Playthrough, EveryStartAndEndIsQueuedAsAnAnalyticsReport) {
+    const PlayRun run = Play("", 2, Data());
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::ifstream queue(Data() / "analytics-queue.jsonl");
+    ASSERT_TRUE(queue) << "no analytics queue in the data directory";
+    std::vector<std::string> seen;
+    for (std::string line; std::getline(queue, line);) {
+        const json j = json::parse(line);
+        std::string entry = j["event"].get<std::string>() + " " + j["level"].get<std::string>();
+        if (j.contains("completed")) entry += j["completed"].get<bool>() ? " won" : " lost";
+        seen.push_back(entry);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"game_started Level0", "game_finished Level0 won",
+                                              "game_started Level1", "game_finished Level1 won"}));
+}
