@@ -3,7 +3,7 @@ PRESET ?= dev
 JOBS ?= $(shell nproc)
 BUILD_DIR = build/$(PRESET)
 
-.PHONY: deps configure build run test asan fuzz bench clean
+.PHONY: deps configure build run test asan fuzz bench soak clean
 
 deps:
 	@bash scripts/deps.sh
@@ -38,6 +38,10 @@ asan:
 # Builds in release mode and prints the table of figures (also written to bench/results.json).
 bench:
 	@bash scripts/bench.sh
+
+# The bot plays 100 and 1000 levels headless; peak memory may grow by 1 % at most.
+soak: deps
+	@bash scripts/soak.sh
 
 # Fuzzes the content loader for FUZZ_TIME seconds (clang and libFuzzer).
 fuzz:

@@ -159,3 +159,13 @@ TEST_F(Playthrough, EveryStartAndEndIsQueuedAsAnAnalyticsReport) {
     EXPECT_EQ(seen, (std::vector<std::string>{"game_started Level0", "game_finished Level0 won",
                                               "game_started Level1", "game_finished Level1 won"}));
 }
+
+// The long run: under the sanitizer build this is the soak that must end without a single finding
+// (any finding aborts the program, so the run would not complete).
+TEST_F(Playthrough, TwoHundredLevelsInARowAllEndWell) {
+    const PlayRun run = Play("", 200, Data());
+    ASSERT_EQ(run.status, 0) << run.output.substr(run.output.size() > 2000 ? run.output.size() - 2000 : 0);
+    EXPECT_EQ(run.levels.size(), 200u);
+    EXPECT_EQ(run.summary["won"], 200);
+    EXPECT_EQ(run.summary["lost"], 0);
+}
