@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,11 @@ std::optional<std::filesystem::path> OpenProgress(const AppOptions& options, boo
     std::optional<std::filesystem::path> dir;
     if (options.dataDir || interactive) {
         dir = options.dataDir ? std::filesystem::path(*options.dataDir) : Engine::SqlitePreferencesStore::DefaultDirectory();
-        std::filesystem::create_directories(*dir);
+        std::error_code ec;
+        std::filesystem::create_directories(*dir, ec);
+        if (ec || !std::filesystem::is_directory(*dir))
+            throw std::runtime_error("data directory " + dir->string() + ": cannot be used: " +
+                                     (ec ? ec.message() : std::string("not a directory")));
         Engine::Preferences::UseStore(std::make_shared<Engine::SqlitePreferencesStore>(Engine::SqlitePreferencesStore::FileIn(*dir)));
     } else {
         // Headless and screenshot runs leave the player's progress alone unless told where to keep theirs.

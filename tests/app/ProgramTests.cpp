@@ -97,6 +97,15 @@ TEST(Program, HelpExitsZero) {
     EXPECT_NE(r.output.find("--screenshot"), std::string::npos);
 }
 
+TEST(Program, AnUnusableDataDirectoryExitsOneNamingIt) {
+    const fs::path blocker = fs::temp_directory_path() / ("slicefall-blocker-" + std::to_string(::getpid()));
+    std::ofstream(blocker) << "a file, not a directory";
+    const RunResult r = RunProgram("--headless --frames 1 --data-dir '" + (blocker / "data").string() + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("data directory " + (blocker / "data").string()), std::string::npos) << r.output;
+    fs::remove(blocker);
+}
+
 TEST(Program, MissingContentDirectoryExitsOneNamingIt) {
     const RunResult r = RunProgram("--headless --frames 2 --content /nonexistent/slicefall-content");
     EXPECT_EQ(r.status, 1);
