@@ -92,8 +92,18 @@ def write_assets(level_count_by_chapter):
     write("assets/levels/LevelLoader.json", {
         "type": "GameAssets.Scripts.Level.LevelLoader", "levelSystem": asset("levels/GameLevels"),
         "onNextLevelLoaded": asset("events/NextLevelLoaded"), "zoning": asset("levels/Zoning")})
-    write("assets/levels/Zoning.json", {"type": "TarnFramework.Game.Level.Zoning", "elements": [],
-                                        "selectedZoningIndex": 0})
+    # One zone per chapter: the board's wood and the backdrop's colour change with it.
+    wood = [([0.72, 0.5, 0.3], [0.55, 0.35, 0.2]), ([0.85, 0.7, 0.5], [0.66, 0.5, 0.32]),
+            ([0.55, 0.36, 0.24], [0.38, 0.24, 0.15])]
+    write("assets/levels/Zoning.json", {"type": "TarnFramework.Game.Level.Zoning", "selectedZoningIndex": 0,
+        "elements": [
+            {"material": asset("materials/Board"), "materialProps": {
+                "textureChangeIsActive": True, "colorChangeIsActive": False,
+                "textures": [{"kind": "WoodGrain", "width": 128, "height": 64, "colorA": a, "colorB": b}
+                             for a, b in wood]}},
+            {"material": asset("materials/Backdrop"), "materialProps": {
+                "textureChangeIsActive": False, "colorChangeIsActive": True,
+                "colors": [[1, 1, 1], [0.8, 0.92, 1.05], [1.05, 0.85, 0.85]]}}]})
     write("assets/levels/Tutorials.json", {
         "type": "TarnFramework.Game.Level.TutorialManager", "levelSystem": asset("levels/GameLevels"),
         "tutorialData": [{"level": 0, "tutorialName": "hold", "onTutorialShowed": [
@@ -256,8 +266,7 @@ def game_scene():
                                             "onHappened": [call(loader, "LoadFirstLevel")]}]},
         listener("ShowKnifeWhenLevelReady", "events/NextLevelLoaded", [
             call(ref("finishCutter"), "SetActive", [True]),
-            call(asset("levels/Tutorials"), "Show"),
-            call(asset("levels/Zoning"), "Select")]),
+            call(asset("levels/Tutorials"), "Show")]),
         listener("HideMenuOnStart", "events/GameStarted", [
             call(ref("menu"), "SetActive", [False]), call(ref("hud"), "SetActive", [True]),
             call(reporter, "OnGameStart")]),
@@ -382,6 +391,9 @@ def walker(n, y):
 
 def level_scene(number, items):
     children = [
+        # Each level applies its chapter's zone as it starts.
+        {"name": "Zone", "components": [{"type": "TarnFramework.EventRaisers.StartRaiser", "onHappened": [
+            call(asset("levels/Zoning"), "SetZoningByIndex", [chapter_of(number)])]}]},
         {"name": "Board", "transform": {"position": [0, -0.2, 0]}, "components": [
             *mesh("Box", [7, 0.4, 3.2], "Board"), {"type": "Engine.BoxCollider", "size": [7, 0.4, 3.2]}]},
         {"name": "Backdrop", "transform": {"position": [0, 7, 3]}, "components": [*mesh("Box", [30, 30, 0.2], "Backdrop")]},
@@ -445,6 +457,16 @@ LEVELS = [
     (14, [("piece", 11, "Tomato"), ("piece", 8, "Cucumber"), ("walker", 0.95)]),
 ]
 CHAPTERS = [4, 4, 5]
+
+
+def chapter_of(number):
+    """The zero-based chapter of a one-based level number."""
+    first = 1
+    for chapter, count in enumerate(CHAPTERS):
+        if number < first + count:
+            return chapter
+        first += count
+    return len(CHAPTERS) - 1
 
 
 def main():

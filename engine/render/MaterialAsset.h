@@ -12,6 +12,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/mesh/Material.h"
+#include "engine/reflect/Values.h"
 
 namespace Engine {
 
@@ -81,6 +82,19 @@ public:
 
 protected:
     void OnCreated() override { Apply(); }
+};
+
+/// A field holding a shared material reads a reference to a MaterialAsset ({"asset": "materials/Board"})
+/// and takes that asset's material, so the field and every renderer given the asset share one material.
+template <>
+struct ValueReader<std::shared_ptr<Material>> {
+    static void Read(const nlohmann::json& value, std::shared_ptr<Material>& out, ReadContext& context);
+};
+
+/// A field holding a texture reads a procedural texture description (an Engine.TextureSpec object).
+template <>
+struct ValueReader<std::shared_ptr<Texture>> {
+    static void Read(const nlohmann::json& value, std::shared_ptr<Texture>& out, ReadContext& context);
 };
 
 }  // namespace Engine

@@ -61,18 +61,21 @@ void Zoning::SelectRandomZoning() {
 }  // namespace TarnFramework::Game::Level
 
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/render/MaterialAsset.h"
 #include "game/levels/Registration.h"
 
 namespace GameAssets::Scripts::Level {
 
 void RegisterZoningTypes(Engine::TypeRegistry& r) {
     using namespace TarnFramework::Game::Level;
-    // The material and its textures are engine resources with no content form yet; code sets them.
+    // The material is a reference to a material asset; textures are procedural texture descriptions.
     r.Record<MaterialProps>("TarnFramework.Game.Level.MaterialProps")
         .Field("colorChangeIsActive", &MaterialProps::colorChangeIsActive)
         .Field("textureChangeIsActive", &MaterialProps::textureChangeIsActive)
-        .Field("colors", &MaterialProps::colors);
+        .Field("colors", &MaterialProps::colors)
+        .Field("textures", &MaterialProps::textures);
     r.Record<ZoneElement>("TarnFramework.Game.Level.ZoneElement")
+        .Field("material", &ZoneElement::material)
         .Field("textureId", &ZoneElement::textureId)
         .Field("colorId", &ZoneElement::colorId)
         .Field("materialProps", &ZoneElement::materialProps);

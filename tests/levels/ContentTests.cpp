@@ -12,11 +12,14 @@
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/mesh/Texture.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/render/MaterialAsset.h"
 #include "game/events/Registration.h"
 #include "game/levels/LevelLoader.h"
 #include "game/levels/Registration.h"
 #include "game/levels/TutorialManager.h"
+#include "game/levels/Zoning.h"
 #include "game/ui/TutorialPanel.h"
 
 namespace fs = std::filesystem;
@@ -185,4 +188,35 @@ TEST(LevelContent, ABadTutorialEntryNamesTheFileAndField) {
         EXPECT_NE(what.find("BadTutorials.json"), std::string::npos) << what;
         EXPECT_NE(what.find("tutorialData[0].tutorialNmae"), std::string::npos) << what;
     }
+}
+
+// Zone elements name material assets: a zone change recolours and retextures the very material every
+// renderer given that asset draws with.
+TEST(LevelContent, ZoneElementsChangeTheMaterialsOfTheirMaterialAssets) {
+    ContentDir dir;
+    dir.Write("build.json", R"({"scenes": []})");
+    dir.Write("assets/materials/Board.json", R"({"type": "Engine.MaterialAsset", "color": [1, 1, 1]})");
+    dir.Write("assets/levels/Zoning.json", R"({"type": "TarnFramework.Game.Level.Zoning", "elements": [
+        {"material": {"asset": "materials/Board"}, "materialProps": {
+            "textureChangeIsActive": true, "colorChangeIsActive": true,
+            "colors": [[1, 0, 0], [0, 1, 0]],
+            "textures": [{"kind": "Checker", "width": 8, "height": 8},
+                         {"kind": "WoodGrain", "width": 16, "height": 4}]}}]})");
+    Engine::Runtime runtime;
+    Engine::TypeRegistry registry;
+    Relay::RegisterTypes(registry);
+    Engine::MaterialAsset::Register(registry);
+    RegisterTypes(registry);
+    Engine::ContentLoader content(registry, dir.Root());
+
+    auto& zoning = content.Assets().Load<TarnFramework::Game::Level::Zoning>("levels/Zoning");
+    const std::shared_ptr<Engine::Material>& board = content.Assets().Load<Engine::MaterialAsset>("materials/Board").Get();
+    EXPECT_EQ(zoning.Max(), 1);
+    zoning.SetZoningByIndex(1);
+    EXPECT_EQ(board->GetColor("Color_1419722C"), (Engine::Color{0, 1, 0, 1}));
+    ASSERT_NE(board->GetTexture("Texture2D_7500B967"), nullptr);
+    EXPECT_EQ(board->GetTexture("Texture2D_7500B967")->Width(), 16);
+    zoning.SetZoningByIndex(0);
+    EXPECT_EQ(board->GetColor("Color_1419722C"), (Engine::Color{1, 0, 0, 1}));
+    EXPECT_EQ(board->GetTexture("Texture2D_7500B967")->Width(), 8);
 }
