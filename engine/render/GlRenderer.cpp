@@ -74,12 +74,12 @@ void main() {
     vec3 halfway = normalize(toLight + toEye);
     vec3 rgb;
     if (u_mode == 2) {
-        float spec = pow(max(dot(n, halfway), 0.0), 64.0) * u_gloss * 1.6;
+        float specular = pow(max(dot(n, halfway), 0.0), 64.0) * u_gloss * 1.6;
         vec3 sky = mix(vec3(0.25, 0.27, 0.3), vec3(0.95, 0.97, 1.0), n.y * 0.5 + 0.5);
-        rgb = base.rgb * (u_ambient * 0.6 + u_lightColor * diffuse * 0.55) + sky * 0.3 * base.rgb + u_lightColor * spec;
+        rgb = base.rgb * (u_ambient * 0.6 + u_lightColor * diffuse * 0.55) + sky * 0.3 * base.rgb + u_lightColor * specular;
     } else {
-        float spec = pow(max(dot(n, halfway), 0.0), 24.0) * u_gloss * 0.5;
-        rgb = base.rgb * (u_ambient + u_lightColor * diffuse) + u_lightColor * spec;
+        float specular = pow(max(dot(n, halfway), 0.0), 24.0) * u_gloss * 0.5;
+        rgb = base.rgb * (u_ambient + u_lightColor * diffuse) + u_lightColor * specular;
     }
     o_color = vec4(rgb, base.a);
 }

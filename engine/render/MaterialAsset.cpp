@@ -11,19 +11,19 @@
 
 namespace Engine {
 
-std::shared_ptr<Texture> MakeTexture(const TextureSpec& spec) {
-    const int detail = std::max(1, static_cast<int>(std::lround(spec.detail)));
-    switch (spec.kind) {
+std::shared_ptr<Texture> MakeTexture(const TextureSpec& description) {
+    const int detail = std::max(1, static_cast<int>(std::lround(description.detail)));
+    switch (description.kind) {
         case ProceduralTextureKind::WoodGrain:
             return MakeWoodGrainTexture(
-                {.width = spec.width, .height = spec.height, .light = spec.colorA, .dark = spec.colorB, .rings = spec.detail, .seed = spec.seed});
+                {.width = description.width, .height = description.height, .light = description.colorA, .dark = description.colorB, .rings = description.detail, .seed = description.seed});
         case ProceduralTextureKind::Noise:
-            return MakeNoiseTexture({.width = spec.width, .height = spec.height, .frequency = detail, .low = spec.colorB,
-                                     .high = spec.colorA, .seed = spec.seed});
+            return MakeNoiseTexture({.width = description.width, .height = description.height, .frequency = detail, .low = description.colorB,
+                                     .high = description.colorA, .seed = description.seed});
         case ProceduralTextureKind::Checker:
             break;
     }
-    return MakeCheckerTexture({.width = spec.width, .height = spec.height, .cells = detail, .a = spec.colorA, .b = spec.colorB});
+    return MakeCheckerTexture({.width = description.width, .height = description.height, .cells = detail, .a = description.colorA, .b = description.colorB});
 }
 
 const std::shared_ptr<Material>& MaterialAsset::Get() const {
@@ -104,10 +104,10 @@ void ValueReader<std::shared_ptr<Texture>>::Read(const nlohmann::json& value, st
         out.reset();
         return;
     }
-    TextureSpec spec;
-    ReadInto(value, spec, context);
+    TextureSpec description;
+    ReadInto(value, description, context);
     try {
-        out = MakeTexture(spec);
+        out = MakeTexture(description);
     } catch (const std::invalid_argument& e) {
         context.Fail(e.what());
     }

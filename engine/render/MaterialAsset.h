@@ -32,8 +32,8 @@ struct TextureSpec {
     std::uint32_t seed = 1;
 };
 
-/// Makes the texture a spec describes; throws std::invalid_argument for a size out of range.
-std::shared_ptr<Texture> MakeTexture(const TextureSpec& spec);
+/// Makes the texture a description asks for; throws std::invalid_argument for a size out of range.
+std::shared_ptr<Texture> MakeTexture(const TextureSpec& description);
 
 struct NamedColor {
     std::string name;
