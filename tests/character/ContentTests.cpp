@@ -1,7 +1,8 @@
 // The character's types read from a content scene and wired the way a level wires them.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "support/ContentDir.h"
+
 
 #include <filesystem>
 #include <fstream>
@@ -37,25 +38,15 @@ constexpr const char* kScene = R"({"entities": [
      {"type": "CharacterAnimationHandler", "animator": {"ref": "animator"}}],
    "children": [{"name": "Body", "id": "body"}]}]})";
 
-class ContentDir {
+// The walking scene with the two game events it listens to.
+class ContentDir : public TestSupport::ContentDir {
 public:
-    ContentDir() : root_(fs::temp_directory_path() / ("slicefall-character-" + std::to_string(::getpid()))) {
-        fs::remove_all(root_);
+    ContentDir() {
         Write("build.json", R"({"scenes": ["Walk"]})");
         Write("assets/events/GameStarted.json", R"({"type": "Relay.GameEvent"})");
         Write("assets/events/GameEnded.json", R"({"type": "Relay.GameEvent"})");
         Write("scenes/Walk.json", kScene);
     }
-    ~ContentDir() { fs::remove_all(root_); }
-    const fs::path& Root() const { return root_; }
-
-private:
-    void Write(const std::string& relative, const std::string& text) {
-        const fs::path file = root_ / relative;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << text;
-    }
-    fs::path root_;
 };
 
 class CharacterContent : public ::testing::Test {

@@ -1,7 +1,8 @@
 // The gameplay and service types read from content files and wired the way scenes wire them.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "support/ContentDir.h"
+
 
 #include <filesystem>
 #include <fstream>
@@ -27,22 +28,7 @@ using GameAssets::Scripts::PoolingSystem;
 
 namespace {
 
-class ContentDir {
-public:
-    ContentDir() : root_(fs::temp_directory_path() / ("slicefall-gameplay-" + std::to_string(::getpid()))) {
-        fs::remove_all(root_);
-    }
-    ~ContentDir() { fs::remove_all(root_); }
-    void Write(const std::string& relative, const std::string& text) {
-        const fs::path file = root_ / relative;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << text;
-    }
-    const fs::path& Root() const { return root_; }
-
-private:
-    fs::path root_;
-};
+using TestSupport::ContentDir;
 
 void WriteGame(ContentDir& dir) {
     dir.Write("build.json", R"({"scenes": ["Game"]})");

@@ -1,7 +1,8 @@
 // The level types read from content files and wired the way the shipped scenes wire them.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "support/ContentDir.h"
+
 
 #include <filesystem>
 #include <fstream>
@@ -34,22 +35,7 @@ public:
     void OnActivated() override { onStart.Invoke(); }
 };
 
-class ContentDir {
-public:
-    ContentDir() : root_(fs::temp_directory_path() / ("slicefall-levels-" + std::to_string(::getpid()))) {
-        fs::remove_all(root_);
-    }
-    ~ContentDir() { fs::remove_all(root_); }
-    void Write(const std::string& relative, const std::string& text) {
-        const fs::path file = root_ / relative;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << text;
-    }
-    const fs::path& Root() const { return root_; }
-
-private:
-    fs::path root_;
-};
+using TestSupport::ContentDir;
 
 void WriteGame(ContentDir& dir) {
     dir.Write("build.json", R"({"scenes": ["Game", "Level1", "Level2"]})");

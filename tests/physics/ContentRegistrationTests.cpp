@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "Recorder.h"
+#include "support/ContentDir.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
@@ -12,23 +10,11 @@
 #include "engine/reflect/TypeRegistry.h"
 
 using namespace Engine;
-namespace fs = std::filesystem;
 
-namespace {
-struct TempContent {
-    fs::path root;
-    TempContent() {
-        char tmpl[] = "/tmp/slicefall-physics-content-XXXXXX";
-        root = mkdtemp(tmpl);
-        fs::create_directories(root / "scenes");
-    }
-    ~TempContent() { fs::remove_all(root); }
-    void Write(const std::string& rel, const std::string& text) const { std::ofstream(root / rel) << text; }
-};
-}  // namespace
+using TestSupport::ContentDir;
 
 TEST(PhysicsContent, ScenesGiveEntitiesBodiesAndCollidersWithTheirSettings) {
-    TempContent content;
+    ContentDir content;
     content.Write("build.json", R"({"scenes": ["Drop"]})");
     content.Write("scenes/Drop.json", R"({"entities": [
       {"name": "Floor", "transform": {"position": [0, -0.5, 0]},
@@ -46,7 +32,7 @@ TEST(PhysicsContent, ScenesGiveEntitiesBodiesAndCollidersWithTheirSettings) {
     TestSupport::QuietRuntime q;
     TypeRegistry registry;
     RegisterPhysicsTypes(registry);
-    ContentLoader loader(registry, content.root);
+    ContentLoader loader(registry, content.Root());
     q.runtime.Scenes().SetBuildList(loader.BuildList());
     Scene& scene = q.runtime.Scenes().LoadSceneNow("Drop");
 

@@ -1,10 +1,10 @@
 // Raisers created and wired from content files, the way scenes use them.
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "RaisersFixture.h"
+#include "support/ContentDir.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/SceneManager.h"
 #include "game/events/GameEvents.h"
@@ -15,22 +15,7 @@ using namespace RaisersTest;
 
 namespace {
 
-class ContentDir {
-public:
-    ContentDir() : root_(fs::temp_directory_path() / ("slicefall-raisers-" + std::to_string(::getpid()))) {
-        fs::remove_all(root_);
-    }
-    ~ContentDir() { fs::remove_all(root_); }
-    void Write(const std::string& relative, const std::string& text) {
-        const fs::path file = root_ / relative;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << text;
-    }
-    const fs::path& Root() const { return root_; }
-
-private:
-    fs::path root_;
-};
+using TestSupport::ContentDir;
 
 void WriteContent(ContentDir& dir) {
     dir.Write("build.json", R"({"scenes": ["Wiring"]})");

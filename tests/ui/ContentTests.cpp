@@ -1,7 +1,8 @@
 // The interface types read from content files and wired the way a scene wires them.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "support/ContentDir.h"
+
 
 #include <filesystem>
 #include <fstream>
@@ -28,22 +29,7 @@ using Framework::Game::Currency::Currency;
 
 namespace {
 
-class ContentDir {
-public:
-    ContentDir() : root_(fs::temp_directory_path() / ("slicefall-ui-" + std::to_string(::getpid()))) {
-        fs::remove_all(root_);
-    }
-    ~ContentDir() { fs::remove_all(root_); }
-    void Write(const std::string& relative, const std::string& text) {
-        const fs::path file = root_ / relative;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << text;
-    }
-    const fs::path& Root() const { return root_; }
-
-private:
-    fs::path root_;
-};
+using TestSupport::ContentDir;
 
 void WriteGame(ContentDir& dir) {
     dir.Write("build.json", R"({"scenes": ["Game"]})");
