@@ -36,8 +36,8 @@ struct Span {
     std::vector<int> steps;
 };
 
-class Data : public Engine::DataAsset {
-public:
+// The plain fields both the asset and the component carry.
+struct Kinds {
     bool flag = false;
     std::int8_t tiny = 0;
     std::uint8_t byte = 0;
@@ -62,17 +62,6 @@ public:
     std::vector<std::string> names;
     std::vector<Span> spans;
     Span span;
-    Engine::Ref<Data> next{this, "next"};
-    Engine::Ref<Engine::EntityTemplate> shape{this, "shape"};
-    std::vector<Engine::Handle<Data>> others;
-    Engine::CallbackList<> onEmpty;
-    Engine::CallbackList<int> onValue;
-    Engine::CallbackList<int, std::string> onPair;
-
-    void Add(int amount) { count += amount; }
-    void Name(const std::string& text) { label = text; }
-    void Both(int amount, const std::string& text) { count += amount, label = text; }
-    void Link(Data* other) { if (other) others.emplace_back(other); }
 
     template <class T>
     static void Fields(Engine::ClassBuilder<T>& b) {
@@ -87,32 +76,23 @@ public:
     }
 };
 
-class Part : public Engine::Behaviour {
+class Data : public Engine::DataAsset, public Kinds {
 public:
-    bool flag = false;
-    std::int8_t tiny = 0;
-    std::uint8_t byte = 0;
-    std::int16_t shortInt = 0;
-    std::uint16_t shortUnsigned = 0;
-    std::int32_t count = 0;
-    std::uint32_t unsignedCount = 0;
-    std::int64_t big = 0;
-    std::uint64_t bigUnsigned = 0;
-    float ratio = 0;
-    double precise = 0;
-    std::string label;
-    char16_t glyph = u'a';
-    Engine::Vector2 v2{};
-    Engine::Vector3 v3{};
-    Engine::Vector4 v4{};
-    Engine::Quaternion turn{1, 0, 0, 0};
-    Engine::Color tint{};
-    Engine::Rect area{};
-    Mode mode = Mode::Off;
-    std::vector<float> samples;
-    std::vector<std::string> names;
-    std::vector<Span> spans;
-    Span span;
+    Engine::Ref<Data> next{this, "next"};
+    Engine::Ref<Engine::EntityTemplate> shape{this, "shape"};
+    std::vector<Engine::Handle<Data>> others;
+    Engine::CallbackList<> onEmpty;
+    Engine::CallbackList<int> onValue;
+    Engine::CallbackList<int, std::string> onPair;
+
+    void Add(int amount) { count += amount; }
+    void Name(const std::string& text) { label = text; }
+    void Both(int amount, const std::string& text) { count += amount, label = text; }
+    void Link(Data* other) { if (other) others.emplace_back(other); }
+};
+
+class Part : public Engine::Behaviour, public Kinds {
+public:
     Engine::Ref<Data> data{this, "data"};
     Engine::Ref<Part> peer{this, "peer"};
     Engine::Ref<Engine::Entity> buddy{this, "buddy"};
@@ -132,13 +112,13 @@ void Register(Engine::TypeRegistry& r) {
     r.Record<Span>("Fuzz.Span")
         .Field("from", &Span::from).Field("to", &Span::to).Field("mode", &Span::mode).Field("steps", &Span::steps);
     auto data = r.Asset<Data>("Fuzz.Data");
-    Data::Fields(data);
+    Kinds::Fields(data);
     data.Field("next", &Data::next).Field("shape", &Data::shape).Field("others", &Data::others)
         .Field("onEmpty", &Data::onEmpty).Field("onValue", &Data::onValue).Field("onPair", &Data::onPair)
         .Operation("Add", &Data::Add).Operation("Name", &Data::Name).Operation("Both", &Data::Both)
         .Operation("Link", &Data::Link);
     auto part = r.Component<Part>("Fuzz.Part");
-    Data::Fields(part);
+    Kinds::Fields(part);
     part.Field("data", &Part::data).Field("peer", &Part::peer).Field("buddy", &Part::buddy)
        .Field("shape", &Part::shape).Field("peers", &Part::peers)
         .Field("onEmpty", &Part::onEmpty).Field("onValue", &Part::onValue).Field("onPair", &Part::onPair)

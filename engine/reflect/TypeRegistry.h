@@ -53,11 +53,13 @@ public:
         field.typeName = detail::TypeNameOf<M>();
         field.shape = detail::ShapeOf<M>();
         field.read = [member](void* self, const nlohmann::json& value, ReadContext& context) {
-            C* instance;
-            if constexpr (std::is_base_of_v<Object, C>)
-                instance = static_cast<C*>(static_cast<Object*>(self));
+            // Through T first: a member of a second (non-object) base sits at an offset from T.
+            T* typed;
+            if constexpr (std::is_base_of_v<Object, T>)
+                typed = static_cast<T*>(static_cast<Object*>(self));
             else
-                instance = static_cast<C*>(self);
+                typed = static_cast<T*>(self);
+            C* instance = typed;
             ReadInto(value, instance->*member, context);
         };
         info_.AddField(std::move(field));
