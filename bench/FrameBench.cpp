@@ -245,10 +245,15 @@ void BM_EngineStep(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineStep)->Name("step/engine")->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-// Bare Bullet: the same floor, bodies, trigger objects and kinematic blade, stepped directly.
+// Bare Bullet: the same floor, bodies, trigger objects and kinematic blade, stepped directly, with the
+// shapes a plain Bullet program gives them (a sphere or a box each, as the engine now does for a body
+// of one collider). The blade meets the trigger zones as the engine's does, through filter groups.
+// `canSleep` lets resting bodies deactivate, Bullet's default; the engine keeps every body awake, so
+// the like-for-like peer does not.
 class BareWorld {
 public:
-    BareWorld() : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration) {
+    explicit BareWorld(bool canSleep)
+        : canSleep_(canSleep), dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration) {
         world.setGravity({0, -9.81f, 0});
         AddStatic(std::make_unique<btBoxShape>(btVector3(15, 0.5f, 15)), {0, -0.5f, 0}, false);
         for (int i = 0; i < 4; ++i) {
@@ -270,7 +275,8 @@ public:
             AddStatic(std::make_unique<btBoxShape>(btVector3(0.25f, 0.5f, 3)), {p.x, p.y, p.z}, true);
         }
         const Vector3 b = BladePosition(0);
-        blade = AddBody(std::make_unique<btBoxShape>(btVector3(0.1f, 0.5f, 3)), 0, {0, 0, 0}, {b.x, b.y, b.z});
+        blade = AddBody(std::make_unique<btBoxShape>(btVector3(0.1f, 0.5f, 3)), 0, {0, 0, 0}, {b.x, b.y, b.z},
+                        btBroadphaseProxy::KinematicFilter, btBroadphaseProxy::DefaultFilter | btBroadphaseProxy::SensorTrigger);
         blade->setCollisionFlags(blade->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         blade->setActivationState(DISABLE_DEACTIVATION);
     }
@@ -297,27 +303,40 @@ public:
             n += dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0;
         return n;
     }
+    int Sleeping() const {
+        int n = 0;
+        for (const auto& body : bodies) n += body->getActivationState() == ISLAND_SLEEPING;
+        return n;
+    }
 
 private:
-    btRigidBody* AddBody(std::unique_ptr<btCollisionShape> shape, float mass, const btVector3& inertia,
-                         const btVector3& at) {
+    btRigidBody* AddBody(std::unique_ptr<btCollisionShape> shape, float mass, const btVector3& inertia, const btVector3& at,
+                         int group = btBroadphaseProxy::DefaultFilter, int mask = btBroadphaseProxy::AllFilter) {
         motions.push_back(std::make_unique<btDefaultMotionState>(btTransform(btQuaternion::getIdentity(), at)));
         bodies.push_back(std::make_unique<btRigidBody>(
             btRigidBody::btRigidBodyConstructionInfo(mass, motions.back().get(), shape.get(), inertia)));
+        if (!canSleep_) bodies.back()->setActivationState(DISABLE_DEACTIVATION);
         shapes.push_back(std::move(shape));
-        world.addRigidBody(bodies.back().get());
+        world.addRigidBody(bodies.back().get(), group, mask);
         return bodies.back().get();
     }
+    // Triggers meet moving bodies (dynamic ones and the kinematic blade), never the other statics.
     void AddStatic(std::unique_ptr<btCollisionShape> shape, const btVector3& at, bool trigger) {
         auto object = std::make_unique<btCollisionObject>();
         object->setCollisionShape(shape.get());
         object->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
-        if (trigger) object->setCollisionFlags(object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        world.addCollisionObject(object.get());
+        if (trigger) {
+            object->setCollisionFlags(object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            world.addCollisionObject(object.get(), btBroadphaseProxy::SensorTrigger,
+                                     btBroadphaseProxy::DefaultFilter | btBroadphaseProxy::KinematicFilter);
+        } else {
+            world.addCollisionObject(object.get());
+        }
         shapes.push_back(std::move(shape));
         statics.push_back(std::move(object));
     }
 
+    bool canSleep_;
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher;
     btDbvtBroadphase broadphase;
@@ -331,15 +350,23 @@ private:
     double time = 0;
 };
 
-void BM_BareBulletStep(benchmark::State& state) {
-    BareWorld world;
+void BareBulletSteps(benchmark::State& state, bool canSleep) {
+    BareWorld world(canSleep);
     for (int i = 0; i < kWarmUpFrames; ++i) world.Step();
     for (auto _ : state) world.Step();
     state.counters["manifolds"] = world.Manifolds();
+    state.counters["sleeping"] = world.Sleeping();
     state.counters["sim_seconds_per_second"] =
         benchmark::Counter(kFixedStep * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+// The peer of step/engine: every body awake, as the engine keeps them.
+void BM_BareBulletStep(benchmark::State& state) { BareBulletSteps(state, false); }
 BENCHMARK(BM_BareBulletStep)->Name("peer/bullet-step")->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// Bullet's default, resting bodies put to sleep: what the engine's never-sleeping bodies cost beside it.
+void BM_BareBulletStepSleeping(benchmark::State& state) { BareBulletSteps(state, true); }
+BENCHMARK(BM_BareBulletStepSleeping)->Name("peer/bullet-step-sleeping")->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "engine/core/Entity.h"
 #include "engine/core/Errors.h"
@@ -9,6 +12,7 @@
 #include "engine/physics/BulletGlue.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/SettingChecks.h"
 
 namespace Engine {
 namespace {
@@ -54,9 +58,25 @@ private:
 };
 }  // namespace
 
+namespace {
+// What is wrong with the mover's settings, as (field, problem), or nothing; the same rules for code and content.
+std::optional<std::pair<const char*, std::string>> FindProblem(const CharacterControllerDef& d) {
+    const char* kRule = "radius must be positive, height and skin width non-negative, all finite";
+    if (!std::isfinite(d.radius) || !(d.radius > 0)) return std::pair{"shape.radius", std::string(kRule)};
+    if (!std::isfinite(d.height) || !(d.height >= 0)) return std::pair{"shape.height", std::string(kRule)};
+    if (!std::isfinite(d.skinWidth) || !(d.skinWidth >= 0)) return std::pair{"shape.skinWidth", std::string(kRule)};
+    if (auto problem = detail::FiniteProblem(d.slopeLimit, "slope limit")) return std::pair{"shape.slopeLimit", *problem};
+    return std::nullopt;
+}
+}  // namespace
+
 CharacterController::CharacterController(CharacterControllerDef def) : Collider(false, def.center), def_(def) {
-    if (!(def.radius > 0) || !(def.height >= 0) || !(def.skinWidth >= 0) || !std::isfinite(def.slopeLimit))
-        throw EngineError("character controller: radius must be positive, height and skin width non-negative");
+    if (auto problem = FindProblem(def)) throw EngineError("character controller: " + problem->second);
+}
+
+void CharacterController::CheckSettings() const {
+    Collider::CheckSettings();
+    if (auto problem = FindProblem(def_)) detail::ThrowBadSetting(*this, problem->first, problem->second);
 }
 
 std::unique_ptr<btCollisionShape> CharacterController::BuildShape(const Vector3& scale) {

@@ -37,6 +37,7 @@ private:
     friend struct PhysicsTypeAccess;
     std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale) override;
     bool JoinsBodies() const override { return false; }
+    void CheckSettings() const override;
 
     CharacterControllerDef def_;
     bool grounded_ = false;

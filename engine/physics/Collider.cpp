@@ -11,20 +11,26 @@
 #include "engine/physics/BulletGlue.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/SettingChecks.h"
 
 namespace Engine {
 namespace {
 constexpr float kMinExtent = 1e-4f;
 
 float Positive(float value, const char* what) {
-    if (!std::isfinite(value) || value < 0)
-        throw EngineError(std::string("collider: ") + what + " must be a finite, non-negative number");
+    if (auto problem = detail::SizeProblem(value, what)) throw EngineError("collider: " + *problem);
     return value;
+}
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+Vector3 FiniteCenter(const Vector3& c) {
+    if (!Finite(c)) throw EngineError("collider: center must be finite");
+    return c;
 }
 float MaxOf(float a, float b) { return std::max(std::abs(a), std::abs(b)); }
 }  // namespace
 
-Collider::Collider(bool isTrigger, const Vector3& center) : isTrigger_(isTrigger), center_(center) {}
+
+Collider::Collider(bool isTrigger, const Vector3& center) : isTrigger_(isTrigger), center_(FiniteCenter(center)) {}
 
 Collider::~Collider() = default;
 
@@ -35,7 +41,7 @@ void Collider::SetTrigger(bool on) {
 }
 
 void Collider::SetCenter(const Vector3& c) {
-    center_ = c;
+    center_ = FiniteCenter(c);
     ShapeChanged();
 }
 
@@ -48,7 +54,13 @@ Rigidbody* Collider::AttachedRigidbody() const {
 
 Vector3 Collider::WorldCenter() const { return GetTransform().TransformPoint(center_); }
 
+void Collider::CheckSettings() const {
+    if (!Finite(center_)) detail::ThrowBadSetting(*this, "center", "center must be finite");
+}
+
 void Collider::OnActivated() {
+    // A collider with a setting no shape can have stays out of the world.
+    CheckSettings();
     world_ = &PhysicsWorld::Current();
     world_->AddCollider(*this);
 }
@@ -67,6 +79,11 @@ void BoxCollider::SetSize(const Vector3& size) {
     ShapeChanged();
 }
 
+void BoxCollider::CheckSettings() const {
+    Collider::CheckSettings();
+    for (int axis = 0; axis < 3; ++axis) detail::CheckSetting(*this, "size", detail::SizeProblem(size_[axis], "box size"));
+}
+
 std::unique_ptr<btCollisionShape> BoxCollider::BuildShape(const Vector3& scale) {
     const Vector3 half = glm::max(size_ * scale * 0.5f, Vector3(kMinExtent));
     return std::make_unique<btBoxShape>(detail::ToBt(half));
@@ -79,6 +96,11 @@ SphereCollider::SphereCollider(SphereColliderDef def) : Collider(def.isTrigger, 
 void SphereCollider::SetRadius(float radius) {
     radius_ = Positive(radius, "sphere radius");
     ShapeChanged();
+}
+
+void SphereCollider::CheckSettings() const {
+    Collider::CheckSettings();
+    detail::CheckSetting(*this, "radius", detail::SizeProblem(radius_, "sphere radius"));
 }
 
 std::unique_ptr<btCollisionShape> SphereCollider::BuildShape(const Vector3& scale) {
@@ -99,6 +121,12 @@ void CapsuleCollider::SetRadius(float radius) {
 void CapsuleCollider::SetHeight(float height) {
     def_.height = Positive(height, "capsule height");
     ShapeChanged();
+}
+
+void CapsuleCollider::CheckSettings() const {
+    Collider::CheckSettings();
+    detail::CheckSetting(*this, "shape.radius", detail::SizeProblem(def_.radius, "capsule radius"));
+    detail::CheckSetting(*this, "shape.height", detail::SizeProblem(def_.height, "capsule height"));
 }
 
 std::unique_ptr<btCollisionShape> CapsuleCollider::BuildShape(const Vector3& scale) {

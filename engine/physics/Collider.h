@@ -31,6 +31,8 @@ public:
 
     /// The body this collider belongs to: the nearest active one on its entity or above; null if none.
     Rigidbody* AttachedRigidbody() const;
+    /// The body the physics world moves this collider with, as of its last sync (no search); null if none.
+    Rigidbody* SimulatedRigidbody() const { return body_; }
     /// World position of the shape's centre.
     Vector3 WorldCenter() const;
 
@@ -40,6 +42,9 @@ protected:
     void OnDeactivated() override;
     /// Marks the shape for rebuilding before the next step or query.
     void ShapeChanged();
+    /// Throws EngineError naming the entity and the field for a setting no shape can have. Content
+    /// writes settings straight into the fields, so they are checked when the collider activates.
+    virtual void CheckSettings() const;
     /// Storage a triangle-mesh shape points into; outlives the shape built from it.
     std::unique_ptr<btTriangleMesh> triangleData_;
     PhysicsWorld* world_ = nullptr;               // the world it joined, while active
@@ -85,6 +90,7 @@ public:
 private:
     friend struct PhysicsTypeAccess;
     std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale) override;
+    void CheckSettings() const override;
     Vector3 size_;
 };
 
@@ -103,6 +109,7 @@ public:
 private:
     friend struct PhysicsTypeAccess;
     std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale) override;
+    void CheckSettings() const override;
     float radius_;
 };
 
@@ -128,6 +135,7 @@ public:
 private:
     friend struct PhysicsTypeAccess;
     std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale) override;
+    void CheckSettings() const override;
     CapsuleColliderDef def_;
 };
 

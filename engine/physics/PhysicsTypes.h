@@ -1,7 +1,8 @@
 #pragma once
 // Value types of the physics bridge: force modes, contact points, the collision record, ray hits.
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -30,13 +31,34 @@ struct ContactPoint {
     float separation = 0;     ///< distance between the surfaces; negative while they overlap
 };
 
+/// The contact points of one collision record, held inline so that records copy without touching the
+/// heap. Bullet keeps at most four points for a touching pair; should more arrive, the deepest are kept.
+class ContactPoints {
+public:
+    static constexpr std::size_t kCapacity = 4;
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    /// The point at `index`; throws EngineError past the end.
+    const ContactPoint& operator[](std::size_t index) const;
+    const ContactPoint* begin() const { return points_.data(); }
+    const ContactPoint* end() const { return points_.data() + count_; }
+    /// Adds a point; when full, it takes the place of the shallowest point if it lies deeper.
+    void Add(const ContactPoint& point);
+    void clear() { count_ = 0; }
+
+private:
+    std::array<ContactPoint, kCapacity> points_{};
+    std::size_t count_ = 0;
+};
+
 /// The record handed to collision begin, stay and end. It holds handles, so it can be kept and read
 /// later; the accessors fail with a clear error once the object is gone.
 struct Collision {
     Handle<Collider> collider;     ///< the other collider
     Handle<Rigidbody> rigidbody;   ///< the other collider's body; empty when it has none
     Handle<Entity> entity;         ///< the entity of that body, or of the other collider when it has none
-    std::vector<ContactPoint> contacts;
+    ContactPoints contacts;
     Vector3 relativeVelocity{0, 0, 0};  ///< velocity of this side minus velocity of the other side
     Vector3 impulse{0, 0, 0};           ///< total impulse the solver applied to this side in the step
 

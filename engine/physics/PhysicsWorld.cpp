@@ -23,13 +23,31 @@ namespace {
 class Dispatcher : public btCollisionDispatcher {
 public:
     Dispatcher(btCollisionConfiguration* config, const PhysicsWorld& owner)
-        : btCollisionDispatcher(config), owner_(owner) {}
+        : btCollisionDispatcher(config), owner_(owner) {
+        setNearCallback(&Dispatcher::Near);
+    }
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
         return owner_.ShouldPair(*a, *b);
     }
 
 private:
+    static void Near(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+        auto& self = static_cast<Dispatcher&>(dispatcher);
+        const auto& o0 = *static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        const auto& o1 = *static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (pair.m_algorithm && ((o0.getCollisionFlags() | o1.getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE)) {
+            // Nothing stops a trigger's overlap, so a point kept from an earlier step can sink ever deeper
+            // along its old normal and read as touching long after the shapes parted. A trigger pair's
+            // points are found afresh every pass; they feed no solver, so nothing is lost.
+            self.manifolds_.resize(0);
+            pair.m_algorithm->getAllContactManifolds(self.manifolds_);
+            for (int i = 0; i < self.manifolds_.size(); ++i) self.manifolds_[i]->clearManifold();
+        }
+        defaultNearCallback(pair, dispatcher, info);
+    }
+
     const PhysicsWorld& owner_;
+    btManifoldArray manifolds_;  // reused for every trigger pair
 };
 
 class PairFilter : public btOverlapFilterCallback {
@@ -93,7 +111,7 @@ Side Describe(const btCollisionObject& o) {
         s.layer = c->GetEntity().Layer();
         // Kinematic objects move: a trigger riding on a body, or a character mover.
         if (o.isKinematicObject()) {
-            s.body = c->AttachedRigidbody();
+            s.body = c->SimulatedRigidbody();
             s.moving = true;
             s.dynamic = s.body && !s.body->IsKinematic();
         }
@@ -113,10 +131,13 @@ void ShapePose(const Collider& c, Vector3& position, Quaternion& rotation) {
     position = t.TransformPoint(c.Center());
 }
 
-Vector3 VelocityOf(const Collider& c) {
-    const Rigidbody* rb = c.AttachedRigidbody();
-    return rb ? rb->Velocity() : Vector3(0);
+// Whether a child pose within a body is the body's own: a shape there can stand as the body's shape.
+bool IsIdentity(const Vector3& offset, const Quaternion& rotation) {
+    constexpr float kTurnEpsilon = 1e-6f;
+    return Near(offset, Vector3(0)) && std::abs(rotation.x) <= kTurnEpsilon && std::abs(rotation.y) <= kTurnEpsilon &&
+           std::abs(rotation.z) <= kTurnEpsilon;
 }
+
 
 void CheckLayer(int layer) {
     if (layer < 0 || layer > 31) throw EngineError("physics layer " + std::to_string(layer) + " is outside 0..31");
@@ -426,8 +447,10 @@ void PhysicsWorld::SyncCollider(Collider& c) {
     if (stamp != c.syncedStamp_) {
         c.syncedStamp_ = stamp;
         if (c.body_) {
-            // Only a change of the collider's pose within its body needs the shape rebuilt.
-            if (ComputeLocalPose(c) && !c.IsTrigger()) c.body_->shapeDirty_ = true;
+            // Only a change of the collider's pose within its body needs the shape rebuilt; on the
+            // body's own entity that pose moves only with the centre or the scale, which rebuild anyway.
+            if (&c.body_->GetEntity() != &c.GetEntity() && ComputeLocalPose(c) && !c.IsTrigger())
+                c.body_->shapeDirty_ = true;
         } else if (c.objectInWorld_) {
             PlaceColliderObject(c);
         }
@@ -471,11 +494,20 @@ void PhysicsWorld::RebuildBodyShape(Rigidbody& b) {
         total += volume;
     }
     b.centerOfMass_ = total > 0 ? weighted / total : Vector3(0);
-    for (Collider* c : b.solids_)
-        compound.addChildShape(detail::ToBt(c->localPosition_ - b.centerOfMass_, c->localRotation_), c->shape_.get());
+    // A lone convex collider that sits at the centre of mass unturned is the body's shape itself;
+    // several colliders, a turned one or a triangle mesh need the compound.
+    btCollisionShape* shape = b.placeholder_.get();
+    if (b.solids_.size() == 1 && b.solids_[0]->shape_->isConvex() &&
+        IsIdentity(b.solids_[0]->localPosition_ - b.centerOfMass_, b.solids_[0]->localRotation_)) {
+        shape = b.solids_[0]->shape_.get();
+    } else if (!b.solids_.empty()) {
+        for (Collider* c : b.solids_)
+            compound.addChildShape(detail::ToBt(c->localPosition_ - b.centerOfMass_, c->localRotation_), c->shape_.get());
+        shape = b.compound_.get();
+    }
     b.PlaceBody(b.GetTransform().Position(), b.GetTransform().Rotation());
     b.syncedStamp_ = b.GetTransform().ChangeStamp();
-    b.body_->setCollisionShape(b.solids_.empty() ? static_cast<btCollisionShape*>(b.placeholder_.get()) : b.compound_.get());
+    b.body_->setCollisionShape(shape);
     b.shapeDirty_ = false;
     b.body_->setUserIndex2(b.GetEntity().Layer());
     RefreshBody(b);  // mass and inertia follow the new shape
@@ -542,33 +574,29 @@ void PhysicsWorld::WriteBack() {
         if (c->body_ && c->objectInWorld_) PlaceColliderObject(*c);
 }
 
+namespace {
+bool KeyLess(std::uint64_t a0, std::uint64_t a1, std::uint64_t b0, std::uint64_t b1) {
+    return a0 != b0 ? a0 < b0 : a1 < b1;
+}
+}  // namespace
+
 void PhysicsWorld::Simulate(float step) {
     SyncTransforms();
-    for (Rigidbody* b : bodies_) ApplyPending(*b, step);
+    for (Rigidbody* b : bodies_) {
+        ApplyPending(*b, step);
+        b->stepStartVelocity_ = b->Velocity();
+    }
     // One fixed step, no sub-stepping: the same inputs give the same poses.
     bt_->world.stepSimulation(step, 0, step);
     WriteBack();
-    // Contacts are read at the poses the step ended with.
-    bt_->world.performDiscreteCollisionDetection();
 
-    std::map<PairKey, PairState> current;
-    CollectPairs(current);
-    events_.clear();
-    for (auto& [key, prev] : pairs_) {
-        auto it = current.find(key);
-        if (prev.announced && (it == current.end() || it->second.trigger != prev.trigger))
-            events_.push_back({Phase::End, key, prev});
-    }
-    for (auto& [key, cur] : current) {
-        auto it = pairs_.find(key);
-        const bool continues = it != pairs_.end() && it->second.trigger == cur.trigger && it->second.announced;
-        cur.announced = continues;
-        events_.push_back({continues ? Phase::Stay : Phase::Begin, key, cur});
-    }
-    pairs_ = std::move(current);
+    std::swap(pairs_, previousPairs_);
+    CollectPairs();
+    DiffPairs();
 }
 
-void PhysicsWorld::CollectPairs(std::map<PairKey, PairState>& out) {
+void PhysicsWorld::CollectPairs() {
+    collected_.clear();
     btDispatcher& d = bt_->dispatcher;
     for (int i = 0; i < d.getNumManifolds(); ++i) {
         const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
@@ -585,109 +613,194 @@ void PhysicsWorld::CollectPairs(std::map<PairKey, PairState>& out) {
             const bool swap = c1->Id() < c0->Id();
             Collider* a = swap ? c1 : c0;
             Collider* b = swap ? c0 : c1;
-            auto [it, fresh] = out.try_emplace(PairKey{a->Id(), b->Id()});
-            PairState& s = it->second;
-            if (fresh) {
-                s.a = a;
-                s.b = b;
-                s.trigger = a->IsTrigger() || b->IsTrigger();
+            // The points of one manifold belong to one pair but for compound parts: try the last pair first.
+            if (collected_.empty() || collected_.back().idA != a->Id() || collected_.back().idB != b->Id()) {
+                PairRecord& fresh = collected_.emplace_back();
+                fresh.idA = a->Id();
+                fresh.idB = b->Id();
+                fresh.a = a;
+                fresh.b = b;
+                fresh.trigger = a->IsTrigger() || b->IsTrigger();
             }
+            PairRecord& s = collected_.back();
             if (s.trigger) continue;
             // Bullet's normal points from object 1 towards object 0.
             const Vector3 n0 = detail::FromBt(pt.m_normalWorldOnB);
             const Vector3 point = (detail::FromBt(pt.getPositionWorldOnA()) + detail::FromBt(pt.getPositionWorldOnB())) * 0.5f;
             const Vector3 nA = swap ? -n0 : n0;
             const float impulse = pt.getAppliedImpulse();
-            s.forA.contacts.push_back({point, nA, pt.getDistance()});
-            s.forB.contacts.push_back({point, -nA, pt.getDistance()});
+            s.forA.contacts.Add({point, nA, pt.getDistance()});
+            s.forB.contacts.Add({point, -nA, pt.getDistance()});
             s.forA.impulse += nA * impulse;
             s.forB.impulse -= nA * impulse;
         }
     }
-    for (auto& [key, s] : out) {
+    // Key order by sorting small keys, not the records; the index breaks ties in the order pairs were met.
+    sortKeys_.clear();
+    for (std::size_t i = 0; i < collected_.size(); ++i)
+        sortKeys_.push_back({collected_[i].idA, collected_[i].idB, static_cast<std::uint32_t>(i)});
+    std::sort(sortKeys_.begin(), sortKeys_.end(), [](const SortKey& x, const SortKey& y) {
+        if (x.idA != y.idA || x.idB != y.idB) return KeyLess(x.idA, x.idB, y.idA, y.idB);
+        return x.index < y.index;
+    });
+    pairs_.clear();
+    for (const SortKey& key : sortKeys_) {
+        const PairRecord& met = collected_[key.index];
+        if (pairs_.empty() || pairs_.back().idA != met.idA || pairs_.back().idB != met.idB) {
+            pairs_.push_back(met);
+            continue;
+        }
+        // A pair met in more than one manifold becomes one record.
+        PairRecord& into = pairs_.back();
+        for (const ContactPoint& p : met.forA.contacts) into.forA.contacts.Add(p);
+        for (const ContactPoint& p : met.forB.contacts) into.forB.contacts.Add(p);
+        into.forA.impulse += met.forA.impulse;
+        into.forB.impulse += met.forB.impulse;
+    }
+    // The velocities the bodies met with: as the step began, before the solver dealt with the contact.
+    const auto velocityOf = [](const Collider& c) {
+        const Rigidbody* rb = c.SimulatedRigidbody();
+        return rb ? rb->stepStartVelocity_ : Vector3(0);
+    };
+    for (PairRecord& s : pairs_) {
         Collider* a = s.a.Get();
         Collider* b = s.b.Get();
-        const auto fill = [](Collision& rec, Collider& own, Collider& other) {
-            Rigidbody* rb = other.AttachedRigidbody();
+        const auto fill = [&](Collision& rec, Collider& own, Collider& other) {
+            Rigidbody* rb = other.SimulatedRigidbody();
             rec.collider = &other;
             rec.rigidbody = rb;
             rec.entity = rb ? &rb->GetEntity() : &other.GetEntity();
-            rec.relativeVelocity = VelocityOf(own) - VelocityOf(other);
+            rec.relativeVelocity = velocityOf(own) - velocityOf(other);
         };
         fill(s.forA, *a, *b);
         fill(s.forB, *b, *a);
     }
 }
 
+void PhysicsWorld::DiffPairs() {
+    events_.clear();
+    const auto sameKey = [](const PairRecord& x, const PairRecord& y) { return x.idA == y.idA && x.idB == y.idB; };
+    const auto before = [](const PairRecord& x, const PairRecord& y) { return KeyLess(x.idA, x.idB, y.idA, y.idB); };
+    // Ends first, then begins and stays, each in key order. A pair ended by a leaving collider was
+    // told already and counts as gone.
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < previousPairs_.size(); ++i) {
+        const PairRecord& prev = previousPairs_[i];
+        if (!prev.standing || !prev.announced) continue;
+        while (j < pairs_.size() && before(pairs_[j], prev)) ++j;
+        const bool continues = j < pairs_.size() && sameKey(pairs_[j], prev) && pairs_[j].trigger == prev.trigger;
+        if (!continues) events_.push_back({Phase::End, true, false, static_cast<std::uint32_t>(i)});
+    }
+    j = 0;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        PairRecord& cur = pairs_[i];
+        while (j < previousPairs_.size() && before(previousPairs_[j], cur)) ++j;
+        const bool continues = j < previousPairs_.size() && sameKey(previousPairs_[j], cur) && previousPairs_[j].standing &&
+                               previousPairs_[j].announced && previousPairs_[j].trigger == cur.trigger;
+        cur.announced = continues;
+        events_.push_back({continues ? Phase::Stay : Phase::Begin, false, false, static_cast<std::uint32_t>(i)});
+    }
+}
+
 // ---- delivery ----
 
 void PhysicsWorld::DeliverContacts() {
+    // Index walk: nothing adds events while they are delivered, but a leaving collider takes some early.
     for (std::size_t i = 0; i < events_.size(); ++i) {
-        const Event e = events_[i];
-        events_[i].state.a.Reset();  // taken: a collider leaving meanwhile must not end it again
-        Deliver(e);
+        if (events_[i].delivered) continue;
+        events_[i].delivered = true;
+        Deliver(events_[i]);
     }
     events_.clear();
 }
 
-void PhysicsWorld::Deliver(const Event& e) {
-    const auto live = [&]() {
-        if (!e.state.a.Alive() || !e.state.b.Alive()) return false;
-        if (e.phase == Phase::End) return true;
-        // Begin and stay only while the pair still stands: a handler may have ended it meanwhile.
-        auto it = pairs_.find(e.key);
-        return it != pairs_.end() && it->second.trigger == e.state.trigger;
-    };
-    if (!live()) return;
-    if (e.phase == Phase::Begin) pairs_.find(e.key)->second.announced = true;
-    DeliverSide(e.phase, e.state.trigger, *e.state.a.Get(), *e.state.b.Get(), e.state.forA);
-    if (!live()) return;
-    DeliverSide(e.phase, e.state.trigger, *e.state.b.Get(), *e.state.a.Get(), e.state.forB);
+PhysicsWorld::PairRecord* PhysicsWorld::RecordOf(const Event& e) {
+    std::vector<PairRecord>& records = e.previous ? previousPairs_ : pairs_;
+    return e.index < records.size() ? &records[e.index] : nullptr;
 }
+
+void PhysicsWorld::Deliver(const Event& e) {
+    PairRecord* record = RecordOf(e);
+    if (!record) return;
+    // Begin and stay only while the pair still stands: a handler may have ended it meanwhile.
+    const auto live = [&] { return record->a.Alive() && record->b.Alive() && (e.phase == Phase::End || record->standing); };
+    if (!live()) return;
+    if (e.phase == Phase::Begin) record->announced = true;
+    DeliverSide(e.phase, record->trigger, *record->a.Get(), *record->b.Get(), record->forA);
+    if (!live()) return;
+    DeliverSide(e.phase, record->trigger, *record->b.Get(), *record->a.Get(), record->forB);
+}
+
+namespace {
+// Drops what a delivery pushed onto a scratch stack when it is done, however it ends.
+template <class T>
+class ScratchFrame {
+public:
+    explicit ScratchFrame(std::vector<T>& stack) : stack_(stack), base_(stack.size()) {}
+    ~ScratchFrame() { stack_.resize(base_); }
+    ScratchFrame(const ScratchFrame&) = delete;
+    ScratchFrame& operator=(const ScratchFrame&) = delete;
+    std::size_t Base() const { return base_; }
+
+private:
+    std::vector<T>& stack_;
+    std::size_t base_;
+};
+}  // namespace
 
 void PhysicsWorld::DeliverSide(Phase phase, bool trigger, Collider& own, Collider& other, const Collision& record) {
     // The collider's entity hears of it, and so does the entity of the body it belongs to.
-    std::vector<Handle<Entity>> receivers{Handle<Entity>(&own.GetEntity())};
-    if (Rigidbody* rb = own.AttachedRigidbody(); rb && &rb->GetEntity() != &own.GetEntity())
-        receivers.emplace_back(&rb->GetEntity());
+    std::array<Handle<Entity>, 2> receivers{Handle<Entity>(&own.GetEntity())};
+    std::size_t receiverCount = 1;
+    if (Rigidbody* rb = own.SimulatedRigidbody(); rb && &rb->GetEntity() != &own.GetEntity())
+        receivers[receiverCount++] = &rb->GetEntity();
     const Handle<Collider> ownH(&own), otherH(&other);
     const char* where = trigger ? (phase == Phase::Begin ? "trigger begin" : phase == Phase::Stay ? "trigger stay" : "trigger end")
                                 : (phase == Phase::Begin ? "collision begin" : phase == Phase::Stay ? "collision stay" : "collision end");
     Runtime* rt = Runtime::HasCurrent() ? &Runtime::Current() : nullptr;
-    for (const Handle<Entity>& rh : receivers) {
+    for (std::size_t r = 0; r < receiverCount; ++r) {
+        const Handle<Entity>& rh = receivers[r];
         Entity* receiver = rh.Get();
         if (!receiver || !receiver->GetScene() || receiver->GetScene()->IsUnloading()) continue;
-        std::vector<Handle<Behaviour>> behaviours;
-        for (const auto& comp : receiver->Components())
-            if (auto* b = dynamic_cast<Behaviour*>(comp.get())) behaviours.emplace_back(b);
-        for (const Handle<Behaviour>& bh : behaviours) {
-            Behaviour* b = bh.Get();
-            Collider* o = otherH.Get();
-            if (!o || !ownH.Alive()) return;
-            if (!b || !b->IsActiveAndEnabled()) continue;
-            const auto call = [&] {
-                if (trigger) {
-                    if (phase == Phase::Begin) b->OnTriggerBegin(*o);
-                    else if (phase == Phase::Stay) b->OnTriggerStay(*o);
-                    else b->OnTriggerEnd(*o);
-                } else {
-                    if (phase == Phase::Begin) b->OnCollisionBegin(record);
-                    else if (phase == Phase::Stay) b->OnCollisionStay(record);
-                    else b->OnCollisionEnd(record);
-                }
-            };
-            if (rt) rt->Guard(where, b, call);
-            else call();
+        {
+            // A snapshot of the behaviours, by handle: a handler may add or destroy components.
+            ScratchFrame frame(behaviourScratch_);
+            for (const auto& comp : receiver->Components())
+                if (auto* b = dynamic_cast<Behaviour*>(comp.get())) behaviourScratch_.emplace_back(b);
+            const std::size_t end = behaviourScratch_.size();
+            for (std::size_t k = frame.Base(); k < end; ++k) {
+                Behaviour* b = behaviourScratch_[k].Get();
+                Collider* o = otherH.Get();
+                if (!o || !ownH.Alive()) return;
+                if (!b || !b->IsActiveAndEnabled()) continue;
+                const auto call = [&] {
+                    if (trigger) {
+                        if (phase == Phase::Begin) b->OnTriggerBegin(*o);
+                        else if (phase == Phase::Stay) b->OnTriggerStay(*o);
+                        else b->OnTriggerEnd(*o);
+                    } else {
+                        if (phase == Phase::Begin) b->OnCollisionBegin(record);
+                        else if (phase == Phase::Stay) b->OnCollisionStay(record);
+                        else b->OnCollisionEnd(record);
+                    }
+                };
+                if (rt) rt->Guard(where, b, call);
+                else call();
+            }
         }
         if (trigger && phase == Phase::Begin && !triggerListeners_.empty()) {
-            const auto listeners = triggerListeners_;  // a listener may add or remove listeners
-            for (const auto& [id, listener] : listeners) {
-                Entity* r = rh.Get();
+            // A snapshot again: a listener may add or remove listeners.
+            ScratchFrame frame(listenerScratch_);
+            for (const auto& entry : triggerListeners_) listenerScratch_.push_back(entry.second);
+            const std::size_t end = listenerScratch_.size();
+            for (std::size_t k = frame.Base(); k < end; ++k) {
+                const std::shared_ptr<const TriggerBeginListener> listener = listenerScratch_[k];
+                Entity* rNow = rh.Get();
                 Collider* ownNow = ownH.Get();
                 Collider* o = otherH.Get();
-                if (!r || !ownNow || !o) return;
-                if (rt) rt->Guard(where, r, [&] { listener(*r, *ownNow, *o); });
-                else listener(*r, *ownNow, *o);
+                if (!rNow || !ownNow || !o) return;
+                if (rt) rt->Guard(where, rNow, [&] { (*listener)(*rNow, *ownNow, *o); });
+                else (*listener)(*rNow, *ownNow, *o);
             }
         }
     }
@@ -696,30 +809,30 @@ void PhysicsWorld::DeliverSide(Phase phase, bool trigger, Collider& own, Collide
 void PhysicsWorld::EndPairsOf(Collider& c) {
     const std::uint64_t id = c.Id();
     const bool quiet = !c.GetEntity().GetScene() || c.GetEntity().GetScene()->IsUnloading();
-    std::vector<Event> ends;
-    for (auto it = pairs_.begin(); it != pairs_.end();) {
-        if (it->first.first == id || it->first.second == id) {
-            if (it->second.announced) ends.push_back({Phase::End, it->first, it->second});
-            it = pairs_.erase(it);
-        } else {
-            ++it;
-        }
+    // Index walks, each end delivered as it is found, while the collider still exists. Records stay in
+    // place (marked, not erased), so a handler's own leaving collider can do the same meanwhile.
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        PairRecord& r = pairs_[i];
+        if (!r.standing || (r.idA != id && r.idB != id)) continue;
+        r.standing = false;
+        if (r.announced && !quiet) Deliver({Phase::End, false, true, static_cast<std::uint32_t>(i)});
     }
-    // Ends of this step not delivered yet go now, while the collider still exists.
-    for (Event& e : events_)
-        if (e.phase == Phase::End && (e.key.first == id || e.key.second == id)) {
-            ends.push_back(e);
-            e.state.a.Reset();  // marks it delivered
-        }
-    if (quiet) return;  // a scene being unloaded tells no one
-    for (const Event& e : ends) Deliver(e);
+    // Ends of this step not delivered yet go now too.
+    for (std::size_t i = 0; i < events_.size(); ++i) {
+        Event& e = events_[i];
+        if (e.phase != Phase::End || e.delivered) continue;
+        const PairRecord* r = RecordOf(e);
+        if (!r || (r->idA != id && r->idB != id)) continue;
+        e.delivered = true;
+        if (!quiet) Deliver(e);
+    }
 }
 
 // ---- listeners and queries ----
 
 std::uint64_t PhysicsWorld::OnTriggerBegin(TriggerBeginListener listener) {
     const std::uint64_t id = nextListenerId_++;
-    triggerListeners_.emplace_back(id, std::move(listener));
+    triggerListeners_.emplace_back(id, std::make_shared<const TriggerBeginListener>(std::move(listener)));
     return id;
 }
 

@@ -2,10 +2,10 @@
 // PhysicsWorld: the runtime module that owns the Bullet world. Each fixed step it syncs bodies and
 // colliders from their transforms, steps once, writes dynamic poses back, then diffs the set of
 // touching pairs and delivers trigger and collision begin/stay/end to the behaviours of both entities.
+// Steady play allocates nothing here: pair records, events and delivery lists live in reused storage.
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -20,6 +20,7 @@ class btDiscreteDynamicsWorld;
 
 namespace Engine {
 
+class Behaviour;
 class Collider;
 class Entity;
 class Rigidbody;
@@ -88,18 +89,27 @@ private:
     /// Applies a changed kinematic, mass or gravity setting at once.
     void RefreshBody(Rigidbody& body);
 
-    using PairKey = std::pair<std::uint64_t, std::uint64_t>;  // collider ids, smaller first
     enum class Phase { Begin, Stay, End };
-    struct PairState {
-        Handle<Collider> a, b;  // a has the smaller id
+    /// One touching pair of colliders in one step. Plain data, so the vectors holding it keep their
+    /// storage from step to step.
+    struct PairRecord {
+        std::uint64_t idA = 0, idB = 0;  // collider ids, a's the smaller: the sort key
+        Handle<Collider> a, b;
         bool trigger = false;
         bool announced = false;  // begin delivered
+        bool standing = true;    // false once a collider leaving the world ended it
         Collision forA, forB;    // records as each side sees the other
     };
+    struct SortKey {
+        std::uint64_t idA, idB;
+        std::uint32_t index;  // into collected_
+    };
+    /// A begin or stay reads this step's record, an end the record of the step the pair was last seen in.
     struct Event {
         Phase phase;
-        PairKey key;
-        PairState state;
+        bool previous;   // the record is in previousPairs_, else in pairs_
+        bool delivered;  // taken already (by delivery or by a collider leaving first)
+        std::uint32_t index;
     };
 
     void SyncCollider(Collider& c);
@@ -114,7 +124,11 @@ private:
     void RemoveBodyObject(Rigidbody& b);
     void ApplyPending(Rigidbody& b, float step);
     void WriteBack();
-    void CollectPairs(std::map<PairKey, PairState>& out);
+    /// Fills pairs_ from Bullet's manifolds, sorted by key, one record a pair.
+    void CollectPairs();
+    /// Queues the ends, begins and stays that turn last step's pairs into this step's.
+    void DiffPairs();
+    PairRecord* RecordOf(const Event& e);
     void Deliver(const Event& e);
     void DeliverSide(Phase phase, bool trigger, Collider& own, Collider& other, const Collision& record);
     void EndPairsOf(Collider& c);
@@ -125,9 +139,16 @@ private:
     bool matrixChanged_ = false;
     std::vector<Rigidbody*> bodies_;     // in join order
     std::vector<Collider*> colliders_;   // in join order
-    std::map<PairKey, PairState> pairs_;
+    std::vector<PairRecord> pairs_;          // touching after the last step, sorted by key
+    std::vector<PairRecord> previousPairs_;  // the step before; swapped with pairs_ each step
+    std::vector<PairRecord> collected_;      // this step's, in the order Bullet's manifolds met them
+    std::vector<SortKey> sortKeys_;
     std::vector<Event> events_;
-    std::vector<std::pair<std::uint64_t, TriggerBeginListener>> triggerListeners_;
+    // Delivery snapshots, used as stacks so that a handler's nested delivery appends above its caller's.
+    std::vector<Handle<Behaviour>> behaviourScratch_;
+    std::vector<std::shared_ptr<const TriggerBeginListener>> listenerScratch_;
+    // Shared, so a listener being called stays alive while another one is removed.
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<const TriggerBeginListener>>> triggerListeners_;
     std::uint64_t nextListenerId_ = 1;
 };
 

@@ -1,6 +1,8 @@
 #include "engine/physics/Rigidbody.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "engine/core/Entity.h"
@@ -9,11 +11,18 @@
 #include "engine/physics/BulletGlue.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/SettingChecks.h"
 
 namespace Engine {
 namespace {
+// What is wrong with a mass, or nothing; code and content are held to the same rule.
+std::optional<std::string> MassProblem(float mass) {
+    if (auto problem = detail::FiniteProblem(mass, "mass")) return problem;
+    if (mass <= 0) return "mass must be positive, got " + std::to_string(mass);
+    return std::nullopt;
+}
 void RequireFinite(float value, const char* what) {
-    if (!std::isfinite(value)) throw EngineError(std::string("rigidbody: ") + what + " must be finite");
+    if (auto problem = detail::FiniteProblem(value, what)) throw EngineError("rigidbody: " + *problem);
 }
 void RequireFinite(const Vector3& v, const char* what) {
     if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
@@ -38,8 +47,7 @@ Rigidbody::Rigidbody(RigidbodyDef def) : def_(def) {
 Rigidbody::~Rigidbody() = default;
 
 void Rigidbody::SetMass(float mass) {
-    RequireFinite(mass, "mass");
-    if (mass <= 0) throw EngineError("rigidbody: mass must be positive, got " + std::to_string(mass));
+    if (auto problem = MassProblem(mass)) throw EngineError("rigidbody: " + *problem);
     def_.mass = mass;
     if (world_) world_->RefreshBody(*this);
 }
@@ -148,6 +156,13 @@ void Rigidbody::AddRelativeTorque(const Vector3& torque, ForceMode mode) {
 }
 
 void Rigidbody::OnActivated() {
+    // Content writes the settings straight into def_: a body with settings no body can have stays out
+    // of the world. Negative drag counts as none, as SetDrag has it.
+    detail::CheckSetting(*this, "settings.mass", MassProblem(def_.mass));
+    detail::CheckSetting(*this, "settings.drag", detail::FiniteProblem(def_.drag, "drag"));
+    detail::CheckSetting(*this, "settings.angularDrag", detail::FiniteProblem(def_.angularDrag, "angular drag"));
+    def_.drag = std::max(def_.drag, 0.0f);
+    def_.angularDrag = std::max(def_.angularDrag, 0.0f);
     world_ = &PhysicsWorld::Current();
     world_->AddBody(*this);
 }

@@ -42,7 +42,8 @@ struct RigidbodyDef {
 
 class Rigidbody : public Component {
 public:
-    /// Throws EngineError for invalid settings.
+    /// Throws EngineError for invalid settings. Settings written by content are checked the same way
+    /// when the body activates, naming the entity and the field.
     explicit Rigidbody(RigidbodyDef def = {});
     ~Rigidbody() override;
 
@@ -118,6 +119,7 @@ private:
     Vector3 pendingVelocityChange_{0, 0, 0};  // world, m/s
     Vector3 pendingAngularImpulse_{0, 0, 0};  // world, N*m*s
     Vector3 pendingAngularChange_{0, 0, 0};   // world, rad/s
+    Vector3 stepStartVelocity_{0, 0, 0};      // as the last step began: what contacts met with
     bool shapeDirty_ = true;
     bool inWorld_ = false;
     bool appliedKinematic_ = false;
