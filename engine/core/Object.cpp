@@ -10,10 +10,7 @@
 namespace Engine {
 namespace {
 
-struct Slot {
-    Object* object = nullptr;
-    std::uint32_t generation = 1;
-};
+using detail::Slot;
 
 // Liveness table shared by every handle. The engine runs on one thread, so no lock is needed.
 struct SlotTable {
@@ -23,11 +20,19 @@ struct SlotTable {
 };
 
 SlotTable& Table() {
-    static SlotTable table;
+    // Never destroyed: objects and handles with static storage may outlive any other static.
+    static SlotTable& table = *new SlotTable;
     return table;
 }
 
+// What handles read before the first object exists: slot 0, which never matches a live handle.
+constexpr Slot kNoSlots[1]{};
+
 }  // namespace
+
+namespace detail {
+const Slot* slotTable = kNoSlots;
+}  // namespace detail
 
 Object::Object() : Object(std::string{}) {}
 
@@ -40,6 +45,7 @@ Object::Object(std::string name) : name_(std::move(name)) {
     } else {
         slot_ = static_cast<std::uint32_t>(t.slots.size());
         t.slots.push_back(Slot{});
+        detail::slotTable = t.slots.data();  // the storage may have moved
     }
     t.slots[slot_].object = this;
     generation_ = t.slots[slot_].generation;
@@ -61,13 +67,6 @@ std::string Object::TypeName() const {
 }
 
 namespace detail {
-
-Object* ResolveSlot(std::uint32_t index, std::uint32_t generation) {
-    const SlotTable& t = Table();
-    if (index >= t.slots.size()) return nullptr;
-    const Slot& s = t.slots[index];
-    return s.generation == generation ? s.object : nullptr;
-}
 
 std::string DemangledName(const char* mangled) {
     int status = 0;

@@ -36,8 +36,23 @@ private:
 };
 
 namespace detail {
+/// One entry of the liveness table: the object in the slot and the slot's current generation.
+struct Slot {
+    Object* object = nullptr;
+    std::uint32_t generation = 1;
+};
+/// The liveness table as handles read it; Object.cpp keeps it pointing at the current storage. The
+/// table never shrinks, every handle's index lies inside it and slot 0 (the empty handle's) never
+/// holds an object, so a look-up needs no bounds check.
+extern const Slot* slotTable;
+/// True when the slot still holds the generation a handle was made with: a slot's generation moves on
+/// when its object is destroyed, and an empty handle's generation 0 matches no slot.
+inline bool SlotAlive(std::uint32_t index, std::uint32_t generation) { return slotTable[index].generation == generation; }
 /// Returns the object living in a slot when its generation matches, null otherwise.
-Object* ResolveSlot(std::uint32_t index, std::uint32_t generation);
+inline Object* ResolveSlot(std::uint32_t index, std::uint32_t generation) {
+    const Slot& s = slotTable[index];
+    return s.generation == generation ? s.object : nullptr;
+}
 std::string DemangledName(const char* mangled);
 }  // namespace detail
 
@@ -58,12 +73,9 @@ public:
     Handle(const Handle<U>& other) : index_(other.RawIndex()), generation_(other.RawGeneration()) {}
 
     /// The object, or null when the handle is empty or the object was destroyed.
-    T* Get() const {
-        if (generation_ == 0) return nullptr;
-        return static_cast<T*>(detail::ResolveSlot(index_, generation_));
-    }
+    T* Get() const { return static_cast<T*>(detail::ResolveSlot(index_, generation_)); }
     /// True while the object exists.
-    bool Alive() const { return Get() != nullptr; }
+    bool Alive() const { return detail::SlotAlive(index_, generation_); }
     explicit operator bool() const { return Alive(); }
     /// True when the handle was never set (as opposed to set to an object now destroyed).
     bool Empty() const { return generation_ == 0; }

@@ -14,7 +14,7 @@ namespace Relay {
 namespace detail {
 template <auto Method>
 struct OperationTag {};
-[[noreturn]] void ThrowDeadReceiver(const std::type_info& operation);
+[[noreturn, gnu::cold]] void ThrowDeadReceiver(const std::type_info& operation);
 }  // namespace detail
 
 template <class... Args>
@@ -25,17 +25,19 @@ public:
     static Callback Bind(Receiver& receiver) {
         static_assert(std::is_base_of_v<Engine::Object, Receiver>, "a callback's receiver is an engine object");
         Callback c;
-        c.receiver_ = Engine::Handle<Engine::Object>(static_cast<Engine::Object*>(&receiver));
+        c.target_ = static_cast<Engine::Object*>(&receiver);
+        c.receiver_ = Engine::Handle<Engine::Object>(c.target_);
         c.operation_ = &typeid(detail::OperationTag<Method>);
         c.invoke_ = [](Engine::Object& o, const Args&... args) { (static_cast<Receiver&>(o).*Method)(args...); };
         return c;
     }
 
     /// Calls the operation; a receiver destroyed while still registered is an error, never a dangling call.
+    /// Nothing of the callback is read once the operation runs, so the operation may drop or move it.
     void operator()(const Args&... args) const {
-        Engine::Object* o = receiver_.Get();
-        if (!o) detail::ThrowDeadReceiver(*operation_);
-        invoke_(*o, args...);
+        if (!receiver_.Alive()) [[unlikely]]
+            detail::ThrowDeadReceiver(*operation_);
+        invoke_(*target_, args...);
     }
 
     /// The receiver's handle (empty once destroyed).
@@ -49,6 +51,7 @@ private:
     Callback() = default;
 
     Engine::Handle<Engine::Object> receiver_;
+    Engine::Object* target_ = nullptr;  // the receiver itself, used only while receiver_ says it exists
     const std::type_info* operation_ = nullptr;
     void (*invoke_)(Engine::Object&, const Args&...) = nullptr;
 };

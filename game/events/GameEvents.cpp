@@ -16,103 +16,135 @@ namespace detail {
 namespace {
 
 template <class L>
-ListenerEntry<L> MakeEntry(L& listener) {
+ListenerEntry<L> MakeEntry(L& listener, Engine::Object& event) {
     // A listener that is also an engine object is tracked by handle: a destroyed one is caught, not called.
-    return {&listener, Engine::Handle<Engine::Object>(dynamic_cast<Engine::Object*>(&listener))};
+    Engine::Object* object = dynamic_cast<Engine::Object*>(&listener);
+    return {&listener, Engine::Handle<Engine::Object>(object ? object : &event)};
 }
 
 template <class Entry, class Key>
-auto Find(std::vector<Entry>& list, const Key& key) {
-    return std::find_if(list.begin(), list.end(), [&](const Entry& e) {
-        if constexpr (requires { e.listener; }) return e.listener == key;
-        else return e == key;
+bool Matches(const Entry& entry, const Key& key) {
+    if constexpr (requires { entry.listener; }) return entry.listener == key;
+    else return entry == key;
+}
+
+template <class L>
+[[noreturn, gnu::noinline, gnu::cold]] void DropDeadListener(ReceiverList<ListenerEntry<L>>& list, std::size_t index,
+                                                             const Engine::Object& event) {
+    list.EraseAt(index);
+    throw Engine::MissingReferenceError(
+        event.TypeName() + " '" + event.Name() +
+        "': a listener object was destroyed without removing itself; it has been removed");
+}
+
+// A listener whose engine object is gone is dropped and reported, never called.
+template <class L, class Call>
+[[gnu::always_inline]] inline void TellListeners(ReceiverList<ListenerEntry<L>>& list, const Engine::Object& event,
+                                                 Call call) {
+    list.WalkDown([&](const ListenerEntry<L>& entry, std::size_t index) {
+        if (!entry.Alive()) [[unlikely]]
+            DropDeadListener(list, index, event);
+        call(*entry.listener);
     });
 }
 
-template <class Entry, class Key>
-void AddUnique(std::vector<Entry>& list, const Key& key, Entry entry) {
-    if (Find(list, key) == list.end()) list.push_back(std::move(entry));
+}  // namespace
+
+template <class Entry>
+template <class Key>
+void ReceiverList<Entry>::AddUnique(const Key& key, Entry entry) {
+    for (const Entry& e : entries_)
+        if (Matches(e, key)) return;
+    entries_.push_back(std::move(entry));
+    ++changes_;
 }
 
-template <class Entry, class Key>
-void RemoveOne(std::vector<Entry>& list, const Key& key) {
-    const auto it = Find(list, key);
-    if (it != list.end()) list.erase(it);
+template <class Entry>
+template <class Key>
+void ReceiverList<Entry>::RemoveOne(const Key& key) {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (Matches(entries_[i], key)) return EraseAt(i);
 }
 
-// Walks the live list from its last entry down. Each entry is copied before the call, which may change
-// the list; an index beyond a list shortened by the call is skipped, never read.
-template <class Entry, class Call>
-void WalkDown(std::vector<Entry>& list, const Engine::Object& event, Call call) {
-    for (std::size_t i = list.size(); i-- > 0;) {
-        if (i >= list.size()) continue;
-        const Entry entry = list[i];
-        if constexpr (requires { entry.listener; }) {
-            if (!entry.object.Empty() && !entry.object.Alive()) {
-                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-                throw Engine::MissingReferenceError(
-                    event.TypeName() + " '" + event.Name() +
-                    "': a listener object was destroyed without removing itself; it has been removed");
-            }
-            call(*entry.listener);
-        } else {
-            call(entry);
+template <class Entry>
+void ReceiverList<Entry>::EraseAt(std::size_t index) {
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+    ++changes_;
+}
+
+template <class Entry>
+void ReceiverList<Entry>::Clear() {
+    entries_.clear();
+    ++changes_;
+}
+
+template <class Entry>
+template <class Tell>
+[[gnu::always_inline]] inline void ReceiverList<Entry>::WalkDown(Tell tell) {
+    // Only what a call needs is read from an entry, before the call: the call may move the list.
+    std::size_t index = entries_.size();
+    const Entry* at = entries_.data() + index;
+    std::uint64_t seen = changes_;
+    while (index != 0) {
+        --index;
+        --at;
+        if (changes_ != seen) [[unlikely]] {
+            // Go on at the same index in the list as it now is; indices past its end are skipped.
+            seen = changes_;
+            const std::size_t size = entries_.size();
+            if (size == 0) return;
+            index = std::min(index, size - 1);
+            at = entries_.data() + index;
         }
+        tell(*at, index);
     }
 }
 
-}  // namespace
 }  // namespace detail
 
 void GameEventBase::Raise() {
-    NotifyListeners();
-    NotifyActions();
-    subject.OnNext(Engine::Rx::unit);
-}
-
-void GameEventBase::NotifyListeners() {
-    detail::WalkDown(_listeners, *this, [](IGameEventListener& l) { l.OnEventRaised(); });
-}
-void GameEventBase::NotifyActions() {
-    detail::WalkDown(_actions, *this, [](const Action& a) { a(); });
+    detail::TellListeners(_listeners, *this, [](IGameEventListener& l) { l.OnEventRaised(); });
+    _actions.WalkDown([](const Action& a, std::size_t) { a(); });
+    // A subject without observers has nothing to tell; a disposed one still reports its misuse.
+    if (subject.HasObservers() || subject.IsDisposed()) subject.OnNext(Engine::Rx::unit);
 }
 
 void GameEventBase::AddListener(IGameEventListener& listener) {
-    detail::AddUnique(_listeners, &listener, detail::MakeEntry(listener));
+    _listeners.AddUnique(&listener, detail::MakeEntry(listener, *this));
 }
-void GameEventBase::RemoveListener(IGameEventListener& listener) { detail::RemoveOne(_listeners, &listener); }
-void GameEventBase::AddListener(const Action& action) { detail::AddUnique(_actions, action, action); }
-void GameEventBase::RemoveListener(const Action& action) { detail::RemoveOne(_actions, action); }
+void GameEventBase::RemoveListener(IGameEventListener& listener) { _listeners.RemoveOne(&listener); }
+void GameEventBase::AddListener(const Action& action) { _actions.AddUnique(action, action); }
+void GameEventBase::RemoveListener(const Action& action) { _actions.RemoveOne(action); }
 
 void GameEventBase::RemoveAll() {
-    _listeners.clear();
-    _actions.clear();
+    _listeners.Clear();
+    _actions.Clear();
 }
 
 template <class T>
 void TypedGameEventBase<T>::Raise(const T& value) {
-    detail::WalkDown(_typedListeners, *this, [&](ITypedGameEventListener<T>& l) { l.OnEventRaised(value); });
-    NotifyListeners();
-    detail::WalkDown(_typedActions, *this, [&](const TypedAction<T>& a) { a(value); });
-    NotifyActions();
-    subject.OnNext(value);
+    detail::TellListeners(_typedListeners, *this, [&](ITypedGameEventListener<T>& l) { l.OnEventRaised(value); });
+    detail::TellListeners(_listeners, *this, [](IGameEventListener& l) { l.OnEventRaised(); });
+    _typedActions.WalkDown([&](const TypedAction<T>& a, std::size_t) { a(value); });
+    _actions.WalkDown([](const Action& a, std::size_t) { a(); });
+    if (subject.HasObservers() || subject.IsDisposed()) subject.OnNext(value);
 }
 
 template <class T>
 void TypedGameEventBase<T>::AddListener(ITypedGameEventListener<T>& listener) {
-    detail::AddUnique(_typedListeners, &listener, detail::MakeEntry(listener));
+    _typedListeners.AddUnique(&listener, detail::MakeEntry(listener, *this));
 }
 template <class T>
 void TypedGameEventBase<T>::RemoveListener(ITypedGameEventListener<T>& listener) {
-    detail::RemoveOne(_typedListeners, &listener);
+    _typedListeners.RemoveOne(&listener);
 }
 template <class T>
 void TypedGameEventBase<T>::AddListener(const TypedAction<T>& action) {
-    detail::AddUnique(_typedActions, action, action);
+    _typedActions.AddUnique(action, action);
 }
 template <class T>
 void TypedGameEventBase<T>::RemoveListener(const TypedAction<T>& action) {
-    detail::RemoveOne(_typedActions, action);
+    _typedActions.RemoveOne(action);
 }
 
 template <class T>

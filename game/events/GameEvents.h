@@ -62,11 +62,41 @@ public:
 };
 
 namespace detail {
-/// A registered listener object; engine objects are also held by handle so a destroyed one is caught.
+/// A registered listener object and the handle that says whether it may still be called: the
+/// listener's own when it is an engine object, otherwise the event's (which exists while it raises),
+/// so every entry costs the walk one generation compare.
 template <class L>
 struct ListenerEntry {
     L* listener;
-    Engine::Handle<Engine::Object> object;
+    Engine::Handle<Engine::Object> life;
+    /// False once the engine object behind the listener is gone.
+    bool Alive() const { return life.Alive(); }
+};
+
+/// The receivers of one kind, in registration order. A raise walks the live list from its last entry
+/// down while receivers may change it; every change is counted, so a walk re-reads the list only
+/// after one. Its operations are defined with the events that use them.
+template <class Entry>
+class ReceiverList {
+public:
+    std::size_t Size() const { return entries_.size(); }
+    /// Appends `entry` unless an entry matching `key` is registered.
+    template <class Key>
+    void AddUnique(const Key& key, Entry entry);
+    /// Removes the entry matching `key`; nothing when there is none.
+    template <class Key>
+    void RemoveOne(const Key& key);
+    /// Removes the entry at `index`.
+    void EraseAt(std::size_t index);
+    void Clear();
+    /// Calls `tell(entry, index)` from the last entry down. After a change the walk goes on at the
+    /// next lower index of the list as it now is; indices past its new end are skipped, never read.
+    template <class Tell>
+    void WalkDown(Tell tell);
+
+private:
+    std::vector<Entry> entries_;
+    std::uint64_t changes_ = 0;
 };
 }  // namespace detail
 
@@ -105,21 +135,18 @@ public:
     virtual std::string ToString() const { return Name(); }
 
     /// Number of registered no-argument listener objects and callbacks (for tools and tests).
-    std::size_t ListenerCount() const { return _listeners.size(); }
-    std::size_t ActionCount() const { return _actions.size(); }
+    std::size_t ListenerCount() const { return _listeners.Size(); }
+    std::size_t ActionCount() const { return _actions.Size(); }
 
     /// The observable side of no-argument raises.
     Engine::Rx::Subject<Engine::Rx::Unit> subject;
 
 protected:
-    /// Tells the no-argument listener objects, last registered first.
-    void NotifyListeners();
-    /// Tells the no-argument callbacks, last registered first.
-    void NotifyActions();
+    // The typed events' raise walks these lists too.
+    detail::ReceiverList<detail::ListenerEntry<IGameEventListener>> _listeners;
+    detail::ReceiverList<Action> _actions;
 
 private:
-    std::vector<detail::ListenerEntry<IGameEventListener>> _listeners;
-    std::vector<Action> _actions;
     std::vector<StackTraceEntry> _stackTraces;
 };
 
@@ -169,15 +196,15 @@ public:
     /// "GameEventBase<" + the value type's name + ">".
     std::string ToString() const override;
 
-    std::size_t TypedListenerCount() const { return _typedListeners.size(); }
-    std::size_t TypedActionCount() const { return _typedActions.size(); }
+    std::size_t TypedListenerCount() const { return _typedListeners.Size(); }
+    std::size_t TypedActionCount() const { return _typedActions.Size(); }
 
     /// Editor tooling raises the event by hand with this value; nothing reads it at run time.
     T _debugValue{};
 
 private:
-    std::vector<detail::ListenerEntry<ITypedGameEventListener<T>>> _typedListeners;
-    std::vector<TypedAction<T>> _typedActions;
+    detail::ReceiverList<detail::ListenerEntry<ITypedGameEventListener<T>>> _typedListeners;
+    detail::ReceiverList<TypedAction<T>> _typedActions;
 };
 
 /// The event asset for no-argument events.
