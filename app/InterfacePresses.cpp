@@ -11,11 +11,17 @@ namespace Slicefall {
 Engine::Input::InputModule::HandlerId RouteFingerPressesToButtons(Engine::Input::InputModule& input,
                                                                    const Engine::SceneManager& scenes,
                                                                    std::function<float()> pixelsPerUnit) {
-    return input.AddFingerDown([&scenes, pixelsPerUnit = std::move(pixelsPerUnit)](const Engine::Input::Finger& finger) {
+    return input.AddFingerDown([&input, &scenes, pixelsPerUnit = std::move(pixelsPerUnit)](const Engine::Input::Finger& finger) {
         if (finger.id == Engine::Input::kKeyboardFinger) return;
         const float scale = pixelsPerUnit ? pixelsPerUnit() : 1.0f;
         const Engine::Vector2 pixel = finger.screenPosition * scale;
-        if (Engine::PressButtonAt(scenes, pixel)) return;  // the interface lies over the world
+        // The interface lies over the world: a finger on a button is the button's alone, so it neither
+        // starts the game nor drops the knife.
+        if (Engine::Button* button = Engine::HitTestButtons(scenes, pixel)) {
+            input.ClaimFinger(finger.id);
+            button->Press();
+            return;
+        }
         auto* world = Engine::Runtime::Current().FindModule<Engine::PhysicsWorld>();
         const Engine::Camera* camera = Engine::Camera::MainIn(scenes);
         if (!world || !camera) return;

@@ -149,19 +149,44 @@ def button(name, text, amin, amax, on_click, color=(0.2, 0.65, 0.3, 1), i=None):
     return e
 
 
-def switch_row(name, y, on_calls, off_calls):
-    return {"name": name, "components": [rect((0.1, y), (0.9, y + 0.06))], "children": [
-        label(name + "Caption", name, (0, 0), (0.45, 1), size=30),
-        button(name + "On", "On", (0.5, 0), (0.72, 1), on_calls, color=(0.25, 0.55, 0.85, 1)),
-        button(name + "Off", "Off", (0.78, 0), (1, 1), off_calls, color=(0.45, 0.45, 0.5, 1))]}
+def setting_switch(name, caption, key, amin, amax, on_calls, off_calls):
+    # One button per setting; its label shows the stored state ("Vibration: on") and a press turns it over.
+    i = name[0].lower() + name[1:]
+    return {"name": name, "id": i, "components": [
+        rect(amin, amax), {"type": "Engine.Image", "color": [0.25, 0.55, 0.85, 1]},
+        {"type": "Engine.Button", "onClick": [call(ref(i, "SettingSwitch"), "Toggle")]},
+        {"type": "GameAssets.Scripts.UI.SettingSwitch", "key": key, "caption": caption, "label": ref(i + "Label"),
+         "onTurnOn": on_calls, "onTurnOff": off_calls}],
+        "children": [label(name + "Label", caption + ": on", (0, 0), (1, 1), size=34, i=i + "Label", bold=True)]}
 
 
-def settings_rows(y):
-    return [
-        switch_row("Vibration", y, [call(ref("services", "HapticController"), "EnableHaptic")],
-                   [call(ref("services", "HapticController"), "DisableHaptic")]),
-        switch_row("Sound", y - 0.08, [call(ref("services", "PlaySound"), "EnableSound")],
-                   [call(ref("services", "PlaySound"), "DisableSound")])]
+def settings():
+    """The gear in the top-left corner of the safe area and the panel it opens and closes."""
+    haptics, sound = ref("services", "HapticController"), ref("services", "PlaySound")
+    panel = {"name": "SettingsPanel", "id": "settingsPanel", "active": False, "components": [
+        # The dimmed screen around the card takes every press: a tap beside the card closes the panel
+        # instead of starting the game.
+        rect((0, 0), (1, 1)), {"type": "Engine.Image", "color": [0, 0, 0, 0.45]},
+        {"type": "Engine.Button", "onClick": [call(ref("settingsPanel"), "SetActive", [False])]}], "children": [
+        {"name": "SettingsCard", "components": [
+            rect((0.1, 0.38), (0.9, 0.64)), {"type": "Engine.Image", "color": [0.98, 0.93, 0.84, 1]},
+            {"type": "Engine.Button", "onClick": []}], "children": [  # a tap on the card itself does nothing
+            label("SettingsTitle", "Settings", (0, 0.72), (1, 0.95), size=44, bold=True, color=(0.35, 0.17, 0.06, 1)),
+            setting_switch("VibrationSwitch", "Vibration", "vibrate-enabled", (0.08, 0.4), (0.92, 0.64),
+                           [call(haptics, "EnableHaptic")], [call(haptics, "DisableHaptic")]),
+            setting_switch("SoundSwitch", "Sound", "sound-enabled", (0.08, 0.1), (0.92, 0.34),
+                           [call(sound, "EnableSound")], [call(sound, "DisableSound")])]}]}
+    # The gear draws over the panel's dimming, so it stays visible as the way back.
+    gear = {"name": "SettingsGear", "id": "settingsGear", "components": [
+        {"type": "Engine.RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1],
+         "offsetMin": [14, -86], "offsetMax": [86, -14]},
+        {"type": "Engine.Image", "color": [0.35, 0.17, 0.06, 0.85]},
+        {"type": "Engine.Button", "onClick": [call(ref("settingsGear", "ActiveToggle"), "Toggle")]},
+        {"type": "GameAssets.Scripts.UI.ActiveToggle", "target": ref("settingsPanel")}],
+        # U+2699 is in DejaVu Sans but not in its bold face.
+        "children": [label("GearGlyph", "\u2699", (0, 0), (1, 1), size=58, color=(1, 0.95, 0.85, 1))]}
+    return {"name": "Settings", "id": "settings", "components": [
+        rect((0, 0), (1, 1)), {"type": "AppAssets.Scripts.SafeArea"}], "children": [panel, gear]}
 
 
 def game_scene():
@@ -230,15 +255,13 @@ def game_scene():
         rect((0, 0), (1, 1)), {"type": "Engine.Image", "color": [0.1, 0.35, 0.15, 0.6]}], "children": [
         label("WinTitle", "Level complete!", (0, 0.62), (1, 0.72), size=60, bold=True),
         label("WinCoins", "+10 coins", (0, 0.54), (1, 0.6), size=40, color=(1, 0.85, 0.3, 1)),
-        button("NextButton", "Next", (0.25, 0.38), (0.75, 0.46), [call(loader, "LoadNextLevel")], i="nextButton"),
-        *settings_rows(0.22)]}
+        button("NextButton", "Next", (0.25, 0.38), (0.75, 0.46), [call(loader, "LoadNextLevel")], i="nextButton")]}
 
     lose = {"name": "LosePanel", "id": "losePanel", "active": False, "components": [
         rect((0, 0), (1, 1)), {"type": "Engine.Image", "color": [0.4, 0.08, 0.08, 0.6]}], "children": [
         label("LoseTitle", "The knife broke!", (0, 0.62), (1, 0.72), size=56, bold=True),
         button("RetryButton", "Retry", (0.25, 0.38), (0.75, 0.46), [call(loader, "RestartLevel")],
-               color=(0.8, 0.3, 0.2, 1), i="retryButton"),
-        *settings_rows(0.22)]}
+               color=(0.8, 0.3, 0.2, 1), i="retryButton")]}
 
     tutorial = {"name": "TutorialPanel", "components": [
         rect((0, 0), (1, 1)),
@@ -249,7 +272,7 @@ def game_scene():
                                 color=(0.2, 0.45, 0.8, 1)), id="tutorialContent", active=False)]}
 
     canvas = {"name": "Canvas", "components": [rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}],
-              "children": [menu, hud, tutorial, win, lose,
+              "children": [menu, hud, tutorial, win, lose, settings(),
                            {"name": "CoinFlights", "components": [
                                rect((0, 0), (1, 1)),
                                {"type": "AppAssets.Scripts.CurrencyMovementHandler",
@@ -267,8 +290,10 @@ def game_scene():
         listener("ShowKnifeWhenLevelReady", "events/NextLevelLoaded", [
             call(ref("finishCutter"), "SetActive", [True]),
             call(asset("levels/Tutorials"), "Show")]),
+        # Settings are for the menu and the result panels; playing needs no gear.
         listener("HideMenuOnStart", "events/GameStarted", [
             call(ref("menu"), "SetActive", [False]), call(ref("hud"), "SetActive", [True]),
+            call(ref("settingsPanel"), "SetActive", [False]), call(ref("settings"), "SetActive", [False]),
             call(reporter, "OnGameStart")]),
         listener("CreditCoinsOnWin", "events/GameWon", [
             call(asset("wallet/Wallet"), "AddCurrency", [10]),
@@ -278,9 +303,11 @@ def game_scene():
         listener("ReportLoss", "events/GameLost", [
             call(reporter, "OnGameLost"), call(ref("services", "PlaySound"), "PlaySoundAtIndex", [5])]),
         listener("ShowWinPanel", "events/GameWon", [call(ref("hud"), "SetActive", [False]),
-                                                    call(ref("winPanel"), "SetActive", [True])], delay=1.0),
+                                                    call(ref("winPanel"), "SetActive", [True]),
+                                                    call(ref("settings"), "SetActive", [True])], delay=1.0),
         listener("ShowLosePanel", "events/GameLost", [call(ref("hud"), "SetActive", [False]),
-                                                      call(ref("losePanel"), "SetActive", [True])], delay=1.0)]}
+                                                      call(ref("losePanel"), "SetActive", [True]),
+                                                      call(ref("settings"), "SetActive", [True])], delay=1.0)]}
     canvas["children"][-1]["id"] = "coinFlights"
 
     services = {"name": "Services", "id": "services", "components": [

@@ -212,11 +212,36 @@ void Runtime::Destroy(Object& object, double delaySeconds) {
         });
         return;
     }
-    if (!inFrame_) {
+    if (!inFrame_ && !holding_) {
         DestroyImmediate(object);
         return;
     }
     destroyQueue_.emplace_back(&object);
+}
+
+void Runtime::HoldChanges(const std::function<void()>& action) {
+    if (inFrame_ || holding_) {
+        action();
+        return;
+    }
+    holding_ = true;
+    scenes_.SetInFrame(true);
+    try {
+        action();
+    } catch (...) {
+        ApplyHeldChanges();
+        throw;
+    }
+    ApplyHeldChanges();
+}
+
+void Runtime::ApplyHeldChanges() {
+    holding_ = false;
+    scenes_.SetInFrame(false);
+    // In the order of a frame's end.
+    ProcessDestroyQueue();
+    scenes_.ProcessPendingLoads();
+    ProcessDestroyQueue();
 }
 
 void Runtime::DestroyImmediate(Object& object) {

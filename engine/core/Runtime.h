@@ -98,6 +98,10 @@ public:
     void Destroy(Object& object, double delaySeconds = 0);
     /// Destroys at once: for scene teardown and tools, never from inside a lifecycle moment.
     void DestroyImmediate(Object& object);
+    /// Runs `action` with destructions and synchronous scene loads held back as inside a frame, then
+    /// lets them take effect before returning (inside a frame they wait for its end as usual). For work
+    /// outside a frame that may remove what it runs on, such as a button's press.
+    void HoldChanges(const std::function<void()>& action);
 
     /// Receives failures thrown by behaviours and scheduled actions; the default writes them to stderr.
     void SetErrorHandler(ErrorHandler handler);
@@ -130,6 +134,7 @@ private:
     void DispatchPhysicsStep();
     void DispatchFrame();
     void ProcessDestroyQueue();
+    void ApplyHeldChanges();
     void Compact();
 
     RuntimeOptions options_;
@@ -146,6 +151,7 @@ private:
     ErrorHandler errorHandler_;
     std::size_t errorCount_ = 0;
     bool inFrame_ = false;
+    bool holding_ = false;  // inside HoldChanges, outside a frame
     bool started_ = false;
     Runtime* previous_ = nullptr;
 };

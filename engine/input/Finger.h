@@ -21,6 +21,8 @@ struct Finger {
     Vector2 startScreenPosition{0, 0};
     /// The frame it went down in.
     std::uint64_t downFrame = 0;
+    /// Taken by the interface (a button was under it): it neither holds the pointer nor is told up.
+    bool claimed = false;
 };
 
 /// One change waiting for delivery.

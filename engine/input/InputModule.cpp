@@ -54,6 +54,19 @@ void InputModule::PushFingerUp(int id, float x, float y) { pending_.push_back({F
 void InputModule::PushFingerMove(int id, float x, float y) { pending_.push_back({FingerEvent::Kind::Move, id, {x, y}}); }
 void InputModule::PushReleaseAll() { pending_.push_back({FingerEvent::Kind::ReleaseAll, 0, {0, 0}}); }
 
+void InputModule::ClaimFinger(int id) {
+    for (Finger& f : down_)
+        if (f.id == id) f.claimed = true;
+}
+
+bool InputModule::PointerHeld() const {
+    return std::any_of(down_.begin(), down_.end(), [](const Finger& f) { return !f.claimed; });
+}
+
+bool InputModule::IsClaimed(int id) const {
+    return std::any_of(down_.begin(), down_.end(), [id](const Finger& f) { return f.id == id && f.claimed; });
+}
+
 InputSource& InputModule::AddSource(std::unique_ptr<InputSource> source) {
     if (!source) throw EngineError("input: cannot add an empty input source");
     sources_.push_back(std::move(source));
@@ -85,7 +98,7 @@ void InputModule::Apply(const FingerEvent& event) {
             Finger finger = *it;
             finger.screenPosition = event.screenPosition;
             down_.erase(it);
-            Notify(Kind::Up, finger);
+            if (!finger.claimed) Notify(Kind::Up, finger);
             return;
         }
         case FingerEvent::Kind::Move:
@@ -114,6 +127,8 @@ void InputModule::Notify(Kind kind, const Finger& finger) {
             Runtime::Current().Guard(where, owner, [&] { h->handler(finger); });
         else
             h->handler(finger);
+        // The interface took the finger: what lies under it hears nothing of it.
+        if (kind == Kind::Down && IsClaimed(finger.id)) break;
     }
     std::erase_if(handlers_, [](const auto& h) { return h->removed; });
 }

@@ -54,9 +54,13 @@ public:
     /// Adds a source asked for changes at the start of every frame.
     InputSource& AddSource(std::unique_ptr<InputSource> source);
 
-    /// Whether the primary pointer is held: at least one finger is down.
-    bool PointerHeld() const { return !down_.empty(); }
-    /// The fingers down now, in the order they went down.
+    /// Takes a finger that is down for the interface: handlers not yet told of its down are not told,
+    /// no handler is told of its up, and it stops holding the pointer. Unknown ids are ignored.
+    void ClaimFinger(int id);
+
+    /// Whether the primary pointer is held: at least one finger is down and not claimed.
+    bool PointerHeld() const;
+    /// The fingers down now, in the order they went down (claimed ones too).
     const std::vector<Finger>& Fingers() const { return down_; }
     /// Where fingers went down in this frame, in order (for the pointer-press ray).
     const std::vector<Vector2>& PressesThisFrame() const { return pressesThisFrame_; }
@@ -77,6 +81,7 @@ private:
     HandlerId Add(Kind kind, const Object* owner, FingerHandler handler);
     void Notify(Kind kind, const Finger& finger);
     void Apply(const FingerEvent& event);
+    bool IsClaimed(int id) const;
 
     std::vector<std::shared_ptr<Handler>> handlers_;
     std::vector<std::unique_ptr<InputSource>> sources_;

@@ -52,12 +52,20 @@ std::vector<TextRun> Text::Runs() const {
 
 void Button::Press() {
     if (!interactable) return;
-    // A call may destroy the button: only the entity's handle is used afterwards.
-    const Handle<Entity> entity(GetEntity());
-    onClick.Invoke();
-    if (Entity* e = entity.Get())
-        for (Behaviour* b : e->GetComponents<Behaviour>())
-            if (b->IsActiveAndEnabled()) b->OnPointerPress();
+    const auto deliver = [this] {
+        // A call may destroy the button: only the entity's handle is used afterwards.
+        const Handle<Entity> entity(GetEntity());
+        onClick.Invoke();
+        if (Entity* e = entity.Get())
+            for (Behaviour* b : e->GetComponents<Behaviour>())
+                if (b->IsActiveAndEnabled()) b->OnPointerPress();
+    };
+    // Outside a frame a destruction or single-mode load would free this button while onClick still
+    // runs; held, they take effect once the press is over.
+    if (Runtime::HasCurrent())
+        Runtime::Current().HoldChanges(deliver);
+    else
+        deliver();
 }
 
 Button* HitTestButtons(const SceneManager& scenes, const Vector2& point) {

@@ -135,8 +135,8 @@ public:
     std::uint64_t AddListener(std::function<void()> listener) { return onClick.AddListener(std::move(listener)); }
     void RemoveListener(std::uint64_t id) { onClick.RemoveListener(id); }
     /// Invokes onClick (nothing while not interactable), then the OnPointerPress moment of the
-    /// entity's behaviours. Input delivery calls it inside a frame, where a destruction it causes
-    /// waits for the end of the frame.
+    /// entity's behaviours. Destructions and synchronous scene loads they ask for wait until the press
+    /// is over (inside a frame, until its end), so the button outlives its own press.
     void Press();
     /// Names its fields and operations for content (engine/render/RenderTypes.h).
     static void Register(TypeRegistry& registry);

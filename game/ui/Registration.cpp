@@ -1,11 +1,13 @@
 #include "game/ui/Registration.h"
 
+#include "game/ui/ActiveToggle.h"
 #include "game/ui/CameraAspectSetter.h"
 #include "game/ui/Currency.h"
 #include "game/ui/CurrencyMovementHandler.h"
 #include "game/ui/CurrencyPopup.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/SafeArea.h"
+#include "game/ui/SettingSwitch.h"
 #include "game/ui/Text.h"
 
 namespace GameAssets::Scripts::UI {
@@ -18,6 +20,8 @@ void RegisterTypes(Engine::TypeRegistry& registry) {
     TarnFramework::Game::UI::Text::Register(registry);
     TarnFramework::Game::AspectSetter::CameraAspectSetter::Register(registry);
     AppAssets::Scripts::SafeArea::Register(registry);
+    SettingSwitch::Register(registry);
+    ActiveToggle::Register(registry);
 }
 
 }  // namespace GameAssets::Scripts::UI
