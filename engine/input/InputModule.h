@@ -1,7 +1,8 @@
 #pragma once
 // InputModule: the runtime module that delivers finger downs and ups at the start of each frame,
 // in the order they happened, to every registered handler, and keeps the primary pointer's held state.
-// The pointer is held while any finger (touch, mouse button or key) is down.
+// The pointer is held while any finger (touch, mouse button or key) is down and not claimed by the
+// interface.
 #include <cstdint>
 #include <functional>
 #include <memory>
