@@ -326,7 +326,8 @@ int main(int argc, char** argv) {
             TarnGame::LogController::Install();
         }
         Build build{loader.get(), {}, dataDir, options.analyticsEndpoint};
-        build.demo.clips = Engine::SynthesizeAllClips();
+        // Only the built-in demo plays clips it does not get from content.
+        if (!build.content) build.demo.clips = Engine::SynthesizeAllClips();
         if (options.headless) return RunHeadless(options, build);
         if (options.screenshot) return RunScreenshot(options, build);
         return RunWindow(options, build);

@@ -15,7 +15,8 @@ int MixVolume(float volume) { return static_cast<int>(std::lround(std::clamp(vol
 }  // namespace
 
 VoiceId NullAudioBackend::Play(const AudioClip& clip, float volume) {
-    if (clip.Samples().empty()) return 0;
+    // Only the length matters here, so a synthesised clip is never made.
+    if (clip.SampleCount() == 0) return 0;
     plays_.push_back({clip.Name(), std::clamp(volume, 0.0f, 1.0f)});
     const VoiceId id = next_++;
     voices_[id] = {clip.Length(), std::clamp(volume, 0.0f, 1.0f)};

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <stdexcept>
 
 namespace Engine {
@@ -22,10 +21,12 @@ struct NoiseSource {
     }
 };
 
-using SampleFn = std::function<double(double t)>;
+std::size_t SamplesFor(double seconds) { return static_cast<std::size_t>(seconds * kSynthSampleRate); }
 
-std::vector<std::int16_t> Render(double seconds, const SampleFn& fn) {
-    const auto n = static_cast<std::size_t>(seconds * kSynthSampleRate);
+// A template rather than std::function: the sample function runs once per sample.
+template <class SampleFn>
+std::vector<std::int16_t> Render(double seconds, SampleFn&& fn) {
+    const std::size_t n = SamplesFor(seconds);
     std::vector<std::int16_t> out(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kSynthSampleRate;
@@ -45,51 +46,66 @@ double Note(double t, double start, double length, double freq, double decay) {
     return std::sin(kTau * freq * u) * Decay(u, decay) * std::min(1.0, u / 0.004);
 }
 
-std::vector<std::int16_t> Slice() {
+std::vector<std::int16_t> Slice(double seconds) {
     NoiseSource noise{0x9e3779b9u};
     double lowpass = 0;
     // A swish: noise through a one-pole filter whose cutoff sweeps up, plus a faint ring.
-    return Render(0.22, [&](double t) {
-        const double alpha = 0.08 + 0.6 * (t / 0.22);
+    return Render(seconds, [&](double t) {
+        const double alpha = 0.08 + 0.6 * (t / seconds);
         lowpass += alpha * (noise.Next() - lowpass);
         return 0.7 * lowpass * Decay(t, 14) + 0.15 * std::sin(kTau * 2400 * t) * Decay(t, 30);
     });
 }
 
-std::vector<std::int16_t> Chop() {
+std::vector<std::int16_t> Chop(double seconds) {
     NoiseSource noise{0x1234567u};
     // A thud: a falling low tone plus a short burst of noise.
-    return Render(0.18, [&](double t) {
+    return Render(seconds, [&](double t) {
         const double freq = 180 - 300 * t;
         return 0.8 * std::sin(kTau * freq * t) * Decay(t, 22) + 0.35 * noise.Next() * Decay(t, 60);
     });
 }
 
-std::vector<std::int16_t> Coin() {
-    return Render(0.35, [](double t) { return 0.5 * Note(t, 0, 0.08, 988, 20) + 0.5 * Note(t, 0.07, 0.28, 1319, 9); });
+std::vector<std::int16_t> Coin(double seconds) {
+    return Render(seconds, [](double t) { return 0.5 * Note(t, 0, 0.08, 988, 20) + 0.5 * Note(t, 0.07, 0.28, 1319, 9); });
 }
 
-std::vector<std::int16_t> Tap() {
-    return Render(0.06, [](double t) { return 0.6 * std::sin(kTau * 1200 * t) * Decay(t, 70); });
+std::vector<std::int16_t> Tap(double seconds) {
+    return Render(seconds, [](double t) { return 0.6 * std::sin(kTau * 1200 * t) * Decay(t, 70); });
 }
 
-std::vector<std::int16_t> Win() {
+std::vector<std::int16_t> Win(double seconds) {
     // A rising major arpeggio: C5 E5 G5 C6.
     const double notes[] = {523.25, 659.25, 783.99, 1046.5};
-    return Render(0.9, [&](double t) {
+    return Render(seconds, [&](double t) {
         double v = 0;
         for (int i = 0; i < 4; ++i) v += 0.35 * Note(t, i * 0.12, 0.9 - i * 0.12, notes[i], 5);
         return v;
     });
 }
 
-std::vector<std::int16_t> Lose() {
+std::vector<std::int16_t> Lose(double seconds) {
     // A falling minor third, slightly detuned, with a slow decay.
-    return Render(0.8, [](double t) {
+    return Render(seconds, [](double t) {
         const double freq = t < 0.3 ? 392.0 : 311.13;
         const double start = t < 0.3 ? 0.0 : 0.3;
         return 0.45 * (Note(t, start, 0.5, freq, 4) + Note(t, start, 0.5, freq * 1.01, 4)) * (1.0 - 0.6 * t);
     });
+}
+
+struct Recipe {
+    const char* name;
+    double seconds;
+    std::vector<std::int16_t> (*make)(double seconds);
+};
+
+constexpr Recipe kRecipes[] = {{"slice", 0.22, Slice}, {"chop", 0.18, Chop}, {"coin", 0.35, Coin},
+                               {"tap", 0.06, Tap},     {"win", 0.9, Win},     {"lose", 0.8, Lose}};
+
+const Recipe& RecipeFor(const std::string& name) {
+    for (const Recipe& r : kRecipes)
+        if (name == r.name) return r;
+    throw std::invalid_argument("unknown synthesised clip: " + name);
 }
 
 void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
@@ -106,13 +122,24 @@ AudioClip::AudioClip(std::string name, int sampleRate, std::vector<std::int16_t>
 
 void AudioClip::OnActivated() {
     if (synth.empty()) return;
-    const auto made = SynthesizeClip(synth);
-    sampleRate_ = made->SampleRate();
-    samples_ = made->Samples();
+    pendingCount_ = SynthesizedSampleCount(synth);  // refuses an unknown name now, not at first play
+    synthName_ = synth;
+    sampleRate_ = kSynthSampleRate;
+    samples_.clear();
+    pendingSynth_ = true;
+}
+
+const std::vector<std::int16_t>& AudioClip::Samples() const {
+    if (pendingSynth_) {
+        const Recipe& recipe = RecipeFor(synthName_);
+        samples_ = recipe.make(recipe.seconds);
+        pendingSynth_ = false;
+    }
+    return samples_;
 }
 
 std::vector<std::uint8_t> AudioClip::ToWav() const {
-    const auto dataBytes = static_cast<std::uint32_t>(samples_.size() * 2);
+    const auto dataBytes = static_cast<std::uint32_t>(Samples().size() * 2);
     std::vector<std::uint8_t> out;
     out.reserve(44 + dataBytes);
     const auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
@@ -129,26 +156,25 @@ std::vector<std::uint8_t> AudioClip::ToWav() const {
     PutLe(out, 16, 2);
     tag("data");
     PutLe(out, dataBytes, 4);
-    for (std::int16_t s : samples_) PutLe(out, static_cast<std::uint16_t>(s), 2);
+    for (std::int16_t s : Samples()) PutLe(out, static_cast<std::uint16_t>(s), 2);
     return out;
 }
 
 const std::vector<std::string>& SynthesizedClipNames() {
-    static const std::vector<std::string> names{"slice", "chop", "coin", "tap", "win", "lose"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const Recipe& r : kRecipes) out.emplace_back(r.name);
+        return out;
+    }();
     return names;
 }
 
 std::shared_ptr<AudioClip> SynthesizeClip(const std::string& name) {
-    std::vector<std::int16_t> samples;
-    if (name == "slice") samples = Slice();
-    else if (name == "chop") samples = Chop();
-    else if (name == "coin") samples = Coin();
-    else if (name == "tap") samples = Tap();
-    else if (name == "win") samples = Win();
-    else if (name == "lose") samples = Lose();
-    else throw std::invalid_argument("unknown synthesised clip: " + name);
-    return std::make_shared<AudioClip>(name, kSynthSampleRate, std::move(samples));
+    const Recipe& recipe = RecipeFor(name);
+    return std::make_shared<AudioClip>(name, kSynthSampleRate, recipe.make(recipe.seconds));
 }
+
+std::size_t SynthesizedSampleCount(const std::string& name) { return SamplesFor(RecipeFor(name).seconds); }
 
 std::map<std::string, std::shared_ptr<AudioClip>> SynthesizeAllClips() {
     std::map<std::string, std::shared_ptr<AudioClip>> clips;

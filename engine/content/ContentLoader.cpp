@@ -46,6 +46,8 @@ ContentLoader::ContentLoader(TypeRegistry& registry, const std::filesystem::path
     }
 }
 
+ContentLoader::~ContentLoader() = default;
+
 std::vector<BuildEntry> ContentLoader::BuildList() {
     std::vector<BuildEntry> entries;
     for (const std::string& name : sceneNames_)
@@ -57,8 +59,9 @@ void ContentLoader::BuildScene(Scene& scene, std::string_view name) {
     if (name.find('/') != std::string_view::npos || ContentRoot::Check(name) != ContentRoot::Lookup::Found)
         throw ContentError("invalid scene name \"" + std::string(name) + "\"");
     const std::string file = "scenes/" + std::string(name) + ".json";
-    nlohmann::json data;
-    root_.ReadJson(file, data);
+    // Held for the build, so forgetting the parsed files meanwhile cannot pull it away.
+    const std::shared_ptr<const nlohmann::json> parsed = SceneData(file);
+    const nlohmann::json& data = *parsed;
     content_detail::ContentReadContext context(assets_, ContentRoot::Display(file), true);
     if (!data.is_object()) context.Fail("expected an object");
     for (const auto& [key, unused] : data.items())
@@ -70,5 +73,15 @@ void ContentLoader::BuildScene(Scene& scene, std::string_view name) {
     ReadContext::Scope scope(context, "entities");
     content_detail::BuildEntities(data.at("entities"), scene, context);
 }
+
+std::shared_ptr<const nlohmann::json> ContentLoader::SceneData(const std::string& file) {
+    if (const auto found = parsedScenes_.find(file); found != parsedScenes_.end()) return found->second;
+    auto data = std::make_shared<nlohmann::json>();
+    root_.ReadJson(file, *data);
+    parsedScenes_.emplace(file, data);
+    return data;
+}
+
+void ContentLoader::ForgetParsedScenes() { parsedScenes_.clear(); }
 
 }  // namespace Engine

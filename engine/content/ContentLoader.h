@@ -5,11 +5,16 @@
 //   Engine::ContentLoader content(registry, "content");
 //   runtime.Scenes().SetBuildList(content.BuildList());
 //
-// The loader must outlive every scene manager that uses its build list.
+// The loader must outlive every scene manager that uses its build list. Each scene file is read and
+// parsed once per loader: a reload of the scene builds fresh entities from the data kept in memory.
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/content/AssetDatabase.h"
 #include "engine/content/ContentRoot.h"
@@ -25,6 +30,7 @@ public:
     /// Opens the content root and reads build.json; throws ContentError for a missing root or a bad list.
     /// Registers the content types (EntityTemplate) when the registry lacks them.
     ContentLoader(TypeRegistry& registry, const std::filesystem::path& root);
+    ~ContentLoader();
     ContentLoader(const ContentLoader&) = delete;
     ContentLoader& operator=(const ContentLoader&) = delete;
 
@@ -38,12 +44,18 @@ public:
     std::vector<BuildEntry> BuildList();
     /// Fills `scene` with the entities of scenes/<name>.json; throws ContentError for a malformed file.
     void BuildScene(Scene& scene, std::string_view name);
+    /// Forgets the parsed scene files, so the next build of each scene reads its file again.
+    void ForgetParsedScenes();
 
 private:
+    /// The parsed file, read on first use; a file that fails to read or parse is not kept.
+    std::shared_ptr<const nlohmann::json> SceneData(const std::string& file);
+
     TypeRegistry& registry_;
     ContentRoot root_;
     AssetDatabase assets_;
     std::vector<std::string> sceneNames_;
+    std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> parsedScenes_;
 };
 
 }  // namespace Engine

@@ -90,6 +90,7 @@ Scene& SceneManager::CreateScene(std::string name) {
     auto scene = std::make_unique<Scene>(std::move(name), -1);
     Scene& ref = *scene;
     scenes_.push_back(std::move(scene));
+    ++revision_;
     ref.GoLive();
     return ref;
 }
@@ -107,6 +108,7 @@ Scene& SceneManager::DoLoad(const std::string& name, LoadSceneMode mode) {
     if (build_[static_cast<std::size_t>(index)].builder) build_[static_cast<std::size_t>(index)].builder(*scene);
     Scene& ref = *scene;
     scenes_.push_back(std::move(scene));
+    ++revision_;
     ref.GoLive();
     NotifyLoaded(ref, mode);
     return ref;
@@ -118,6 +120,7 @@ void SceneManager::DoUnload(Scene& scene) {
     // Keep the scene owned while its entities tear down, then drop it.
     std::unique_ptr<Scene> owned = std::move(*it);
     scenes_.erase(it);
+    ++revision_;
     owned->TearDown();
 }
 
@@ -192,24 +195,28 @@ Entity* FindEntityIn(Entity& e, const Pred& pred) {
 }
 }  // namespace
 
+// Walks by index rather than over a copy of the root list: searches run every frame and must not
+// allocate, and a root added while walking is simply visited too.
 void SceneManager::ForEachComponent(const std::function<bool(Component&)>& visit) const {
     for (std::size_t s = 0; s < scenes_.size(); ++s)
-        for (Entity* root : scenes_[s]->RootEntities())
-            if (!VisitEntity(*root, visit)) return;
+        for (std::size_t r = 0; r < scenes_[s]->roots_.size(); ++r)
+            if (!VisitEntity(*scenes_[s]->roots_[r], visit)) return;
 }
 
 Entity* SceneManager::FindWithTag(std::string_view tag) const {
-    for (const auto& s : scenes_)
-        for (Entity* root : s->RootEntities())
-            if (Entity* e = FindEntityIn(*root, [&](const Entity& x) { return x.ActiveInHierarchy() && x.CompareTag(tag); }))
+    for (std::size_t s = 0; s < scenes_.size(); ++s)
+        for (std::size_t r = 0; r < scenes_[s]->roots_.size(); ++r)
+            if (Entity* e = FindEntityIn(*scenes_[s]->roots_[r],
+                                         [&](const Entity& x) { return x.ActiveInHierarchy() && x.CompareTag(tag); }))
                 return e;
     return nullptr;
 }
 
 Entity* SceneManager::FindEntity(std::string_view name) const {
-    for (const auto& s : scenes_)
-        for (Entity* root : s->RootEntities())
-            if (Entity* e = FindEntityIn(*root, [&](const Entity& x) { return x.Name() == name; })) return e;
+    for (std::size_t s = 0; s < scenes_.size(); ++s)
+        for (std::size_t r = 0; r < scenes_[s]->roots_.size(); ++r)
+            if (Entity* e = FindEntityIn(*scenes_[s]->roots_[r], [&](const Entity& x) { return x.Name() == name; }))
+                return e;
     return nullptr;
 }
 

@@ -75,6 +75,9 @@ public:
     Scene& CreateScene(std::string name);
     /// Unloads every scene at once.
     void UnloadAll();
+    /// Changes whenever a scene joins or leaves the loaded list; what is indexed by scene can be kept
+    /// until it changes.
+    std::uint64_t LoadRevision() const { return revision_; }
 
     /// Registers a handler for every completed load; returns an id for removal.
     std::uint64_t AddSceneLoadedHandler(SceneLoadedHandler handler);
@@ -131,6 +134,7 @@ private:
     std::vector<PendingLoad> pendingLoads_;
     std::vector<std::pair<std::uint64_t, SceneLoadedHandler>> handlers_;
     std::uint64_t nextHandlerId_ = 1;
+    std::uint64_t revision_ = 0;
     bool inFrame_ = false;
 };
 

@@ -54,14 +54,58 @@ Engine::Rx::Disposable Watch(Engine::Ref<Relay::GameEventBase>& event, std::func
     return event->Subscribe([action = std::move(action)](const Engine::Rx::Unit&) { action(); });
 }
 
-Engine::Entity* FindButtonEntity(const std::string& name) {
-    Engine::Entity* e = Engine::Runtime::Current().Scenes().FindEntity(name);
-    return e && e->ActiveInHierarchy() ? e : nullptr;
+// The first of `found` that is alive and active, in the order the scenes were walked.
+template <class T>
+T* FirstActive(const std::vector<Engine::Handle<T>>& found) {
+    for (const auto& h : found)
+        if (T* t = h.Get(); t && t->IsActiveAndEnabled()) return t;
+    return nullptr;
 }
+
+// The knife's drop while held from now, stepped as the descent steps it (steps of `dt`, the last one
+// shortened to end at the asked time), its speed capped. Asked for non-decreasing times, it keeps the
+// whole steps already taken, so a search forward in time costs one step per time asked.
+class Fall {
+public:
+    Fall(float v0, float gravity, float maxSpeed, float dt) : v_(v0), gravity_(gravity), maxSpeed_(maxSpeed), dt_(dt) {}
+
+    float DropAfter(double t) {
+        // Whole steps are the same for every later time, so they are taken once.
+        while (s_ < t && t - s_ >= dt_) {
+            v_ = std::min<double>(v_ + gravity_ * static_cast<double>(dt_), maxSpeed_);
+            y_ += v_ * dt_;
+            s_ += dt_;
+        }
+        double y = y_, v = v_;
+        for (double s = s_; s < t; s += dt_) {
+            const double step = std::min<double>(dt_, t - s);
+            v = std::min<double>(v + gravity_ * step, maxSpeed_);
+            y += v * step;
+        }
+        return static_cast<float>(y);
+    }
+
+private:
+    double y_ = 0, v_, s_ = 0;
+    float gravity_, maxSpeed_, dt_;
+};
 
 }  // namespace
 
-AutoplayBot::AutoplayBot(Engine::Input::InputModule& input, BotDef def) : input_(input), def_(std::move(def)) {
+// Handles to what the bot watches, in the order the loaded scenes are walked, as of one load revision.
+struct AutoplayBot::SceneIndex {
+    std::uint64_t revision = 0;
+    bool built = false;
+    std::vector<Engine::Handle<Player>> players;
+    std::vector<Engine::Handle<FinishCut>> finishes;
+    std::vector<Engine::Handle<Engine::BoxCollider>> blades;  // box colliders tagged "Slicer"
+    std::vector<Engine::Handle<LevelContent::MovingObstacle>> obstacles;
+    std::vector<Engine::Handle<CharacterInputHandler>> walkers;
+    Engine::Handle<Engine::Entity> nextButton, retryButton;
+};
+
+AutoplayBot::AutoplayBot(Engine::Input::InputModule& input, BotDef def)
+    : input_(input), def_(std::move(def)), index_(std::make_unique<SceneIndex>()) {
     if (!def_.gameManager) throw std::invalid_argument("AutoplayBot: field 'gameManager' is not set");
     if (!def_.levels) throw std::invalid_argument("AutoplayBot: field 'levels' is not set");
     if (!def_.wallet) throw std::invalid_argument("AutoplayBot: field 'wallet' is not set");
@@ -98,17 +142,38 @@ void AutoplayBot::SetFinger(bool down) {
         input_.PushFingerUp(kFinger, kTouchX, kTouchY);
 }
 
-void AutoplayBot::Update() {
+AutoplayBot::SceneIndex& AutoplayBot::Index() {
     Engine::SceneManager& scenes = Engine::Runtime::Current().Scenes();
+    SceneIndex& index = *index_;
+    if (index.built && index.revision == scenes.LoadRevision()) return index;
+    index = SceneIndex{};
+    index.revision = scenes.LoadRevision();
+    index.built = true;
+    scenes.ForEachComponent([&](Engine::Component& c) {
+        if (auto* p = dynamic_cast<Player*>(&c)) index.players.emplace_back(p);
+        else if (auto* f = dynamic_cast<FinishCut*>(&c)) index.finishes.emplace_back(f);
+        else if (auto* o = dynamic_cast<LevelContent::MovingObstacle*>(&c)) index.obstacles.emplace_back(o);
+        else if (auto* w = dynamic_cast<CharacterInputHandler*>(&c)) index.walkers.emplace_back(w);
+        else if (auto* b = dynamic_cast<Engine::BoxCollider*>(&c); b && b->GetEntity().CompareTag("Slicer"))
+            index.blades.emplace_back(b);
+        return true;
+    });
+    index.nextButton = scenes.FindEntity(def_.nextButton);
+    index.retryButton = scenes.FindEntity(def_.retryButton);
+    return index;
+}
+
+void AutoplayBot::Update() {
     TarnGame::GameManager& game = *def_.gameManager;
+    const SceneIndex& index = Index();
 
     if (outcome_ != Outcome::None) {
         SetFinger(false);
-        FinishLevel();
+        FinishLevel(index);
         return;
     }
-    Player* player = scenes.FindFirstActive<Player>();
-    if (!player || !scenes.FindFirstActive<FinishCut>()) {
+    Player* player = FirstActive(index.players);
+    if (!player || !FirstActive(index.finishes)) {
         SetFinger(false);  // the level is still loading
         return;
     }
@@ -130,70 +195,50 @@ void AutoplayBot::Update() {
         SetFinger(true);
         return;
     }
-    SetFinger(def_.holdAlways || PathClear());
-    if (holding_ && !def_.holdAlways) SteerWalkers();
+    SetFinger(def_.holdAlways || PathClear(*player, index));
+    if (holding_ && !def_.holdAlways) SteerWalkers(index);
 }
 
-void AutoplayBot::SteerWalkers() {
+void AutoplayBot::SteerWalkers(const SceneIndex& index) {
     // A walking character under the knife is led sideways with the stick the held finger has become,
     // then the finger returns to where it went down and the character stops.
     bool inPath = false;
-    Engine::Runtime::Current().Scenes().ForEachComponent([&](Engine::Component& c) {
-        auto* walker = dynamic_cast<CharacterInputHandler*>(&c);
-        if (walker && walker->IsActiveAndEnabled() && std::abs(walker->GetTransform().Position().x) < kWalkerClearance)
+    for (const auto& h : index.walkers) {
+        const CharacterInputHandler* walker = h.Get();
+        if (walker && walker->IsActiveAndEnabled() && std::abs(walker->GetTransform().Position().x) < kWalkerClearance) {
             inPath = true;
-        return !inPath;
-    });
+            break;
+        }
+    }
     if (inPath == steering_) return;
     steering_ = inPath;
     input_.PushFingerMove(kFinger, kTouchX + (inPath ? kSteerPixels : 0.0f), kTouchY);
 }
 
-bool AutoplayBot::PathClear() const {
-    Engine::SceneManager& scenes = Engine::Runtime::Current().Scenes();
-    Player* player = scenes.FindFirstActive<Player>();
-    if (!player) return true;
-    Engine::Entity& knife = player->GetEntity();
-    const Engine::Collider* bladeCollider = nullptr;
-    scenes.ForEachComponent([&](Engine::Component& c) {
-        auto* box = dynamic_cast<Engine::BoxCollider*>(&c);
-        if (box && box->IsActiveAndEnabled() && box->GetEntity().CompareTag("Slicer")) {
-            bladeCollider = box;
-            return false;
+bool AutoplayBot::PathClear(const Player& player, const SceneIndex& index) const {
+    const Engine::Entity& knife = player.GetEntity();
+    const Engine::BoxCollider* blade = nullptr;
+    for (const auto& h : index.blades)
+        if (const Engine::BoxCollider* box = h.Get(); box && box->IsActiveAndEnabled() && box->GetEntity().CompareTag("Slicer")) {
+            blade = box;
+            break;
         }
-        return true;
-    });
-    const auto* blade = dynamic_cast<const Engine::BoxCollider*>(bladeCollider);
     if (!blade) return true;
-
-    std::vector<const LevelContent::MovingObstacle*> obstacles;
-    scenes.ForEachComponent([&](Engine::Component& c) {
-        if (auto* o = dynamic_cast<LevelContent::MovingObstacle*>(&c); o && o->IsActiveAndEnabled()) obstacles.push_back(o);
-        return true;
-    });
-    if (obstacles.empty()) return true;
+    if (!FirstActive(index.obstacles)) return true;
 
     Span bladeX{}, bladeY{};
     BoxSpans(*blade, blade->WorldCenter(), bladeX, bladeY);
     const auto* body = knife.GetComponent<Engine::Rigidbody>();
     const float dt = Engine::Time::FixedDeltaTime();
     const float gravity = std::abs(Engine::PhysicsWorld::Of(Engine::Runtime::Current()).Gravity().y);
-    const float maxSpeed = player->gameConfigs->MAXVelocity();
+    const float maxSpeed = player.gameConfigs->MAXVelocity();
     const float v0 = body && !body->IsKinematic() ? std::max(0.0f, -body->Velocity().y) : 0.0f;
     const double now = Engine::Time::GameTime();
 
-    // The knife's drop after `t` seconds of holding from now, its speed capped as the descent caps it.
-    auto dropAfter = [&](double t) {
-        double y = 0, v = v0;
-        for (double s = 0; s < t; s += dt) {
-            const double step = std::min<double>(dt, t - s);
-            v = std::min<double>(v + gravity * step, maxSpeed);
-            y += v * step;
-        }
-        return static_cast<float>(y);
-    };
     const float pad = def_.margin;
-    for (const LevelContent::MovingObstacle* o : obstacles) {
+    for (const auto& h : index.obstacles) {
+        const LevelContent::MovingObstacle* o = h.Get();
+        if (!o || !o->IsActiveAndEnabled()) continue;
         const auto* box = o->GetEntity().GetComponent<Engine::BoxCollider>();
         if (!box) continue;
         Span ox{}, oy{};
@@ -204,8 +249,9 @@ bool AutoplayBot::PathClear() const {
         const float toLeave = bladeY.max - (oy.min - pad);     // drop until the blade is past it
         // Times of entering and leaving, found by stepping the fall forward.
         double tIn = -1, tOut = -1;
+        Fall fall(v0, gravity, maxSpeed, dt);
         for (double t = 0; t < 10.0; t += dt) {
-            const float d = dropAfter(t);
+            const float d = fall.DropAfter(t);
             if (tIn < 0 && d >= toEnter) tIn = t;
             if (d >= toLeave) {
                 tOut = t;
@@ -222,16 +268,16 @@ bool AutoplayBot::PathClear() const {
         }
         if (clear) continue;
         // Not now: keep approaching while two more steps still stop short of it.
-        if (dropAfter(2 * dt) + 0.02f < toEnter) continue;
+        if (Fall(v0, gravity, maxSpeed, dt).DropAfter(2 * dt) + 0.02f < toEnter) continue;
         return false;
     }
     return true;
 }
 
-void AutoplayBot::FinishLevel() {
+void AutoplayBot::FinishLevel(const SceneIndex& index) {
     const bool won = outcome_ == Outcome::Won;
-    Engine::Entity* button = FindButtonEntity(won ? def_.nextButton : def_.retryButton);
-    if (!button) return;  // the panel shows after its delay
+    Engine::Entity* button = (won ? index.nextButton : index.retryButton).Get();
+    if (!button || !button->ActiveInHierarchy()) return;  // the panel shows after its delay
     const auto* rect = button->GetComponent<Engine::RectTransform>();
     if (!rect) throw std::runtime_error("AutoplayBot: button '" + button->Name() + "' has no RectTransform to press");
     if (def_.onLevelPlayed) {

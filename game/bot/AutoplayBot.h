@@ -4,7 +4,13 @@
 // it (obstacles move as a pure function of time, so it asks them where they will be); at the finish it
 // holds until the cylinder has arrived. A walking character in the knife's way is led aside with the
 // stick the held finger drives. After a win or a loss it presses the panel's button.
+//
+// What it watches (the knife, the finish, the blade, obstacles, walkers, the panel buttons) is indexed
+// once each time the loaded scenes change, not searched for every frame; the index holds handles and
+// is checked for activity every frame. Components made after a load (cut pieces, effects, pooled
+// copies) are never among what it watches.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,6 +28,7 @@ class LevelSystem;
 namespace Framework::Game::Currency {
 class Currency;
 }
+class Player;
 
 namespace GameAssets::Scripts::Bot {
 
@@ -71,13 +78,17 @@ public:
 
 private:
     enum class Outcome { None, Won, Lost };
+    struct SceneIndex;
     void SetFinger(bool down);
-    bool PathClear() const;
-    void SteerWalkers();
-    void FinishLevel();
+    /// Brings the index up to date with the loaded scenes.
+    SceneIndex& Index();
+    bool PathClear(const Player& player, const SceneIndex& index) const;
+    void SteerWalkers(const SceneIndex& index);
+    void FinishLevel(const SceneIndex& index);
 
     Engine::Input::InputModule& input_;
     BotDef def_;
+    std::unique_ptr<SceneIndex> index_;
     Engine::Rx::Disposable wonSub_, lostSub_, startedSub_;
     Outcome outcome_ = Outcome::None;
     bool holding_ = false;

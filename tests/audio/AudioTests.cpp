@@ -74,6 +74,32 @@ TEST(SynthesizedClips, ContentClipIsMadeFromItsSynthNameOnActivation) {
     EXPECT_THROW(unknown.Activate(), std::invalid_argument);
 }
 
+TEST(SynthesizedClips, AContentClipKnowsItsLengthBeforeItsSamplesAreMade) {
+    // Headless runs only ask for the length; it must be the length of the samples when they are made.
+    for (const std::string& name : SynthesizedClipNames()) {
+        AudioClip clip;
+        clip.synth = name;
+        clip.Activate();
+        const auto made = SynthesizeClip(name);
+        EXPECT_EQ(clip.SampleCount(), made->Samples().size()) << name;
+        EXPECT_DOUBLE_EQ(clip.Length(), made->Length()) << name;
+        EXPECT_EQ(clip.ToWav(), made->ToWav()) << name;
+        EXPECT_EQ(clip.SampleCount(), clip.Samples().size()) << name;
+    }
+}
+
+TEST_F(AudioFixture, TheNullBackendPlaysAContentClipForItsLength) {
+    AudioClip clip;
+    clip.synth = "tap";
+    clip.Activate();
+    source.PlayOneShot(clip);
+    ASSERT_EQ(backend.Plays().size(), 1u);
+    backend.Advance(clip.Length() * 0.9);
+    EXPECT_TRUE(source.IsPlaying());
+    backend.Advance(clip.Length() * 0.2);
+    EXPECT_FALSE(source.IsPlaying());
+}
+
 TEST(SynthesizedClips, WavHeaderDescribesTheSamples) {
     const auto clip = SynthesizeClip("tap");
     const auto wav = clip->ToWav();

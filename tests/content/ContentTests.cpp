@@ -129,6 +129,65 @@ TEST_F(ContentTest, SetsAFieldOfALiveObjectWithAssetReferences) {
     }
 }
 
+// A one-scene root whose scene holds a lamp named `lampName` and a probe.
+void WriteLampScene(const TempContent& temp, const std::string& lampName) {
+    temp.Write("scenes/Main.json", R"({"entities": [{"name": ")" + lampName +
+                                       R"(", "components": [{"type": "Tests.Lamp", "tag": "warm"}, {"type": "Tests.Probe"}]}]})");
+}
+
+TEST(SceneReloadTest, AReloadBuildsFreshEntitiesFromTheFileReadOnce) {
+    TempContent temp("reload");
+    temp.Write("build.json", R"({"scenes": ["Main"]})");
+    WriteLampScene(temp, "Lamp");
+    Engine::TypeRegistry registry;
+    RegisterAll(registry);
+    Engine::ContentLoader content(registry, temp.Root());
+    Engine::Runtime runtime;
+    runtime.Scenes().SetBuildList(content.BuildList());
+    Log().clear();
+
+    runtime.Scenes().LoadSceneNow("Main");
+    Engine::Handle<Engine::Entity> first = runtime.Scenes().FindEntity("Lamp");
+    ASSERT_TRUE(first.Alive());
+    first.Get()->GetComponent<Lamp>()->tag = "changed by play";
+
+    // The file changes on disk, but the run keeps what it read: the reload is the scene as first read,
+    // in new objects with their moments run again.
+    WriteLampScene(temp, "Renamed");
+    runtime.Scenes().LoadSceneNow("Main");
+    EXPECT_FALSE(first.Alive());
+    Engine::Entity* second = runtime.Scenes().FindEntity("Lamp");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetComponent<Lamp>()->tag, "warm");
+    EXPECT_EQ(runtime.Scenes().FindEntity("Renamed"), nullptr);
+    EXPECT_EQ(Log(), (Journal{"probe created: lamp missing", "probe activated", "probe created: lamp missing",
+                              "probe activated"}));
+
+    // Forgetting the parsed files makes the next build read the file again.
+    content.ForgetParsedScenes();
+    runtime.Scenes().LoadSceneNow("Main");
+    EXPECT_NE(runtime.Scenes().FindEntity("Renamed"), nullptr);
+    runtime.Scenes().UnloadAll();
+}
+
+TEST(SceneReloadTest, AFileThatFailedToParseIsReadAgainOnTheNextBuild) {
+    TempContent temp("reload-bad");
+    temp.Write("build.json", R"({"scenes": ["Main"]})");
+    temp.Write("scenes/Main.json", R"({"entities": [)");
+    Engine::TypeRegistry registry;
+    RegisterAll(registry);
+    Engine::ContentLoader content(registry, temp.Root());
+    {
+        Engine::Scene scene("Main", 0);
+        EXPECT_THROW(content.BuildScene(scene, "Main"), Engine::ContentError);
+    }
+    WriteLampScene(temp, "Lamp");
+    Engine::Scene scene("Main", 0);
+    content.BuildScene(scene, "Main");
+    ASSERT_EQ(scene.RootCount(), 1u);
+    EXPECT_EQ(scene.RootEntities().front()->Name(), "Lamp");
+}
+
 TEST(ContentRootTest, AMissingRootIsAnError) {
     Engine::TypeRegistry registry;
     try {
