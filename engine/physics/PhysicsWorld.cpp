@@ -697,7 +697,7 @@ void PhysicsWorld::DiffPairs() {
         while (j < previousPairs_.size() && before(previousPairs_[j], cur)) ++j;
         const bool continues = j < previousPairs_.size() && sameKey(previousPairs_[j], cur) && previousPairs_[j].standing &&
                                previousPairs_[j].announced && previousPairs_[j].trigger == cur.trigger;
-        cur.announced = continues;
+        cur.announced = cur.announcedB = continues;
         events_.push_back({continues ? Phase::Stay : Phase::Begin, false, false, static_cast<std::uint32_t>(i)});
     }
 }
@@ -727,7 +727,10 @@ void PhysicsWorld::Deliver(const Event& e) {
     if (!live()) return;
     if (e.phase == Phase::Begin) record->announced = true;
     DeliverSide(e.phase, record->trigger, *record->a.Get(), *record->b.Get(), record->forA);
-    if (!live()) return;
+    // The second side hears an end only if it heard the begin: a handler of the first side may have
+    // ended the pair before the second side was told.
+    if (!live() || (e.phase == Phase::End && !record->announcedB)) return;
+    if (e.phase == Phase::Begin) record->announcedB = true;
     DeliverSide(e.phase, record->trigger, *record->b.Get(), *record->a.Get(), record->forB);
 }
 

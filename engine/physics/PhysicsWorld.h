@@ -96,7 +96,8 @@ private:
         std::uint64_t idA = 0, idB = 0;  // collider ids, a's the smaller: the sort key
         Handle<Collider> a, b;
         bool trigger = false;
-        bool announced = false;  // begin delivered
+        bool announced = false;   // begin delivered (to a, at least)
+        bool announcedB = false;  // begin delivered to b as well
         bool standing = true;    // false once a collider leaving the world ended it
         Collision forA, forB;    // records as each side sees the other
     };

@@ -194,6 +194,29 @@ TEST_F(Bodies, ABodyTurnsAboutTheMiddleOfItsCollidersNotItsOrigin) {
     EXPECT_NEAR(rb.Position().x, part.GetTransform().Position().x, 1e-5f);
 }
 
+TEST_F(Bodies, ALoneBallTurnsWithABallsInertia) {
+    // A body of one sphere is the sphere itself to Bullet: I = 2/5 m r^2, not a bounding box's.
+    Entity& ball = Ball("Ball", {0, 0, 0}, {.mass = 2, .angularDrag = 0, .useGravity = false});
+    auto& rb = *ball.GetComponent<Rigidbody>();
+    rb.AddTorque({0, 1, 0}, ForceMode::Impulse);
+    Steps(1);
+    EXPECT_NEAR(rb.AngularVelocity().y, 1 / (0.4f * 2 * 0.5f * 0.5f), 1e-3f);
+}
+
+TEST_F(Bodies, ALoneTurnedColliderKeepsItsTurnWithinItsBody) {
+    Entity& body = Make("Body", {0, 0, 0});
+    body.AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+    Entity& slab = Make("Slab", {0, 0, 0}, &body);
+    slab.GetTransform().SetEulerAngles({0, 45, 0});
+    auto& box = slab.AddComponent<BoxCollider>(BoxColliderDef{.size = {2, 1, 2}});
+    Steps(1);
+    // A corner of the turned 2 m square reaches 1.41 m along x; the unturned one would end at 1.
+    const auto hit = world->Raycast({1.3f, 10, 0}, {0, -1, 0}, 20);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, &box);
+    EXPECT_FALSE(world->Raycast({0.9f, 10, 0.9f}, {0, -1, 0}, 20));
+}
+
 TEST_F(Bodies, ConvexMeshColliderFromTheMeshFilterMakesAFallingBodyLandOnItsHull) {
     Floor({0, -0.5f, 0});  // top at y = 0
     auto mesh = std::make_shared<Mesh>();

@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "PhysicsFixture.h"
+#include "engine/core/Errors.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/rx/Triggers.h"
 
@@ -45,6 +48,27 @@ TEST_F(TriggerCrossing, BeginsOnceStaysOncePerStepAndEndsOnce) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(TriggerCrossing, TheOverlapLastsExactlyWhileTheShapesOverlapAsTheStepBegins) {
+    // Contacts are those of the poses a step starts from. Nothing stops a trigger's overlap, so a
+    // contact point kept from an earlier step must not outlive the overlap.
+    std::vector<float> touching;  // the ball's x as each step with a begin or stay began
+    float endedAt = 0;
+    for (int i = 0; i < 80; ++i) {
+        const float x = ball->GetTransform().Position().x;
+        const std::size_t before = boxJournal->timeline.size();
+        Steps(1);
+        for (std::size_t k = before; k < boxJournal->timeline.size(); ++k) {
+            if (boxJournal->timeline[k].first == "trigger end") endedAt = x;
+            else touching.push_back(x);
+        }
+    }
+    ASSERT_FALSE(touching.empty());
+    // The ball (radius 0.5) overlaps the box (half size 1) while |x| <= 1.5, in 0.1 m steps.
+    EXPECT_NEAR(touching.front(), -1.5f, 1e-3f);
+    EXPECT_NEAR(touching.back(), 1.5f, 1e-3f);
+    EXPECT_NEAR(endedAt, 1.6f, 1e-3f);
+}
+
 TEST_F(TriggerCrossing, TheTriggerDoesNotSlowTheBall) {
     Steps(80);
     EXPECT_NEAR(ball->GetTransform().Position().x, -3 + 80 * 0.1f, 1e-3f);
@@ -69,6 +93,20 @@ TEST_F(TriggerCrossing, TheEntitysReactiveTriggerStreamHearsTheBegin) {
     Steps(80);
     EXPECT_EQ(heard, std::vector<std::string>{"Ball"});
     subscription.Dispose();
+}
+
+TEST(ContactPointList, KeepsTheDeepestPointsOnceFullAndRefusesAnIndexPastItsEnd) {
+    ContactPoints points;
+    for (float separation : {-0.01f, -0.05f, 0.0f, -0.02f, -0.03f, 0.002f})
+        points.Add({{separation, 0, 0}, {0, 1, 0}, separation});
+    ASSERT_EQ(points.size(), ContactPoints::kCapacity);
+    std::vector<float> kept;
+    for (const ContactPoint& p : points) kept.push_back(p.separation);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<float>{-0.05f, -0.03f, -0.02f, -0.01f}));
+    EXPECT_THROW(points[ContactPoints::kCapacity], EngineError);
+    points.clear();
+    EXPECT_TRUE(points.empty());
 }
 
 enum class Leave { Destroy, Deactivate, DisableCollider };
@@ -145,6 +183,36 @@ TEST_F(Contacts, SolidContactBeginsStaysAndEndsWithACollisionRecordForEachSide) 
     Steps(1);
     EXPECT_EQ(floorJournal.timeline.back().first, "collision end");
     EXPECT_EQ(Only(journal, "floor: collision end"), std::vector<std::string>{"floor: collision end Ball"});
+}
+
+TEST_F(Contacts, DeactivatingABodyRestingOnTheFloorEndsItsCollisionWithARecordNamingIt) {
+    Entity& floor = Floor({0, -0.5f, 0});
+    auto& floorJournal = floor.AddComponent<ContactJournal>(journal, "floor");
+    Entity& ball = Ball("Ball", {0, 0.5f, 0});
+    Steps(10);
+    ASSERT_EQ(floorJournal.timeline.back().first, "collision stay");
+    ball.SetActive(false);
+    EXPECT_EQ(floorJournal.timeline.back().first, "collision end");
+    EXPECT_EQ(&floorJournal.collisions.back().GetEntity(), &ball);
+    const std::size_t before = journal.size();
+    Steps(3);
+    EXPECT_EQ(journal.size(), before);
+    EXPECT_TRUE(errors.empty());
+}
+
+// On a trigger begin, switches the other collider off at once.
+class Switcher : public Behaviour {
+public:
+    void OnTriggerBegin(Collider& other) override { other.SetEnabled(false); }
+};
+
+TEST_F(TriggerCrossing, AHandlerSwitchingTheOtherColliderOffEndsThePairOnceAndTellsNothingMore) {
+    scene->RootEntities()[0]->AddComponent<Switcher>();
+    Steps(40);
+    // The box heard the begin, then the end at once; the ball, never told of the begin, hears nothing.
+    EXPECT_EQ(Only(journal, "box:"), (std::vector<std::string>{"box: trigger begin Ball", "box: trigger end Ball"}));
+    EXPECT_EQ(Only(journal, "ball:"), std::vector<std::string>{});
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(Contacts, TheRecordNamesTheBodysEntityForAChildCollider) {
