@@ -1,15 +1,15 @@
 #include "engine/mesh/PlaneSlicer.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstring>
-#include <tuple>
+#include <memory>
 #include <numeric>
-#include <unordered_map>
+#include <tuple>
 
 #include "engine/core/Errors.h"
-#include "engine/mesh/MeshQuery.h"
 #include "engine/mesh/TriangulateDetail.h"
 
 namespace Engine {
@@ -47,186 +47,369 @@ Plane Plane::Transformed(const Matrix4& toSpace) const {
 
 namespace {
 
-constexpr std::int32_t kNone = -1;
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-struct CellKey {
-    std::int64_t x, y, z;
-    bool operator==(const CellKey&) const = default;
-};
-struct CellHash {
-    std::size_t operator()(const CellKey& k) const {
-        std::uint64_t h = static_cast<std::uint64_t>(k.x) * 0x9E3779B97F4A7C15ull;
-        h ^= static_cast<std::uint64_t>(k.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-        h ^= static_cast<std::uint64_t>(k.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-        return static_cast<std::size_t>(h);
-    }
-};
-struct PairHash {
-    std::size_t operator()(std::uint64_t k) const { return static_cast<std::size_t>(k * 0x9E3779B97F4A7C15ull ^ (k >> 29)); }
-};
 std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) { return (static_cast<std::uint64_t>(a) << 32) | b; }
+std::uint64_t SortedPair(std::uint32_t a, std::uint32_t b) { return a < b ? PairKey(a, b) : PairKey(b, a); }
+
+std::uint64_t Mix(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+}
+
+// Power-of-two slot count that keeps `items` at most half full.
+std::size_t SlotsFor(std::size_t items) {
+    std::size_t size = 16;
+    while (size < 2 * items) size <<= 1;
+    return size;
+}
+
+// An array that is written before it is read, so it is not cleared first (these are as long as the
+// input mesh and would otherwise be cleared on every cut).
+template <class T>
+using Scratch = std::unique_ptr<T[]>;
+template <class T>
+Scratch<T> MakeScratch(std::size_t n) {
+    return std::make_unique_for_overwrite<T[]>(n);
+}
+
+// Open addressing from 64-bit keys to small values: one allocation and no nodes, for the bookkeeping
+// of the cut, whose size is known roughly before it is built. The all-ones key marks an empty slot;
+// no pair of vertex or point ids can take it.
+template <class V>
+class FlatMap {
+public:
+    explicit FlatMap(std::size_t expected) { Resize(SlotsFor(expected)); }
+
+    // The value under `key`, made with `fresh` when the key is new; the flag says whether it was.
+    std::pair<V*, bool> Emplace(std::uint64_t key, const V& fresh) {
+        if (2 * (count_ + 1) > keys_.size()) Resize(keys_.size() * 2);
+        std::size_t s = Mix(key) & mask_;
+        while (keys_[s] != kEmpty) {
+            if (keys_[s] == key) return {&values_[s], false};
+            s = (s + 1) & mask_;
+        }
+        keys_[s] = key;
+        values_[s] = fresh;
+        ++count_;
+        return {&values_[s], true};
+    }
+    const V* Find(std::uint64_t key) const {
+        for (std::size_t s = Mix(key) & mask_; keys_[s] != kEmpty; s = (s + 1) & mask_)
+            if (keys_[s] == key) return &values_[s];
+        return nullptr;
+    }
+    // Visits every entry in slot order (fixed for the same insertions, so results stay deterministic).
+    template <class F>
+    void ForEach(F&& f) const {
+        for (std::size_t s = 0; s < keys_.size(); ++s)
+            if (keys_[s] != kEmpty) f(keys_[s], values_[s]);
+    }
+
+private:
+    static constexpr std::uint64_t kEmpty = ~0ull;
+
+    void Resize(std::size_t slots) {
+        std::vector<std::uint64_t> keys(slots, kEmpty);
+        std::vector<V> values(slots);
+        keys.swap(keys_);
+        values.swap(values_);
+        mask_ = slots - 1;
+        count_ = 0;
+        for (std::size_t s = 0; s < keys.size(); ++s)
+            if (keys[s] != kEmpty) *Emplace(keys[s], values[s]).first = values[s];
+    }
+
+    std::vector<std::uint64_t> keys_;
+    std::vector<V> values_;
+    std::size_t mask_ = 0, count_ = 0;
+};
+
+// The bits of a position with -0 turned into +0 (they compare equal, so they must hash alike).
+std::array<std::uint32_t, 3> PositionBits(const Vector3& p) {
+    const Vector3 q = p + Vector3(0.0f);
+    std::array<std::uint32_t, 3> b;
+    std::memcpy(b.data(), &q, sizeof b);
+    return b;
+}
+std::uint64_t PositionHash(const Vector3& p) {
+    const auto b = PositionBits(p);
+    std::uint64_t h = (b[0] * 0x9E3779B97F4A7C15ull) ^ (b[1] * 0xC2B2AE3D27D4EB4Full) ^ (b[2] * 0x165667B19E3779F9ull);
+    return h ^ (h >> 29);
+}
+
+// Groups indices of a position list by exact position: each index maps to the first one added with
+// bit-for-bit the same position (after turning -0 into +0).
+class ExactPositions {
+public:
+    ExactPositions(const std::vector<Vector3>& positions, std::size_t expected) : positions_(positions) { Resize(SlotsFor(expected)); }
+
+    std::uint32_t Add(std::uint32_t i) {
+        if (2 * (count_ + 1) > slots_.size()) Resize(slots_.size() * 2);
+        const Vector3 p = positions_[i] + Vector3(0.0f);
+        std::size_t s = PositionHash(p) & mask_;
+        while (slots_[s] != kNone) {
+            if (positions_[slots_[s]] + Vector3(0.0f) == p) return slots_[s];
+            s = (s + 1) & mask_;
+        }
+        slots_[s] = i;
+        ++count_;
+        return i;
+    }
+
+private:
+    void Resize(std::size_t slots) {
+        std::vector<std::uint32_t> old(slots, kNone);
+        old.swap(slots_);
+        mask_ = slots - 1;
+        count_ = 0;
+        for (std::uint32_t i : old)
+            if (i != kNone) Add(i);
+    }
+
+    const std::vector<Vector3>& positions_;
+    std::vector<std::uint32_t> slots_;
+    std::size_t mask_ = 0, count_ = 0;
+};
 
 // The points that lie on the plane (vertices on it and edge crossings), welded by position so that
 // every triangle around a point on the cut agrees on its id. Only cut-related vertices get here,
 // which keeps the cost proportional to the cut, not to the mesh.
 class CutPoints {
 public:
-    CutPoints(const Plane& plane, float tolerance) : plane_(plane), tol_(tolerance) {}
+    CutPoints(const Plane& plane, float tolerance, std::size_t expected)
+        : plane_(plane), tol_(tolerance), edges_(expected), cells_(SlotsFor(expected)), mask_(cells_.size() - 1) {
+        positions_.reserve(expected);
+        nextInCell_.reserve(expected);
+    }
 
     std::uint32_t OfVertex(const Vector3& p) {
         // Projected onto the plane so that both sides share exactly the same cut.
         return Weld(p - plane_.normal * plane_.SignedDistance(p));
     }
+    // The point of the edge between two welded vertex ids, made from `p` the first time it is asked.
     std::uint32_t OfEdge(std::uint32_t weldA, std::uint32_t weldB, const Vector3& p) {
-        const std::uint64_t key = weldA < weldB ? PairKey(weldA, weldB) : PairKey(weldB, weldA);
-        auto [it, inserted] = edges_.try_emplace(key, 0u);
-        if (inserted) it->second = Weld(p - plane_.normal * plane_.SignedDistance(p));
-        return it->second;
+        auto [id, inserted] = edges_.Emplace(SortedPair(weldA, weldB), kNone);
+        if (inserted) *id = Weld(p - plane_.normal * plane_.SignedDistance(p));
+        return *id;
     }
     const std::vector<Vector3>& Positions() const { return positions_; }
 
 private:
+    struct Cell {
+        std::int64_t x = 0, y = 0, z = 0;
+        std::uint32_t head = kNone;  // the newest point in the cell; older ones follow nextInCell_
+    };
+    static std::uint64_t CellHash(std::int64_t x, std::int64_t y, std::int64_t z) {
+        std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull;
+        h ^= static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+        h ^= static_cast<std::uint64_t>(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+        return Mix(h);
+    }
+    // std::floor without the library call it is on plain x86-64 (floats from 2^23 up are whole already).
+    static float Floor(float x) {
+        if (!(std::abs(x) < 8388608.0f)) return x;
+        const float t = static_cast<float>(static_cast<std::int32_t>(x));
+        return t > x ? t - 1 : t;
+    }
+    // A whole float as a cell coordinate; far-out values share the end cells instead of overflowing.
+    static std::int64_t CellCoordinate(float whole) {
+        constexpr float kLimit = 4e18f;
+        return static_cast<std::int64_t>(std::clamp(whole, -kLimit, kLimit));
+    }
+    // The slot of cell (x, y, z): its own, or the empty one where it would go.
+    std::size_t Slot(std::int64_t x, std::int64_t y, std::int64_t z) const {
+        std::size_t s = CellHash(x, y, z) & mask_;
+        while (cells_[s].head != kNone && (cells_[s].x != x || cells_[s].y != y || cells_[s].z != z)) s = (s + 1) & mask_;
+        return s;
+    }
+
     std::uint32_t Weld(const Vector3& p) {
         // Cells twice the tolerance wide: every point within the tolerance lies in this cell or in
         // the neighbour on the nearer side along each axis, eight cells in all.
         const float cell = 2 * tol_;
         const Vector3 q = p / cell;
-        const CellKey k{static_cast<std::int64_t>(std::floor(q.x)), static_cast<std::int64_t>(std::floor(q.y)),
-                        static_cast<std::int64_t>(std::floor(q.z))};
-        const std::int64_t sx = q.x - std::floor(q.x) < 0.5f ? -1 : 1, sy = q.y - std::floor(q.y) < 0.5f ? -1 : 1,
-                           sz = q.z - std::floor(q.z) < 0.5f ? -1 : 1;
+        const Vector3 f(Floor(q.x), Floor(q.y), Floor(q.z));
+        const std::int64_t kx = CellCoordinate(f.x), ky = CellCoordinate(f.y), kz = CellCoordinate(f.z);
+        const std::int64_t sx = q.x - f.x < 0.5f ? -1 : 1, sy = q.y - f.y < 0.5f ? -1 : 1, sz = q.z - f.z < 0.5f ? -1 : 1;
         for (int i = 0; i < 8; ++i) {
-            auto it = cells_.find({k.x + (i & 1 ? sx : 0), k.y + (i & 2 ? sy : 0), k.z + (i & 4 ? sz : 0)});
-            if (it != cells_.end() && glm::length(positions_[it->second] - p) <= tol_) return it->second;
+            const Cell& c = cells_[Slot(kx + (i & 1 ? sx : 0), ky + (i & 2 ? sy : 0), kz + (i & 4 ? sz : 0))];
+            for (std::uint32_t at = c.head; at != kNone; at = nextInCell_[at])
+                if (glm::length(positions_[at] - p) <= tol_) return at;
         }
         const auto id = static_cast<std::uint32_t>(positions_.size());
         positions_.push_back(p);
-        cells_.emplace(k, id);
+        if (2 * (positions_.size() + 1) > cells_.size()) Grow();
+        Cell& c = cells_[Slot(kx, ky, kz)];
+        nextInCell_.push_back(c.head);
+        c = {kx, ky, kz, id};
         return id;
+    }
+    void Grow() {
+        std::vector<Cell> old(cells_.size() * 2);
+        old.swap(cells_);
+        mask_ = cells_.size() - 1;
+        for (const Cell& c : old)
+            if (c.head != kNone) cells_[Slot(c.x, c.y, c.z)] = c;
     }
 
     Plane plane_;
     float tol_;
     std::vector<Vector3> positions_;
-    std::unordered_map<CellKey, std::uint32_t, CellHash> cells_;
-    std::unordered_map<std::uint64_t, std::uint32_t, PairHash> edges_;
+    std::vector<std::uint32_t> nextInCell_;
+    FlatMap<std::uint32_t> edges_;
+    std::vector<Cell> cells_;
+    std::size_t mask_;
 };
+
+// Per input triangle, from the first pass: kSkip, kPositive, kNegative or kSplit, plus kTouches.
+constexpr std::uint8_t kSkip = 0, kPositive = 1, kNegative = 2, kSplit = 3, kTouches = 4, kInPlane = 8;
+
+// What the classes of a triangle's corners (-1, 0, 1 each, as (c0 + 1) * 9 + (c1 + 1) * 3 + c2 + 1)
+// say about it: its category, which sides each corner goes to (bit 1 positive, bit 2 negative) and
+// how many triangles it gives each side.
+struct CornerCase {
+    std::uint8_t category = kSkip;
+    std::uint8_t sides[3] = {0, 0, 0};
+    std::uint8_t triangles[2] = {0, 0};
+};
+constexpr std::array<CornerCase, 27> MakeCornerCases() {
+    std::array<CornerCase, 27> table{};
+    for (int code = 0; code < 27; ++code) {
+        const int c[3] = {code / 9 - 1, code / 3 % 3 - 1, code % 3 - 1};
+        const int positives = (c[0] > 0) + (c[1] > 0) + (c[2] > 0);
+        const int negatives = (c[0] < 0) + (c[1] < 0) + (c[2] < 0);
+        CornerCase& e = table[static_cast<std::size_t>(code)];
+        if (positives && negatives) {
+            e.category = kSplit;
+            for (int k = 0; k < 3; ++k) e.sides[k] = c[k] > 0 ? 1 : c[k] < 0 ? 2 : 3;
+            const bool onPlane = positives + negatives == 2;
+            e.triangles[0] = onPlane || positives == 1 ? 1 : 2;
+            e.triangles[1] = onPlane || negatives == 1 ? 1 : 2;
+        } else if (positives || negatives) {
+            const int side = positives ? 0 : 1;
+            e.category = static_cast<std::uint8_t>((side == 0 ? kPositive : kNegative) | (positives + negatives < 3 ? kTouches : 0));
+            for (auto& s : e.sides) s = static_cast<std::uint8_t>(1 << side);
+            e.triangles[side] = 1;
+        } else {
+            e.category = kInPlane;  // decided by its facing
+        }
+    }
+    return table;
+}
+constexpr std::array<CornerCase, 27> kCornerCases = MakeCornerCases();
 
 // One side's output under construction.
 struct SideBuilder {
     Mesh mesh;
-    std::vector<std::int32_t> fromInput;  // input vertex -> output vertex
-    std::unordered_map<std::uint64_t, std::uint32_t, PairHash> fromCrossing;  // input edge -> output vertex
-    std::vector<std::int32_t> cutId;  // output vertex -> cut point id, or kNone
-    // Each input submesh's triangles are written straight into mesh.indices from start[s]; the cap
-    // is appended after all of them.
-    std::vector<std::uint32_t> start, cursor;
+    Scratch<std::uint32_t> fromInput;  // input vertex -> output vertex, for the vertices this side uses
+    std::vector<std::uint32_t> start;  // where each input submesh's triangles begin in mesh.indices
+    std::uint32_t* out = nullptr;      // the next index slot; the first pass counted every triangle
     std::vector<std::uint64_t> cutEdges;  // directed edges between cut points, as the triangles run them
     bool hasUvs = false;
 
-    std::uint32_t Add(const Vector3& p, const Vector3& n, const Vector2& uv, std::int32_t cut) {
+    std::uint32_t Add(const Vector3& p, const Vector3& n, const Vector2& uv) {
         mesh.positions.push_back(p);
         mesh.normals.push_back(n);
         if (hasUvs) mesh.uvs.push_back(uv);
-        cutId.push_back(cut);
         return static_cast<std::uint32_t>(mesh.positions.size() - 1);
     }
-    void Triangle(std::size_t submesh, std::uint32_t a, std::uint32_t b, std::uint32_t c, bool touchesPlane = true) {
-        // The first pass counted every triangle, so the slots exist.
-        assert(cursor[submesh] + 3 <= (submesh + 1 < start.size() ? start[submesh + 1] : mesh.indices.size()));
-        std::uint32_t* out = mesh.indices.data() + cursor[submesh];
+    void Triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        assert(out + 3 <= mesh.indices.data() + mesh.indices.size());
         out[0] = a;
         out[1] = b;
         out[2] = c;
-        cursor[submesh] += 3;
-        if (!touchesPlane) return;
+        out += 3;
+    }
+    // The edges of a triangle that run between two different points on the cut (kNone: not on it).
+    void CutEdges(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
         const std::uint32_t v[3] = {a, b, c};
         for (int e = 0; e < 3; ++e) {
-            const std::int32_t u = cutId[v[e]], w = cutId[v[(e + 1) % 3]];
-            if (u != kNone && w != kNone && u != w)
-                cutEdges.push_back(PairKey(static_cast<std::uint32_t>(u), static_cast<std::uint32_t>(w)));
+            const std::uint32_t u = v[e], w = v[(e + 1) % 3];
+            if (u != kNone && w != kNone && u != w) cutEdges.push_back(PairKey(u, w));
         }
     }
 };
 
 class Slicer {
 public:
-    Slicer(const Mesh& mesh, const Plane& plane, const SliceDef& def)
-        : in_(mesh), plane_(plane), def_(def), cut_(plane, def.weldTolerance) {}
+    Slicer(const Mesh& mesh, const Plane& plane, const SliceDef& def) : in_(mesh), plane_(plane), def_(def) {}
 
     SliceResult Run();
 
 private:
-    // Input vertices were given their output slots up front (see Prepare).
-    static std::uint32_t Vertex(const SideBuilder& side, std::uint32_t i) { return static_cast<std::uint32_t>(side.fromInput[i]); }
+    // An output vertex on the cut and the cut point it stands for.
+    struct OnCut {
+        std::uint32_t vertex, cut;
+    };
+    // Per input edge that crosses the plane: its cut point and each side's vertex there.
+    struct Crossing {
+        std::uint32_t cut = kNone;
+        std::uint32_t vertex[2] = {kNone, kNone};
+    };
+
+    int Class(std::uint32_t i) const { return static_cast<int>(cls_[i]) - 1; }
 
     // The output vertex where input edge (i, j) crosses the plane.
-    std::uint32_t Crossing(SideBuilder& side, std::uint32_t i, std::uint32_t j) {
-        const std::uint64_t key = i < j ? PairKey(i, j) : PairKey(j, i);
-        auto [it, inserted] = side.fromCrossing.try_emplace(key, 0u);
-        if (!inserted) return it->second;
-        // Interpolate from a canonical end (the smaller position) so that every copy of this edge,
-        // whatever its vertex indices, lands on the same point.
-        const Vector3 &pi = in_.positions[i], &pj = in_.positions[j];
-        const bool swap = std::tie(pj.x, pj.y, pj.z) < std::tie(pi.x, pi.y, pi.z);
-        const std::uint32_t a = swap ? j : i, b = swap ? i : j;
-        const float t = dist_[a] / (dist_[a] - dist_[b]);
-        const Vector3 p = glm::mix(in_.positions[a], in_.positions[b], t);
-        const std::uint32_t id = cut_.OfEdge(CutVertexWeld(a), CutVertexWeld(b), p);
-        Vector3 n = glm::mix(Normal(a), Normal(b), t);
-        n = glm::length(n) > 1e-12f ? glm::normalize(n) : Normal(a);
-        it->second = side.Add(cut_.Positions()[id], n, glm::mix(Uv(a), Uv(b), t), static_cast<std::int32_t>(id));
-        return it->second;
-    }
-
+    OnCut CrossingOf(int side, std::uint32_t i, std::uint32_t j);
     // Weld ids of the ends of crossing edges, so that seams share their crossing points.
-    std::uint32_t CutVertexWeld(std::uint32_t i) {
-        auto [it, inserted] = endWeld_.try_emplace(in_.positions[i], 0u);
-        if (inserted) it->second = static_cast<std::uint32_t>(endWeld_.size() - 1);
-        return it->second;
-    }
-    std::uint32_t CutVertex(std::uint32_t i) { return cut_.OfVertex(in_.positions[i]); }
+    std::uint32_t EndWeld(std::uint32_t i) { return endWeld_->Add(i); }
 
     Vector3 Normal(std::uint32_t i) const { return i < in_.normals.size() ? in_.normals[i] : Vector3(0, 1, 0); }
     Vector2 Uv(std::uint32_t i) const { return i < in_.uvs.size() ? in_.uvs[i] : Vector2(0); }
 
-    void SplitTriangle(std::size_t sub, const std::uint32_t v[3]);
-    // Which side a triangle not crossing the plane belongs to; null when it is dropped.
-    SideBuilder* WholeSide(const std::uint32_t v[3]);
-    void Prepare(const std::vector<SubMesh>& subs);
     std::uint32_t SubmeshEnd(const SubMesh& sm) const {
         return static_cast<std::uint32_t>(std::min<std::size_t>(std::size_t{sm.indexStart} + sm.indexCount, in_.indices.size()));
     }
+    // Which side a triangle lying in the plane closes: kPositive, kNegative, or kSkip when it has no area.
+    std::uint8_t InPlaneSide(const std::uint32_t v[3]) const;
+    void Classify();
+    void CountTriangles(const std::vector<SubMesh>& subs);
+    void LayOut(const std::vector<SubMesh>& subs);
+    void CopyVertices();
+    void Emit(const std::vector<SubMesh>& subs);
+    void SplitTriangle(const std::uint32_t v[3]);
     void Cap(SideBuilder& side, bool negativeSide);
     std::vector<Mesh> Finish(SideBuilder& side);
-
-    struct PosHash {
-        std::size_t operator()(const Vector3& p) const {
-            // Adding zero turns -0 into +0, which compares equal and must hash equal.
-            const Vector3 q = p + Vector3(0.0f);
-            std::uint32_t b[3];
-            std::memcpy(b, &q, sizeof b);
-            return (b[0] * 73856093u) ^ (b[1] * 19349663u) ^ (b[2] * 83492791u);
-        }
-    };
 
     const Mesh& in_;
     Plane plane_;
     SliceDef def_;
-    CutPoints cut_;
-    std::vector<float> dist_;
-    std::vector<std::int8_t> cls_;
-    std::unordered_map<Vector3, std::uint32_t, PosHash> endWeld_;
-    // Per input triangle, from the first pass: kSkip, kPositive, kNegative or kSplit, plus kTouches.
-    std::vector<std::uint8_t> category_;
-    static constexpr std::uint8_t kSkip = 0, kPositive = 1, kNegative = 2, kSplit = 3, kTouches = 4;
-    SideBuilder pos_, neg_;
+    std::uint32_t n_ = 0;
+    Scratch<std::uint8_t> cls_;       // per input vertex: 0 negative, 1 on the plane, 2 positive
+    std::vector<std::uint8_t> used_;  // per input vertex: bit 1 the positive side uses it, bit 2 the negative
+    Scratch<std::uint8_t> category_;  // per input triangle, see kCornerCases
+    Scratch<std::uint32_t> vertexCut_;  // per input vertex on the plane: its cut point
+    std::size_t triangles_[2] = {0, 0}, vertices_[2] = {0, 0}, splits_ = 0, touching_[2] = {0, 0}, onPlane_ = 0;
+    std::unique_ptr<CutPoints> cut_;
+    std::unique_ptr<ExactPositions> endWeld_;
+    std::unique_ptr<FlatMap<Crossing>> crossings_;
+    SideBuilder sides_[2];  // positive, negative
 };
 
-void Slicer::SplitTriangle(std::size_t sub, const std::uint32_t v[3]) {
+Slicer::OnCut Slicer::CrossingOf(int side, std::uint32_t i, std::uint32_t j) {
+    auto [slot, inserted] = crossings_->Emplace(SortedPair(i, j), Crossing{});
+    if (slot->vertex[side] != kNone) return {slot->vertex[side], slot->cut};
+    // Interpolate from a canonical end (the smaller position) so that every copy of this edge,
+    // whatever its vertex indices, lands on the same point.
+    const Vector3 &pi = in_.positions[i], &pj = in_.positions[j];
+    const bool swap = std::tie(pj.x, pj.y, pj.z) < std::tie(pi.x, pi.y, pi.z);
+    const std::uint32_t a = swap ? j : i, b = swap ? i : j;
+    const float da = plane_.SignedDistance(in_.positions[a]), db = plane_.SignedDistance(in_.positions[b]);
+    const float t = da / (da - db);
+    if (slot->cut == kNone) slot->cut = cut_->OfEdge(EndWeld(a), EndWeld(b), glm::mix(in_.positions[a], in_.positions[b], t));
+    Vector3 n = glm::mix(Normal(a), Normal(b), t);
+    n = glm::length(n) > 1e-12f ? glm::normalize(n) : Normal(a);
+    slot->vertex[side] = sides_[side].Add(cut_->Positions()[slot->cut], n, glm::mix(Uv(a), Uv(b), t));
+    return {slot->vertex[side], slot->cut};
+}
+
+void Slicer::SplitTriangle(const std::uint32_t v[3]) {
     // Rotate so that the first vertex is the odd one out.
-    const int c[3] = {cls_[v[0]], cls_[v[1]], cls_[v[2]]};
-    int zeros = (c[0] == 0) + (c[1] == 0) + (c[2] == 0);
+    const int c[3] = {Class(v[0]), Class(v[1]), Class(v[2])};
+    const int zeros = (c[0] == 0) + (c[1] == 0) + (c[2] == 0);
     int r = 0;
     if (zeros == 1) {
         r = c[0] == 0 ? 0 : c[1] == 0 ? 1 : 2;
@@ -237,118 +420,115 @@ void Slicer::SplitTriangle(std::size_t sub, const std::uint32_t v[3]) {
     const std::uint32_t a = v[r], b = v[(r + 1) % 3], d = v[(r + 2) % 3];
     if (zeros == 1) {
         // a on the plane, b and d on opposite sides.
-        SideBuilder& sb = cls_[b] > 0 ? pos_ : neg_;
-        SideBuilder& sd = cls_[d] > 0 ? pos_ : neg_;
-        sb.Triangle(sub, Vertex(sb, a), Vertex(sb, b), Crossing(sb, b, d));
-        sd.Triangle(sub, Vertex(sd, a), Crossing(sd, b, d), Vertex(sd, d));
+        const int sb = Class(b) > 0 ? 0 : 1, sd = Class(d) > 0 ? 0 : 1;
+        const std::uint32_t cutA = vertexCut_[a];
+        const OnCut xb = CrossingOf(sb, b, d);
+        sides_[sb].Triangle(sides_[sb].fromInput[a], sides_[sb].fromInput[b], xb.vertex);
+        sides_[sb].CutEdges(cutA, kNone, xb.cut);
+        const OnCut xd = CrossingOf(sd, b, d);
+        sides_[sd].Triangle(sides_[sd].fromInput[a], xd.vertex, sides_[sd].fromInput[d]);
+        sides_[sd].CutEdges(cutA, xd.cut, kNone);
         return;
     }
-    SideBuilder& lone = cls_[a] > 0 ? pos_ : neg_;
-    SideBuilder& pair = cls_[a] > 0 ? neg_ : pos_;
-    lone.Triangle(sub, Vertex(lone, a), Crossing(lone, a, b), Crossing(lone, d, a));
-    const std::uint32_t cab = Crossing(pair, a, b), cda = Crossing(pair, d, a);
-    const std::uint32_t pb = Vertex(pair, b), pd = Vertex(pair, d);
-    pair.Triangle(sub, cab, pb, pd);
-    pair.Triangle(sub, cab, pd, cda);
+    const int lone = Class(a) > 0 ? 0 : 1, pair = 1 - lone;
+    SideBuilder& sl = sides_[lone];
+    const OnCut lda = CrossingOf(lone, d, a), lab = CrossingOf(lone, a, b);
+    sl.Triangle(sl.fromInput[a], lab.vertex, lda.vertex);
+    sl.CutEdges(kNone, lab.cut, lda.cut);
+    SideBuilder& sp = sides_[pair];
+    const OnCut pab = CrossingOf(pair, a, b), pda = CrossingOf(pair, d, a);
+    const std::uint32_t pb = sp.fromInput[b], pd = sp.fromInput[d];
+    sp.Triangle(pab.vertex, pb, pd);
+    sp.CutEdges(pab.cut, kNone, kNone);
+    sp.Triangle(pab.vertex, pd, pda.vertex);
+    sp.CutEdges(pab.cut, kNone, pda.cut);
 }
 
 void Slicer::Cap(SideBuilder& side, bool negativeSide) {
     if (side.cutEdges.empty()) return;
     // Edges run both ways inside the side cancel; what remains is the side's open border on the plane.
-    std::unordered_map<std::uint64_t, int, PairHash> count;
-    count.reserve(side.cutEdges.size());
-    for (std::uint64_t e : side.cutEdges) ++count[e];
-    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> outgoing;  // the cap runs each border edge reversed
-    for (const auto& [e, fwd] : count) {
-        auto it = count.find((e << 32) | (e >> 32));
-        const int back = it == count.end() ? 0 : it->second;
-        for (int k = back; k < fwd; ++k)
-            outgoing[static_cast<std::uint32_t>(e)].push_back(static_cast<std::uint32_t>(e >> 32));
+    FlatMap<int> count(side.cutEdges.size());
+    for (std::uint64_t e : side.cutEdges) ++*count.Emplace(e, 0).first;
+    // The cap runs each border edge reversed: outgoing edges per cut point, as one array in ranges.
+    const std::size_t points = cut_->Positions().size();
+    std::vector<std::uint32_t> first(points + 1, 0);
+    std::size_t border = 0;
+    const auto remaining = [&](std::uint64_t e, int fwd) {
+        const int* back = count.Find((e << 32) | (e >> 32));
+        return std::max(0, fwd - (back ? *back : 0));
+    };
+    count.ForEach([&](std::uint64_t e, int fwd) {
+        const int k = remaining(e, fwd);
+        first[static_cast<std::uint32_t>(e) + 1] += static_cast<std::uint32_t>(k);
+        border += static_cast<std::size_t>(k);
+    });
+    if (border == 0) return;
+    std::partial_sum(first.begin(), first.end(), first.begin());
+    std::vector<std::uint32_t> outgoing(border);
+    std::vector<std::uint32_t> end(first.begin() + 1, first.end());  // each point's unused edges are [first, end)
+    {
+        std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
+        count.ForEach([&](std::uint64_t e, int fwd) {
+            for (int k = remaining(e, fwd); k > 0; --k) outgoing[fill[static_cast<std::uint32_t>(e)]++] = static_cast<std::uint32_t>(e >> 32);
+        });
     }
-    if (outgoing.empty()) return;
 
     // Chain the reversed border edges into loops; open chains (an open input) are left uncapped.
-    std::vector<std::vector<std::uint32_t>> loops;
-    std::vector<std::uint32_t> starts;
-    for (const auto& [from, _] : outgoing) starts.push_back(from);
-    std::sort(starts.begin(), starts.end());  // deterministic loop order
-    for (std::uint32_t start : starts) {
-        while (!outgoing[start].empty()) {
-            std::vector<std::uint32_t> loop{start};
+    // Starting from the smallest point keeps the loop order deterministic.
+    std::vector<std::uint32_t> loopPoints;
+    std::vector<std::uint32_t> loopStart{0};
+    for (std::uint32_t start = 0; start < points; ++start) {
+        while (end[start] > first[start]) {
+            const std::size_t begin = loopPoints.size();
+            loopPoints.push_back(start);
             std::uint32_t at = start;
             bool closed = false;
-            while (true) {
-                auto& outs = outgoing[at];
-                if (outs.empty()) break;
-                const std::uint32_t to = outs.back();
-                outs.pop_back();
+            while (end[at] > first[at]) {
+                const std::uint32_t to = outgoing[--end[at]];
                 if (to == start) {
                     closed = true;
                     break;
                 }
-                loop.push_back(to);
+                loopPoints.push_back(to);
                 at = to;
             }
-            if (closed && loop.size() >= 3) loops.push_back(std::move(loop));
+            if (closed && loopPoints.size() - begin >= 3) loopStart.push_back(static_cast<std::uint32_t>(loopPoints.size()));
+            else loopPoints.resize(begin);
         }
     }
-    if (loops.empty()) return;
+    if (loopStart.size() == 1) return;
 
     // Plane coordinates with u x v along the cap's outward normal, so outer loops are counter-clockwise.
     const Vector3 capNormal = negativeSide ? plane_.normal : -plane_.normal;
     const Vector3 helper = std::abs(capNormal.x) < 0.9f ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
     const Vector3 u = glm::normalize(glm::cross(helper, capNormal));
     const Vector3 w = glm::cross(capNormal, u);
-    const auto& cp = cut_.Positions();
-    std::vector<detail::P2> pts;
-    std::vector<std::uint32_t> ids;  // point index -> cut id
-    std::vector<std::vector<std::uint32_t>> local;
-    for (const auto& loop : loops) {
-        auto& l = local.emplace_back();
-        for (std::uint32_t id : loop) {
-            l.push_back(static_cast<std::uint32_t>(pts.size()));
-            const glm::dvec3 p(cp[id]);
-            pts.emplace_back(glm::dot(p, glm::dvec3(u)), glm::dot(p, glm::dvec3(w)));
-            ids.push_back(id);
-        }
+    const auto& cp = cut_->Positions();
+    std::vector<detail::P2> pts(loopPoints.size());
+    for (std::size_t k = 0; k < loopPoints.size(); ++k) {
+        const glm::dvec3 p(cp[loopPoints[k]]);
+        pts[k] = {glm::dot(p, glm::dvec3(u)), glm::dot(p, glm::dvec3(w))};
+    }
+    std::vector<std::vector<std::uint32_t>> loops(loopStart.size() - 1);
+    for (std::size_t l = 0; l + 1 < loopStart.size(); ++l) {
+        loops[l].resize(loopStart[l + 1] - loopStart[l]);
+        std::iota(loops[l].begin(), loops[l].end(), loopStart[l]);
     }
     std::vector<std::uint32_t> tris;
-    detail::TriangulatePolygons(pts, local, tris);
+    detail::TriangulatePolygons(pts, loops, tris);
 
-    std::unordered_map<std::uint32_t, std::uint32_t> capVertex;
+    // One cap vertex per cut point, even where loops touch.
+    std::vector<std::uint32_t> capVertex(points, kNone);
     auto& list = side.mesh.indices;
     list.reserve(list.size() + tris.size());
     for (std::uint32_t t : tris) {
-        const std::uint32_t id = ids[t];
-        auto [it, inserted] = capVertex.try_emplace(id, 0u);
-        if (inserted) {
+        const std::uint32_t id = loopPoints[t];
+        if (capVertex[id] == kNone) {
             const Vector2 uv(static_cast<float>(pts[t].x) * def_.capUvScale, static_cast<float>(pts[t].y) * def_.capUvScale);
-            it->second = side.Add(cp[id], capNormal, uv, kNone);
+            capVertex[id] = side.Add(cp[id], capNormal, uv);
         }
-        list.push_back(it->second);
+        list.push_back(capVertex[id]);
     }
-}
-
-// For each point, the first index with bit-for-bit the same position (after turning -0 into +0),
-// through an open-addressing table: far cheaper than a tolerance grid on big parts.
-std::vector<std::uint32_t> ExactWeld(const std::vector<Vector3>& positions) {
-    std::size_t size = 16;
-    while (size < positions.size() * 2) size <<= 1;
-    constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-    std::vector<std::uint32_t> table(size, kEmpty);
-    std::vector<std::uint32_t> out(positions.size());
-    for (std::uint32_t i = 0; i < positions.size(); ++i) {
-        const Vector3 p = positions[i] + Vector3(0.0f);
-        std::uint32_t b[3];
-        std::memcpy(b, &p, sizeof b);
-        std::uint64_t h = (b[0] * 0x9E3779B97F4A7C15ull) ^ (b[1] * 0xC2B2AE3D27D4EB4Full) ^ (b[2] * 0x165667B19E3779F9ull);
-        h ^= h >> 29;
-        std::size_t slot = static_cast<std::size_t>(h) & (size - 1);
-        while (table[slot] != kEmpty && positions[table[slot]] + Vector3(0.0f) != p) slot = (slot + 1) & (size - 1);
-        if (table[slot] == kEmpty) table[slot] = i;
-        out[i] = table[slot];
-    }
-    return out;
 }
 
 // One mesh as a list, moved (a braced list would copy it).
@@ -361,36 +541,43 @@ std::vector<Mesh> Single(Mesh&& m) {
 std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
     Mesh& m = side.mesh;
     if (m.indices.empty()) return {};
-    for (std::size_t s = 0; s < side.start.size(); ++s) m.submeshes.push_back({side.start[s], side.cursor[s] - side.start[s]});
-    const std::uint32_t capStart = side.start.empty() ? 0 : side.cursor.back();
+    // start holds one entry per input submesh and one where the cap begins.
+    for (std::size_t s = 0; s + 1 < side.start.size(); ++s) m.submeshes.push_back({side.start[s], side.start[s + 1] - side.start[s]});
+    const std::uint32_t capStart = side.start.back();
     m.submeshes.push_back({capStart, static_cast<std::uint32_t>(m.indices.size()) - capStart});
     if (!def_.splitDisjoint) return Single(std::move(m));
 
     // Pieces are the connected sets of triangles, vertices joined by position. Copies of one point
     // (seams, hard edges, cap rims) carry exactly the same position here, so exact matching suffices.
-    const std::vector<std::uint32_t> weld = ExactWeld(m.positions);
-    std::vector<std::uint32_t> parent(m.positions.size());
+    const auto count = static_cast<std::uint32_t>(m.positions.size());
+    std::vector<std::uint32_t> parent(count);
     std::iota(parent.begin(), parent.end(), 0u);
     auto find = [&](std::uint32_t x) {
         while (parent[x] != x) x = parent[x] = parent[parent[x]];
         return x;
     };
     auto unite = [&](std::uint32_t a, std::uint32_t b) { parent[find(a)] = find(b); };
-    for (std::uint32_t i = 0; i < weld.size(); ++i) unite(i, weld[i]);
+    {
+        ExactPositions weld(m.positions, count);
+        for (std::uint32_t i = 0; i < count; ++i) unite(i, weld.Add(i));
+    }
     for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
         unite(m.indices[t], m.indices[t + 1]);
         unite(m.indices[t], m.indices[t + 2]);
     }
-    std::unordered_map<std::uint32_t, std::size_t> pieceOf;
-    std::vector<std::uint32_t> pieceIndex(m.positions.size());
-    for (std::uint32_t i = 0; i < m.positions.size(); ++i) {
-        auto [it, inserted] = pieceOf.try_emplace(find(i), pieceOf.size());
-        pieceIndex[i] = static_cast<std::uint32_t>(it->second);
+    // Pieces are numbered in the order of their first vertex.
+    std::vector<std::uint32_t> pieceOfRoot(count, kNone);
+    std::vector<std::uint32_t> pieceIndex(count);
+    std::uint32_t pieceCount = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t& piece = pieceOfRoot[find(i)];
+        if (piece == kNone) piece = pieceCount++;
+        pieceIndex[i] = piece;
     }
-    if (pieceOf.size() == 1) return Single(std::move(m));
+    if (pieceCount == 1) return Single(std::move(m));
 
-    std::vector<Mesh> pieces(pieceOf.size());
-    std::vector<std::int32_t> remap(m.positions.size(), kNone);
+    std::vector<Mesh> pieces(pieceCount);
+    std::vector<std::uint32_t> remap(count, kNone);
     for (std::size_t s = 0; s < m.submeshes.size(); ++s) {
         for (Mesh& p : pieces) p.submeshes.push_back({static_cast<std::uint32_t>(p.indices.size()), 0});
         const SubMesh sm = m.submeshes[s];
@@ -398,150 +585,223 @@ std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
             const std::uint32_t v = m.indices[k];
             Mesh& p = pieces[pieceIndex[v]];
             if (remap[v] == kNone) {
-                remap[v] = static_cast<std::int32_t>(p.positions.size());
+                remap[v] = static_cast<std::uint32_t>(p.positions.size());
                 p.positions.push_back(m.positions[v]);
                 p.normals.push_back(m.normals[v]);
                 if (!m.uvs.empty()) p.uvs.push_back(m.uvs[v]);
             }
-            p.indices.push_back(static_cast<std::uint32_t>(remap[v]));
+            p.indices.push_back(remap[v]);
             ++p.submeshes.back().indexCount;
         }
     }
     return pieces;
 }
 
-SideBuilder* Slicer::WholeSide(const std::uint32_t v[3]) {
-    const int c0 = cls_[v[0]], c1 = cls_[v[1]], c2 = cls_[v[2]];
-    if (c0 > 0 || c1 > 0 || c2 > 0) return &pos_;
-    if (c0 < 0 || c1 < 0 || c2 < 0) return &neg_;
-    // In the plane: it belongs to the side it closes, the one it faces away from.
+std::uint8_t Slicer::InPlaneSide(const std::uint32_t v[3]) const {
+    // It belongs to the side it closes, the one it faces away from.
     const Vector3 fn = glm::cross(in_.positions[v[1]] - in_.positions[v[0]], in_.positions[v[2]] - in_.positions[v[0]]);
     const float f = glm::dot(fn, plane_.normal);
-    if (f == 0) return nullptr;
-    return f > 0 ? &neg_ : &pos_;
+    if (f == 0) return kSkip;
+    return f > 0 ? kNegative : kPositive;
 }
 
-void Slicer::Prepare(const std::vector<SubMesh>& subs) {
-    // A first pass finds which vertices each side uses and how many triangles each submesh gets, so
-    // that the output is laid out in input order and allocated once.
-    const std::size_t n = in_.positions.size();
-    std::vector<std::uint8_t> used(n, 0);  // bit 1: positive side, bit 2: negative side
-    std::vector<std::size_t> count[2] = {std::vector<std::size_t>(subs.size() + 1, 0), std::vector<std::size_t>(subs.size() + 1, 0)};
-    std::size_t splits = 0;
-    category_.assign(in_.indices.size() / 3, kSkip);
-    for (std::size_t s = 0; s < subs.size(); ++s) {
-        const std::uint32_t end = SubmeshEnd(subs[s]);
-        for (std::uint32_t k = subs[s].indexStart; k + 3 <= end; k += 3) {
-            const std::uint32_t v[3] = {in_.indices[k], in_.indices[k + 1], in_.indices[k + 2]};
-            std::uint8_t& cat = category_[k / 3];
-            if (v[0] >= n || v[1] >= n || v[2] >= n) continue;
-            const int c[3] = {cls_[v[0]], cls_[v[1]], cls_[v[2]]};
-            const int positives = (c[0] > 0) + (c[1] > 0) + (c[2] > 0);
-            const int negatives = (c[0] < 0) + (c[1] < 0) + (c[2] < 0);
-            if (positives && negatives) {
-                for (int e = 0; e < 3; ++e) used[v[e]] |= c[e] > 0 ? 1 : c[e] < 0 ? 2 : 3;
-                const bool onPlane = positives + negatives == 2;
-                count[0][s] += onPlane || positives == 1 ? 1 : 2;
-                count[1][s] += onPlane || negatives == 1 ? 1 : 2;
-                ++splits;
-                cat = kSplit;
-            } else if (SideBuilder* whole = WholeSide(v)) {
-                const int side = whole == &pos_ ? 0 : 1;
-                for (std::uint32_t i : v) used[i] |= static_cast<std::uint8_t>(1 << side);
-                ++count[side][s];
-                cat = static_cast<std::uint8_t>((side == 0 ? kPositive : kNegative) | (positives + negatives < 3 ? kTouches : 0));
+void Slicer::Classify() {
+    cls_ = MakeScratch<std::uint8_t>(n_);
+    // Locals, so that the byte stores do not make the compiler reload the plane for every vertex.
+    const Plane plane = plane_;
+    const float eps = def_.planeEpsilon;
+    const Vector3* p = in_.positions.data();
+    std::uint8_t* cls = cls_.get();
+    for (std::uint32_t i = 0; i < n_; ++i) {
+        const float d = plane.SignedDistance(p[i]);
+        cls[i] = static_cast<std::uint8_t>(d > eps ? 2 : d < -eps ? 0 : 1);
+    }
+}
+
+void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
+    // One category per triangle visit, in visiting order: submesh ranges may overlap or start off a
+    // multiple of three, and the second pass must see the same triangles in the same order.
+    std::size_t visits = 0;
+    for (const SubMesh& sm : subs) {
+        const std::uint32_t end = SubmeshEnd(sm);
+        if (end >= sm.indexStart + 3u) visits += (end - sm.indexStart) / 3;
+    }
+    category_ = MakeScratch<std::uint8_t>(visits);
+    used_.assign(n_, 0);
+    // Locals throughout: the byte stores below may alias anything, so members would be reloaded.
+    const std::uint32_t* idx = in_.indices.data();
+    const std::uint8_t* cls = cls_.get();
+    std::uint8_t* used = used_.data();
+    std::uint8_t* category = category_.get();
+    const std::uint32_t n = n_;
+    std::size_t triangles[2] = {0, 0}, touching[2] = {0, 0}, splits = 0;
+    for (const SubMesh& sm : subs) {
+        const std::uint32_t end = SubmeshEnd(sm);
+        for (std::uint32_t k = sm.indexStart; k + 3 <= end; k += 3) {
+            const std::uint32_t v[3] = {idx[k], idx[k + 1], idx[k + 2]};
+            if (std::max({v[0], v[1], v[2]}) >= n) {
+                *category++ = kSkip;
+                continue;
             }
+            const CornerCase& e = kCornerCases[cls[v[0]] * 9u + cls[v[1]] * 3u + cls[v[2]]];
+            if (e.category == kInPlane) [[unlikely]] {
+                const std::uint8_t side = InPlaneSide(v);
+                *category++ = side == kSkip ? kSkip : static_cast<std::uint8_t>(side | kTouches);
+                if (side == kSkip) continue;
+                for (std::uint32_t i : v) used[i] |= side;
+                ++triangles[side - 1];
+                ++touching[side - 1];
+                continue;
+            }
+            *category++ = e.category;
+            used[v[0]] |= e.sides[0];
+            used[v[1]] |= e.sides[1];
+            used[v[2]] |= e.sides[2];
+            triangles[0] += e.triangles[0];
+            triangles[1] += e.triangles[1];
+            splits += e.category == kSplit;
+            touching[0] += e.category == (kPositive | kTouches);
+            touching[1] += e.category == (kNegative | kTouches);
         }
     }
-    std::size_t vertices[2] = {0, 0};
-    for (std::size_t i = 0; i < n; ++i) {
-        vertices[0] += used[i] & 1;
-        vertices[1] += (used[i] >> 1) & 1;
-    }
-    SideBuilder* sides[2] = {&pos_, &neg_};
     for (int side = 0; side < 2; ++side) {
-        SideBuilder& sb = *sides[side];
-        sb.fromInput.assign(n, kNone);
+        triangles_[side] = triangles[side];
+        touching_[side] = touching[side];
+    }
+    splits_ = splits;
+}
+
+void Slicer::LayOut(const std::vector<SubMesh>& subs) {
+    for (std::uint32_t i = 0; i < n_; ++i) {
+        const std::uint8_t u = used_[i];
+        vertices_[0] += u & 1;
+        vertices_[1] += (u >> 1) & 1;
+        onPlane_ += u != 0 && cls_[i] == 1;
+    }
+    // Every split triangle crosses the plane on two edges; cut points are those and the vertices on it.
+    cut_ = std::make_unique<CutPoints>(plane_, def_.weldTolerance, onPlane_ + 2 * splits_);
+    endWeld_ = std::make_unique<ExactPositions>(in_.positions, 2 * splits_);
+    crossings_ = std::make_unique<FlatMap<Crossing>>(2 * splits_);
+    if (onPlane_) vertexCut_ = MakeScratch<std::uint32_t>(n_);
+    for (int side = 0; side < 2; ++side) {
+        SideBuilder& sb = sides_[side];
+        sb.fromInput = MakeScratch<std::uint32_t>(n_);
         sb.hasUvs = !in_.uvs.empty();
-        sb.start.resize(subs.size());
-        std::uint32_t at = 0;
-        for (std::size_t s = 0; s < subs.size(); ++s) {
-            sb.start[s] = at;
-            at += static_cast<std::uint32_t>(3 * count[side][s]);
-        }
-        sb.cursor = sb.start;
-        sb.mesh.indices.resize(at);
-        // Crossings add up to two vertices per split triangle, the cap about as many again.
-        const std::size_t room = vertices[side] + 4 * splits + 8;
+        sb.start.reserve(subs.size() + 1);
+        // Room for the cap too, so that adding it never moves what is already written: each side
+        // gets at most one cut edge per split triangle and three per touching one, and a cap at most
+        // two triangles per border edge.
+        const std::size_t edges = splits_ + 3 * touching_[side];
+        sb.cutEdges.reserve(edges);
+        sb.mesh.indices.reserve(3 * triangles_[side] + 6 * edges);
+        sb.mesh.indices.resize(3 * triangles_[side]);
+        sb.out = sb.mesh.indices.data();
+        const std::size_t room = vertices_[side] + 4 * splits_ + onPlane_;
         sb.mesh.positions.reserve(room);
         sb.mesh.normals.reserve(room);
-        if (sb.hasUvs) sb.mesh.uvs.reserve(room);
-        sb.cutId.reserve(room);
+        sb.mesh.positions.resize(vertices_[side]);
+        sb.mesh.normals.resize(vertices_[side]);
+        if (sb.hasUvs) {
+            sb.mesh.uvs.reserve(room);
+            sb.mesh.uvs.resize(vertices_[side]);
+        }
     }
-    // Copy the used vertices in input order, straight into place.
-    for (int side = 0; side < 2; ++side) {
-        SideBuilder& sb = *sides[side];
-        sb.mesh.positions.resize(vertices[side]);
-        sb.mesh.normals.resize(vertices[side]);
-        if (sb.hasUvs) sb.mesh.uvs.resize(vertices[side]);
-        sb.cutId.assign(vertices[side], kNone);
-    }
-    const bool hasNormals = in_.normals.size() >= n, hasUvs = in_.uvs.size() >= n;
+}
+
+void Slicer::CopyVertices() {
+    // The used vertices in input order, straight into place.
+    const bool hasNormals = in_.normals.size() >= n_, hasUvs = in_.uvs.size() >= n_;
+    const bool outUvs = sides_[0].hasUvs;
+    const std::uint8_t* used = used_.data();
+    const std::uint8_t* cls = cls_.get();
+    Vector3* positions[2] = {sides_[0].mesh.positions.data(), sides_[1].mesh.positions.data()};
+    Vector3* normals[2] = {sides_[0].mesh.normals.data(), sides_[1].mesh.normals.data()};
+    Vector2* uvs[2] = {sides_[0].mesh.uvs.data(), sides_[1].mesh.uvs.data()};
+    std::uint32_t* from[2] = {sides_[0].fromInput.get(), sides_[1].fromInput.get()};
     std::uint32_t next[2] = {0, 0};
-    for (std::uint32_t i = 0; i < n; ++i) {
+    for (std::uint32_t i = 0; i < n_; ++i) {
         const std::uint8_t u = used[i];
         if (!u) continue;
-        std::int32_t cut = kNone;
         Vector3 p = in_.positions[i];
-        if (cls_[i] == 0) {
-            cut = static_cast<std::int32_t>(CutVertex(i));
-            p = cut_.Positions()[static_cast<std::size_t>(cut)];
+        if (cls[i] == 1) [[unlikely]] {
+            const std::uint32_t cut = cut_->OfVertex(p);
+            vertexCut_[i] = cut;
+            p = cut_->Positions()[cut];
         }
         const Vector3 nrm = hasNormals ? in_.normals[i] : Normal(i);
+        const Vector2 uv = outUvs ? (hasUvs ? in_.uvs[i] : Uv(i)) : Vector2(0);
         for (int side = 0; side < 2; ++side) {
             if (!(u & (1 << side))) continue;
-            SideBuilder& sb = *sides[side];
             const std::uint32_t at = next[side]++;
-            sb.mesh.positions[at] = p;
-            sb.mesh.normals[at] = nrm;
-            if (sb.hasUvs) sb.mesh.uvs[at] = hasUvs ? in_.uvs[i] : Uv(i);
-            if (cut != kNone) sb.cutId[at] = cut;
-            sb.fromInput[i] = static_cast<std::int32_t>(at);
+            positions[side][at] = p;
+            normals[side][at] = nrm;
+            if (outUvs) uvs[side][at] = uv;
+            from[side][i] = at;
         }
     }
+}
+
+void Slicer::Emit(const std::vector<SubMesh>& subs) {
+    const std::uint32_t* idx = in_.indices.data();
+    const std::uint8_t* category = category_.get();
+    const std::uint32_t* from[2] = {sides_[0].fromInput.get(), sides_[1].fromInput.get()};
+    const auto cutOf = [&](std::uint32_t i) { return cls_[i] == 1 ? vertexCut_[i] : kNone; };
+    const auto mark = [&] {
+        for (SideBuilder& sb : sides_) sb.start.push_back(static_cast<std::uint32_t>(sb.out - sb.mesh.indices.data()));
+    };
+    for (const SubMesh& sm : subs) {
+        mark();
+        const std::uint32_t end = SubmeshEnd(sm);
+        // Triangles wholly on one side, the common case, run on locals; the rest through the builders.
+        std::uint32_t* out[2] = {sides_[0].out, sides_[1].out};
+        for (std::uint32_t k = sm.indexStart; k + 3 <= end; k += 3) {
+            const std::uint8_t cat = *category++;
+            if (cat == kSkip) continue;
+            const std::uint32_t v[3] = {idx[k], idx[k + 1], idx[k + 2]};
+            if (cat == kPositive || cat == kNegative) {
+                const int side = cat - 1;
+                const std::uint32_t* f = from[side];
+                std::uint32_t* o = out[side];
+                o[0] = f[v[0]];
+                o[1] = f[v[1]];
+                o[2] = f[v[2]];
+                out[side] = o + 3;
+                continue;
+            }
+            sides_[0].out = out[0];
+            sides_[1].out = out[1];
+            if (cat == kSplit) {
+                SplitTriangle(v);
+            } else {
+                const int side = (cat & 3) - 1;
+                sides_[side].Triangle(from[side][v[0]], from[side][v[1]], from[side][v[2]]);
+                sides_[side].CutEdges(cutOf(v[0]), cutOf(v[1]), cutOf(v[2]));
+            }
+            out[0] = sides_[0].out;
+            out[1] = sides_[1].out;
+        }
+        sides_[0].out = out[0];
+        sides_[1].out = out[1];
+    }
+    mark();
+    assert(std::all_of(std::begin(sides_), std::end(sides_), [](const SideBuilder& sb) { return sb.out == sb.mesh.indices.data() + sb.mesh.indices.size(); }));
 }
 
 SliceResult Slicer::Run() {
-    const std::size_t n = in_.positions.size();
-    dist_.resize(n);
-    cls_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        dist_[i] = plane_.SignedDistance(in_.positions[i]);
-        cls_[i] = static_cast<std::int8_t>(dist_[i] > def_.planeEpsilon ? 1 : dist_[i] < -def_.planeEpsilon ? -1 : 0);
-    }
+    n_ = static_cast<std::uint32_t>(in_.positions.size());
+    Classify();
     const std::vector<SubMesh> subs = in_.SubMeshesOrWhole();
-    Prepare(subs);
-    for (std::size_t s = 0; s < subs.size(); ++s) {
-        const std::uint32_t end = SubmeshEnd(subs[s]);
-        for (std::uint32_t k = subs[s].indexStart; k + 3 <= end; k += 3) {
-            const std::uint8_t cat = category_[k / 3];
-            if (cat == kSkip) continue;
-            const std::uint32_t v[3] = {in_.indices[k], in_.indices[k + 1], in_.indices[k + 2]};
-            if (cat == kSplit) {
-                SplitTriangle(s, v);
-                continue;
-            }
-            SideBuilder& whole = (cat & 3) == kPositive ? pos_ : neg_;
-            whole.Triangle(s, Vertex(whole, v[0]), Vertex(whole, v[1]), Vertex(whole, v[2]), (cat & kTouches) != 0);
-        }
-    }
+    CountTriangles(subs);
+    LayOut(subs);
+    CopyVertices();
+    Emit(subs);
     if (def_.cap) {
-        Cap(pos_, false);
-        Cap(neg_, true);
+        Cap(sides_[0], false);
+        Cap(sides_[1], true);
     }
     SliceResult result;
-    result.positive.parts = Finish(pos_);
-    result.negative.parts = Finish(neg_);
+    result.positive.parts = Finish(sides_[0]);
+    result.negative.parts = Finish(sides_[1]);
     return result;
 }
 

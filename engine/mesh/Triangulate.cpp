@@ -29,9 +29,16 @@ bool PointInLoop(const std::vector<P2>& pts, const std::vector<std::uint32_t>& l
     return inside;
 }
 
+// Whether corner b of a, b, c is straight or a spike: the area of the corner small beside the lengths
+// of its sides (compared squared, which spares two square roots per ear test).
+bool Flat(double area, const P2& a, const P2& b, const P2& c) {
+    const P2 ab = a - b, cb = c - b;
+    return area * area <= 1e-18 * glm::dot(ab, ab) * glm::dot(cb, cb);
+}
+
 // A point of the polygon blocks an ear when it lies inside or on the ear's triangle; points at the
 // ear's own corners (the duplicates a bridge makes) do not.
-bool InTriangle(const P2& a, const P2& b, const P2& c, const P2& p) {
+inline bool InTriangle(const P2& a, const P2& b, const P2& c, const P2& p) {
     if (p == a || p == b || p == c) return false;
     return Cross(a, b, p) >= 0 && Cross(b, c, p) >= 0 && Cross(c, a, p) >= 0;
 }
@@ -91,31 +98,91 @@ void BridgeHole(const std::vector<P2>& pts, std::vector<std::uint32_t>& outer, c
     outer.swap(spliced);
 }
 
+// The reflex points of a polygon in a uniform grid over their bounds, about one per cell, so that an
+// ear looks only at the points near it: a list sorted along one axis still has the ear scan every
+// point in its slab, which on long cap loops (a ring cut along its tube) grows with the loop.
+class BlockerGrid {
+public:
+    BlockerGrid(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly, const std::vector<std::uint32_t>& blockers) {
+        if (blockers.empty()) return;
+        lo_ = hi_ = pts[poly[blockers[0]]];
+        for (std::uint32_t k : blockers) {
+            lo_ = glm::min(lo_, pts[poly[k]]);
+            hi_ = glm::max(hi_, pts[poly[k]]);
+        }
+        const P2 size = hi_ - lo_;
+        const double count = static_cast<double>(blockers.size());
+        // Cells roughly square; a flat set of points gets one row or column.
+        double nx = size.y > 0 ? std::sqrt(count * size.x / size.y) : count;
+        if (size.x <= 0) nx = 1;
+        nx_ = static_cast<std::size_t>(std::clamp(std::ceil(nx), 1.0, count));
+        ny_ = static_cast<std::size_t>(std::clamp(std::ceil(count / static_cast<double>(nx_)), 1.0, count));
+        scale_ = {size.x > 0 ? static_cast<double>(nx_) / size.x : 0, size.y > 0 ? static_cast<double>(ny_) / size.y : 0};
+        first_.assign(nx_ * ny_ + 1, 0);
+        for (std::uint32_t k : blockers) ++first_[Cell(pts[poly[k]]) + 1];
+        for (std::size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
+        items_.resize(blockers.size());
+        std::vector<std::uint32_t> fill(first_.begin(), first_.end() - 1);
+        for (std::uint32_t k : blockers) items_[fill[Cell(pts[poly[k]])]++] = k;
+    }
+
+    // Calls f(k) for every reflex point whose cell meets the box [lo, hi]; f returns false to stop.
+    template <class F>
+    void Visit(const P2& lo, const P2& hi, F&& f) const {
+        if (items_.empty() || hi.x < lo_.x || hi.y < lo_.y || lo.x > hi_.x || lo.y > hi_.y) return;
+        const std::size_t x0 = Column(lo.x), x1 = Column(hi.x), y0 = Row(lo.y), y1 = Row(hi.y);
+        for (std::size_t y = y0; y <= y1; ++y)
+            for (std::size_t x = x0; x <= x1; ++x) {
+                const std::size_t c = y * nx_ + x;
+                for (std::uint32_t i = first_[c]; i < first_[c + 1]; ++i)
+                    if (!f(items_[i])) return;
+            }
+    }
+
+private:
+    // Monotonic in the coordinate, so a point inside a box lies in a cell between the box's corner cells.
+    std::size_t Column(double x) const { return Index(x - lo_.x, scale_.x, nx_); }
+    std::size_t Row(double y) const { return Index(y - lo_.y, scale_.y, ny_); }
+    static std::size_t Index(double offset, double scale, std::size_t cells) {
+        // Truncation is the floor here (the value is positive), without a library call.
+        const double i = offset * scale;
+        return i < 1 ? 0 : i >= static_cast<double>(cells) ? cells - 1 : static_cast<std::size_t>(i);
+    }
+    std::size_t Cell(const P2& p) const { return Row(p.y) * nx_ + Column(p.x); }
+
+    P2 lo_{0}, hi_{0}, scale_{0};
+    std::size_t nx_ = 1, ny_ = 1;
+    std::vector<std::uint32_t> first_, items_;
+};
+
 void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly, std::vector<std::uint32_t>& out) {
     const std::size_t n = poly.size();
     if (n < 3) return;
     std::vector<std::uint32_t> prev(n), next(n);
     for (std::size_t i = 0; i < n; ++i) {
-        prev[i] = static_cast<std::uint32_t>((i + n - 1) % n);
-        next[i] = static_cast<std::uint32_t>((i + 1) % n);
+        prev[i] = static_cast<std::uint32_t>(i == 0 ? n - 1 : i - 1);
+        next[i] = static_cast<std::uint32_t>(i + 1 == n ? 0 : i + 1);
     }
-    auto emit = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) { out.insert(out.end(), {poly[a], poly[b], poly[c]}); };
+    out.reserve(out.size() + 3 * (n - 2));
+    auto emit = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        out.push_back(poly[a]);
+        out.push_back(poly[b]);
+        out.push_back(poly[c]);
+    };
     auto remove = [&](std::uint32_t i) {
         next[prev[i]] = next[i];
         prev[next[i]] = prev[i];
     };
     // Only reflex (or flat) vertices can block an ear, and clipping never makes a vertex reflex, so the
-    // list taken now stays complete.
-    // Sorted by x, so that an ear only looks at those within its own x range.
+    // set taken now stays complete.
     std::vector<std::uint32_t> blockers;
     std::vector<char> removed(n, 0);
     for (std::uint32_t i = 0; i < n; ++i) {
         const P2 &a = pts[poly[prev[i]]], &b = pts[poly[i]], &c = pts[poly[next[i]]];
-        if (Cross(a, b, c) <= 1e-9 * glm::length(a - b) * glm::length(c - b)) blockers.push_back(i);
+        const double area = Cross(a, b, c);
+        if (area <= 0 || Flat(area, a, b, c)) blockers.push_back(i);
     }
-    std::sort(blockers.begin(), blockers.end(), [&](std::uint32_t a, std::uint32_t b) { return pts[poly[a]].x < pts[poly[b]].x; });
-    std::vector<double> blockerX(blockers.size());
-    for (std::size_t i = 0; i < blockers.size(); ++i) blockerX[i] = pts[poly[blockers[i]]].x;
+    const BlockerGrid grid(pts, poly, blockers);
     std::size_t remaining = n;
     std::uint32_t cur = 0;
     std::size_t stall = 0;
@@ -123,25 +190,20 @@ void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly,
         const std::uint32_t p = prev[cur], nx = next[cur];
         const P2 &a = pts[poly[p]], &b = pts[poly[cur]], &c = pts[poly[nx]];
         const double area = Cross(a, b, c);
-        const double scale = glm::length(a - b) * glm::length(c - b);
         bool clip = false;
-        if (std::abs(area) <= 1e-9 * scale) {
+        if (Flat(area, a, b, c)) {
             clip = true;  // collinear or a spike: a zero-area triangle keeps the vertex's edges matched
         } else if (area > 0) {
             clip = true;
-            const double minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
-            const double minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-            const auto first = std::lower_bound(blockerX.begin(), blockerX.end(), minX) - blockerX.begin();
-            for (auto bi = static_cast<std::size_t>(first); bi < blockers.size() && blockerX[bi] <= maxX; ++bi) {
-                const std::uint32_t k = blockers[bi];
-                if (removed[k] || k == p || k == cur || k == nx) continue;
-                const double ky = pts[poly[k]].y;
-                if (ky < minY || ky > maxY) continue;
-                if (InTriangle(a, b, c, pts[poly[k]])) {
-                    clip = false;
-                    break;
-                }
-            }
+            const P2 lo(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}));
+            const P2 hi(std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}));
+            grid.Visit(lo, hi, [&](std::uint32_t k) {
+                if (removed[k] || k == p || k == cur || k == nx) return true;
+                const P2& q = pts[poly[k]];
+                if (q.x < lo.x || q.x > hi.x || q.y < lo.y || q.y > hi.y) return true;
+                if (InTriangle(a, b, c, q)) clip = false;
+                return clip;
+            });
         }
         if (!clip && stall > remaining) clip = true;  // no ear left (bad input): close it anyway
         if (clip) {
@@ -149,7 +211,9 @@ void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly,
             remove(cur);
             removed[cur] = 1;
             --remaining;
-            cur = p;
+            // Go on past the next vertex: stepping back to the previous one instead builds a fan
+            // around one point whose long triangles reach across the whole loop.
+            cur = next[nx];
             stall = 0;
         } else {
             cur = nx;
