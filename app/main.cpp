@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -141,7 +142,24 @@ std::unique_ptr<GameAssets::Scripts::Bot::AutoplayBot> StartPlayer(
 // Longest a level may take in a headless autoplay run before the run gives up (two minutes of game time).
 constexpr int kFramesPerLevelLimit = 120 * 60;
 
-int RunHeadlessAutoplay(const AppOptions& options, const Build& build) {
+using WallClock = std::chrono::steady_clock;
+
+double SecondsBetween(WallClock::time_point from, WallClock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// How much game the run simulated and how long it took, for benchmarks: every frame is counted, the
+// frames between levels (result panels, reloads, the menu) too. Goes to stderr; stdout is the JSON lines.
+void ReportRunTime(int played, WallClock::time_point mainStarted, WallClock::time_point playStarted) {
+    const WallClock::time_point end = WallClock::now();
+    std::fprintf(stderr,
+                 "slicefall: played %d levels in %llu frames, %.2f s of game time; wall time: %.4f s from main to the "
+                 "first frame, %.4f s of play\n",
+                 played, static_cast<unsigned long long>(Engine::Time::FrameCount()), Engine::Time::GameTime(),
+                 SecondsBetween(mainStarted, playStarted), SecondsBetween(playStarted, end));
+}
+
+int RunHeadlessAutoplay(const AppOptions& options, const Build& build, WallClock::time_point mainStarted) {
     Engine::Runtime runtime({.seed = options.seed});
     auto& input = InstallInput(runtime, nullptr);
     int played = 0, won = 0, lost = 0, coins = 0;
@@ -159,19 +177,22 @@ int RunHeadlessAutoplay(const AppOptions& options, const Build& build) {
     // --levels bounds the run by levels, --frames by frames; with neither, one level is played.
     const int levels = options.levels.value_or(options.frames ? 0 : 1);
     const long long maxFrames = options.frames ? *options.frames : static_cast<long long>(levels) * kFramesPerLevelLimit;
+    const WallClock::time_point playStarted = WallClock::now();
     for (long long frame = 0; frame < maxFrames && (levels == 0 || played < levels); ++frame) {
         bot->Update();
         runtime.Step(kFixedFrame);
         if (runtime.ErrorCount() > 0) break;
     }
     std::printf("%s\n", SummaryLine(played, won, lost, coins).c_str());
+    std::fflush(stdout);
+    ReportRunTime(played, mainStarted, playStarted);
     const bool complete = levels == 0 || played >= levels;
     if (!complete) std::fprintf(stderr, "slicefall: stopped after %d of %d levels\n", played, levels);
     return runtime.ErrorCount() == 0 && complete ? 0 : 1;
 }
 
-int RunHeadless(const AppOptions& options, Build build) {
-    if (options.autoplay && build.content) return RunHeadlessAutoplay(options, build);
+int RunHeadless(const AppOptions& options, Build build, WallClock::time_point mainStarted) {
+    if (options.autoplay && build.content) return RunHeadlessAutoplay(options, build, mainStarted);
     build.demo.report = true;
     Engine::Runtime runtime({.seed = options.seed});
     auto& input = InstallInput(runtime, nullptr);
@@ -296,6 +317,7 @@ int RunWindow(const AppOptions& options, const Build& build) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto mainStarted = WallClock::now();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const ParseResult parsed = ParseCommandLine(args);
     if (!parsed.Ok()) {
@@ -328,7 +350,7 @@ int main(int argc, char** argv) {
         Build build{loader.get(), {}, dataDir, options.analyticsEndpoint};
         // Only the built-in demo plays clips it does not get from content.
         if (!build.content) build.demo.clips = Engine::SynthesizeAllClips();
-        if (options.headless) return RunHeadless(options, build);
+        if (options.headless) return RunHeadless(options, build, mainStarted);
         if (options.screenshot) return RunScreenshot(options, build);
         return RunWindow(options, build);
     } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 // Additive load of each level scene from content beside the game scene, as the level loader does.
-// Each level is its own benchmark, "load/<LevelN>"; the first scene of the build stands for "Game".
+// Each level is its own benchmark: "load/<LevelN>" as every reload after the first (the loader keeps
+// the parsed file), "load-cold/<LevelN>" with the file read and parsed as well. The first scene of the
+// build stands for "Game". The steady-play figures of bench/PlayBench.cpp run in this program too.
 // Usage: bench_levels --content DIR [benchmark flags]
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "app/ContentRun.h"
+#include "bench/PlayBench.h"
 #include "engine/audio/Audio.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Preferences.h"
@@ -32,10 +35,11 @@ Content& Loaded() {
     return content;
 }
 
-void LoadLevel(benchmark::State& state, const std::string& level) {
+void LoadLevel(benchmark::State& state, const std::string& level, bool cold) {
     Content& content = Loaded();
     for (auto _ : state) {
         state.PauseTiming();
+        if (cold) content.loader->ForgetParsedScenes();
         std::string firstError;
         // A file that fails to load ends this level's figure, not the others'.
         try {
@@ -92,14 +96,17 @@ int main(int argc, char** argv) {
         int levels = 0;
         for (const std::string& name : content.loader->SceneNames()) {
             if (name.rfind("Level", 0) != 0 || !std::filesystem::is_regular_file(dir / "scenes" / (name + ".json"))) continue;
-            benchmark::RegisterBenchmark(("load/" + name).c_str(), [name](benchmark::State& s) { LoadLevel(s, name); })
-                ->Unit(benchmark::kMillisecond);
+            for (const bool cold : {false, true})
+                benchmark::RegisterBenchmark(((cold ? "load-cold/" : "load/") + name).c_str(),
+                                             [name, cold](benchmark::State& s) { LoadLevel(s, name, cold); })
+                    ->Unit(benchmark::kMillisecond);
             ++levels;
         }
         if (levels == 0) {
             std::fprintf(stderr, "bench_levels: %s lists no level scene with a file\n", dir.c_str());
             return 1;
         }
+        Slicefall::Bench::RegisterPlayBenchmarks(dir);
         benchmark::RunSpecifiedBenchmarks();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_levels: %s\n", e.what());

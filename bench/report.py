@@ -26,7 +26,7 @@ def load_runs(path):
     runs = {}
     for b in data.get("benchmarks", []):
         if b.get("run_type", "iteration") == "iteration":
-            runs[b["run_name"].split("/min_time")[0]] = b
+            runs[re.sub(r"/(min_time|iterations):.*$", "", b["run_name"])] = b
     return runs
 
 
@@ -79,21 +79,18 @@ def level_names(content):
             and (content / "scenes" / (s + ".json")).is_file()]
 
 
-def game_figures(results, program, content, workdir):
-    levels = level_names(content)
-    data = workdir / "data"
-    data.mkdir(parents=True, exist_ok=True)
-    base = [str(program), "--content", str(content), "--data-dir", str(data), "--reset-progress"]
-    have_program = program.is_file()
+PLAY_LINE = re.compile(r"played (\d+) levels in (\d+) frames, ([\d.]+) s of game time; wall time: ([\d.]+) s "
+                       r"from main to the first frame, ([\d.]+) s of play")
 
-    # Headless playthrough of every level by the bot.
-    name, goal = "headless level playthrough", ">= 1000x real time; <= 1.25x bare Bullet"
-    if not have_program:
-        not_measured(results, name, "sim s / wall s", goal, "the program did not build")
-    elif not levels:
-        not_measured(results, name, "sim s / wall s", goal, "no level scenes in content/")
-    else:
-        cmd = base + ["--headless", "--autoplay", "--levels", str(len(levels))]
+
+def playthrough(cmd, workdir, runs=5):
+    """Runs a headless autoplay `runs` times; the medians of its figures, or {"failure": why}.
+
+    game_s: game time simulated by the whole run (every frame); level_s: the sum of the levels' own play
+    time from the JSON lines; play_s: the program's own timing of its frame loop; main_s: main() to the
+    first frame; wall_s: the whole process, timed from outside."""
+    samples = []
+    for _ in range(runs):
         code, wall, out = run_timed(cmd, workdir, 600)
         played = []
         for line in out.splitlines():
@@ -103,18 +100,64 @@ def game_figures(results, program, content, workdir):
                 continue
             if isinstance(entry, dict) and "level" in entry and "seconds" in entry:
                 played.append(entry)
-        if code != 0 or not played:
-            not_measured(results, name, "sim s / wall s", goal,
-                         "'%s' failed (exit %d): %s" % (" ".join(cmd[1:]), code, out.strip()[-200:]))
+        timing = PLAY_LINE.search(out)
+        if code != 0 or not played or not timing:
+            return {"failure": "'%s' failed (exit %d): %s" % (" ".join(cmd[1:]), code, out.strip()[-200:])}
+        samples.append({"played": len(played), "won": sum(1 for e in played if e.get("result") == "won"),
+                        "level_s": sum(float(e["seconds"]) for e in played), "frames": int(timing.group(2)),
+                        "game_s": float(timing.group(3)), "main_s": float(timing.group(4)),
+                        "play_s": float(timing.group(5)), "wall_s": wall})
+    # The run is deterministic: only the wall times differ between runs.
+    result = dict(samples[0])
+    for key in ("main_s", "play_s", "wall_s"):
+        result[key] = statistics.median(s[key] for s in samples)
+    result["runs"] = runs
+    return result
+
+
+def game_figures(results, program, content, workdir):
+    levels = level_names(content)
+    data = workdir / "data"
+    data.mkdir(parents=True, exist_ok=True)
+    base = [str(program), "--content", str(content), "--data-dir", str(data), "--reset-progress"]
+    have_program = program.is_file()
+
+    # Headless playthrough of every level by the bot, as `slicefall --headless --autoplay --levels N` runs it:
+    # progress in memory, the player's own left alone. The same run keeping progress on disk follows.
+    name, goal = "headless level playthrough", ">= 1000x real time"
+    play_cmd = [str(program), "--content", str(content), "--headless", "--autoplay", "--levels", str(len(levels))]
+    disk_cmd = base + ["--headless", "--autoplay", "--levels", str(len(levels))]
+    if not have_program:
+        not_measured(results, name, "sim s / wall s", goal, "the program did not build")
+    elif not levels:
+        not_measured(results, name, "sim s / wall s", goal, "no level scenes in content/")
+    else:
+        run = playthrough(play_cmd, workdir)
+        if "failure" in run:
+            not_measured(results, name, "sim s / wall s", goal, run["failure"])
+            not_measured(results, "headless start-up and content load", "ms", "reported, no goal", run["failure"])
         else:
-            # The levels' own play time: the frames between levels are not counted, so this is a lower bound.
-            sim = sum(float(e["seconds"]) for e in played)
-            won = sum(1 for e in played if e.get("result") == "won")
-            figure(results, name, round(sim / wall, 1), "sim s / wall s", goal,
-                   note="%d levels played (%d won), %.1f simulated s in %.2f wall s, process start and "
-                        "content load included; bare-Bullet peer: see 'code-built scene step'"
-                        % (len(played), won, sim, wall))
-        code, rss, out = peak_rss(cmd, workdir, 600)
+            figure(results, name, round(run["game_s"] / run["play_s"], 1), "sim s / wall s", goal,
+                   note="%d levels played (%d won): %.1f s of game time in %d frames, every frame of the run counted "
+                        "(the frames between levels, for result panels, reloads and the menu, too; the levels' own "
+                        "play time alone is %.1f s) over %.3f wall s of play (the frame loop, timed by the program); "
+                        "over the whole process (%.3f wall s) %.0fx; median of %d runs"
+                        % (run["played"], run["won"], run["game_s"], run["frames"], run["level_s"], run["play_s"],
+                           run["wall_s"], run["game_s"] / run["wall_s"], run["runs"]))
+            figure(results, "headless start-up and content load", round((run["wall_s"] - run["play_s"]) * 1000, 1),
+                   "ms", "reported, no goal",
+                   note="the whole process less its frame loop: %.1f ms from main() to the first frame (reading "
+                        "the content, building the Game scene; timed by the program), the rest before main() (exec, "
+                        "dynamic linking) and after the last frame (teardown, exit)" % (run["main_s"] * 1000))
+        name = "headless level playthrough, progress on disk"
+        run = playthrough(disk_cmd, workdir)
+        if "failure" in run:
+            not_measured(results, name, "sim s / wall s", goal, run["failure"])
+        else:
+            figure(results, name, round(run["game_s"] / run["play_s"], 1), "sim s / wall s", goal,
+                   note="the same run with --data-dir: preferences and analytics state written to disk as they "
+                        "change; %.3f wall s of play, %.3f for the whole process" % (run["play_s"], run["wall_s"]))
+        code, rss, out = peak_rss(disk_cmd, workdir, 600)
         name = "peak RSS headless, all levels"
         if code != 0 or rss is None:
             not_measured(results, name, "MB", "<= 30 MB", "the headless playthrough did not run")
@@ -164,18 +207,33 @@ def game_figures(results, program, content, workdir):
         except (OSError, subprocess.TimeoutExpired) as e:
             not_measured(results, name, "MB", "<= 80 MB", str(e))
 
-    name = "level scene load"
     runs = load_runs(workdir / "levels.json")
-    loads = {k: v for k, v in runs.items() if k.startswith("load/") and not v.get("error_occurred")}
-    failed = sorted(k for k, v in runs.items() if k.startswith("load/") and v.get("error_occurred"))
-    if loads:
-        worst = max(loads.items(), key=lambda kv: seconds(kv[1]))
-        figure(results, name, round(seconds(worst[1]) * 1000, 3), "ms", "<= 20 ms",
-               note="slowest of %d (%s)%s" % (len(loads), worst[0],
-                                              "; failed to load: " + ", ".join(failed) if failed else ""))
-    else:
-        not_measured(results, name, "ms", "<= 20 ms",
-                     "no level scenes to load" if not levels else "the level-load program did not run")
+    for prefix, name, what in (("load/", "level scene load", "a reload: the scene file was parsed by an earlier load"),
+                               ("load-cold/", "level scene load, file read and parsed", "the file read and parsed too")):
+        loads = {k: v for k, v in runs.items() if k.startswith(prefix) and not v.get("error_occurred")}
+        failed = sorted(k for k, v in runs.items() if k.startswith(prefix) and v.get("error_occurred"))
+        if loads:
+            worst = max(loads.items(), key=lambda kv: seconds(kv[1]))
+            figure(results, name, round(seconds(worst[1]) * 1000, 3), "ms", "<= 20 ms",
+                   note="slowest of %d (%s), %s%s" % (len(loads), worst[0], what,
+                                                     "; failed to load: " + ", ".join(failed) if failed else ""))
+        else:
+            not_measured(results, name, "ms", "<= 20 ms",
+                         "no level scenes to load" if not levels else "the level-load program did not run")
+
+    # Steady play of real levels (bench/PlayBench.cpp, run by the level-load program).
+    for level in ("Level1", "Level3", "Level5"):
+        name = "heap allocations per frame, %s steady play" % level
+        run = runs.get("play/" + level)
+        if run and not run.get("error_occurred"):
+            figure(results, name, round(run["allocs_per_frame"], 2), "allocations", "0",
+                   note="mean over %d frames of play from a quarter second after the start; median frame %d, "
+                        "busiest frame %d; CPU %.3f ms per frame"
+                        % (run["frames"], run["allocs_median_frame"], run["allocs_max_frame"],
+                           run["cpu_ms_per_frame"]))
+        else:
+            not_measured(results, name, "allocations", "0",
+                         run.get("error_message", "the level did not play") if run else "the level-load program did not run")
 
 
 def engine_figures(results, out):

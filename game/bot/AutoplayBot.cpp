@@ -259,10 +259,14 @@ bool AutoplayBot::PathClear(const Player& player, const SceneIndex& index) const
             }
         }
         if (tIn < 0 || tOut < 0) continue;
-        // Clear over the whole crossing, a step either side.
+        // Clear over the whole crossing, a step either side. Where the obstacle will be is its
+        // PositionAt(), with the parent's matrix (the parent stays where it is now) made once here.
+        const Engine::Transform* parent = o->GetTransform().Parent();
+        const Engine::Matrix4 parentToWorld = parent ? parent->LocalToWorldMatrix() : Engine::Matrix4(1.0f);
         bool clear = true;
         for (double t = std::max(0.0, tIn - dt); t <= tOut + dt && clear; t += dt / 2) {
-            const Engine::Vector3 at = o->PositionAt(now + t);
+            const Engine::Vector3 local = o->LocalPositionAt(now + t);
+            const Engine::Vector3 at = parent ? Engine::Vector3(parentToWorld * Engine::Vector4(local, 1.0f)) : local;
             const Span x{at.x - (ox.max - ox.min) / 2, at.x + (ox.max - ox.min) / 2};
             if (x.Overlaps(bladeX, pad)) clear = false;
         }

@@ -47,8 +47,10 @@ void Player::OnContact(Engine::Collider& other) {
     if (entity.CompareTag("Piece")) {
         VFXSpawner::Instance()->SpawnSliceFX(other.GetTransform().Position());
         GameAssets::Scripts::HapticController::Instance()->Haptic(Engine::HapticKind::LightImpact);
-        Engine::Rigidbody& body = Engine::Require(entity.GetComponent<Engine::Rigidbody>(), this,
-                                                  "the rigid body of piece '" + entity.Name() + "'");
+        Engine::Rigidbody* found = entity.GetComponent<Engine::Rigidbody>();
+        // The message is made only for a missing body: a cut must not allocate.
+        Engine::Rigidbody& body =
+            found ? *found : Engine::Require(found, this, "the rigid body of piece '" + entity.Name() + "'");
         body.GetEntity().GetTransform().SetParent(nullptr, true);
         body.SetKinematic(false);
         body.AddForce(Engine::Vector3(1, 1, 0) * gameConfigs->FinishPeaceCutForce(), Engine::ForceMode::Force);

@@ -1,0 +1,206 @@
+// Steady play of real levels: the shipped content in a headless runtime, as `slicefall --headless
+// --autoplay` runs it, started at one level. The figures cover the frames of play from a quarter of a
+// second after the game started to the result (or 150 frames): heap allocations per frame (the mean,
+// and the median frame, which leaves out one-off events such as a cut) and CPU per frame.
+// With SLICEFALL_BENCH_ALLOC_TRACE=N set, the call stacks of every Nth measured allocation (every 5th
+// when N is not a number) are printed, up to a few hundred.
+#include "bench/PlayBench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <execinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Autoplay.h"
+#include "app/ContentRun.h"
+#include "app/InterfacePresses.h"
+#include "engine/audio/Audio.h"
+#include "engine/content/ContentLoader.h"
+#include "engine/core/Preferences.h"
+#include "engine/core/Runtime.h"
+#include "engine/input/InputModule.h"
+#include "engine/reflect/TypeRegistry.h"
+#include "engine/render/Renderer.h"
+#include "game/gameplay/GameManager.h"
+
+// Every heap allocation of the program goes through these, so a figure can count the ones a frame
+// makes. Traces are kept in fixed storage, so tracing itself does not allocate.
+namespace {
+long long gAllocations = 0;
+constexpr int kTraceDepth = 20;
+constexpr int kTraceCount = 400;
+long long gTraceEvery = 5;
+bool gTracing = false;
+int gTraced = 0;
+void* gTraces[kTraceCount][kTraceDepth];
+int gTraceDepths[kTraceCount];
+
+void Trace() {
+    if (!gTracing || gTraced >= kTraceCount || gAllocations % gTraceEvery != 0) return;
+    gTracing = false;  // backtrace may allocate on its first use
+    gTraceDepths[gTraced] = backtrace(gTraces[gTraced], kTraceDepth);
+    ++gTraced;
+    gTracing = true;
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+    ++gAllocations;
+    Trace();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    ++gAllocations;
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace Slicefall::Bench {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kSettleFrames = 15;
+constexpr int kMaxMeasured = 150;
+constexpr int kMaxWait = 60 * 20;
+
+// The shipped game at a chapter and level, played by the bot.
+class LevelRun {
+public:
+    LevelRun(const std::filesystem::path& content, int chapter, int level)
+        : previousStore_(Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>())) {
+        Engine::Preferences::SetInt("chapter", chapter);
+        Engine::Preferences::SetInt("level", level);
+        RegisterProgramTypes(registry_);
+        content_ = std::make_unique<Engine::ContentLoader>(registry_, content);
+        UseContentResources(*content_);
+        runtime_.SetErrorHandler([this](std::exception_ptr e, const std::string& where) {
+            if (!firstError.empty()) return;
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception& ex) {
+                firstError = where + ": " + ex.what();
+            }
+        });
+        auto& input = Engine::Input::InputModule::Install(runtime_);
+        RouteFingerPressesToButtons(input, runtime_.Scenes(), nullptr);
+        bot_ = MakeBot(*content_, input, "bot", [this](const GameAssets::Scripts::Bot::LevelResult& r) {
+            played = r.level;
+            won = r.won;
+        });
+        game_ = &content_->Assets().Load<TarnGame::GameManager>("game/GameManager");
+        runtime_.AddModule(std::make_unique<Engine::NullRenderer>());
+        runtime_.AddModule(Engine::AudioSystem::Create(true));
+        AddContentModules(runtime_);
+        runtime_.Scenes().SetBuildList(content_->BuildList());
+        runtime_.Start();
+    }
+    ~LevelRun() {
+        runtime_.Scenes().UnloadAll();
+        Engine::Preferences::UseStore(previousStore_);
+    }
+
+    void Frame() {
+        bot_->Update();
+        runtime_.Step(kFrame);
+    }
+    /// Frames until the game has started and settled; false when it never starts.
+    bool WaitForPlay() {
+        for (int i = 0; i < kMaxWait && !game_->IsGameStarted() && firstError.empty(); ++i) Frame();
+        for (int i = 0; i < kSettleFrames; ++i) Frame();
+        return game_->IsGameStarted() && firstError.empty();
+    }
+    bool Ended() const { return !game_->IsGameStarted() || bot_->LevelsPlayed() > 0; }
+
+    std::string firstError;
+    std::string played;
+    bool won = false;
+
+private:
+    std::shared_ptr<Engine::PreferencesStore> previousStore_;
+    Engine::TypeRegistry registry_;
+    std::unique_ptr<Engine::ContentLoader> content_;
+    Engine::Runtime runtime_;
+    std::unique_ptr<GameAssets::Scripts::Bot::AutoplayBot> bot_;
+    TarnGame::GameManager* game_ = nullptr;
+};
+
+void PlayLevel(benchmark::State& state, const std::filesystem::path& content, int chapter, int level) {
+    const char* traceEvery = std::getenv("SLICEFALL_BENCH_ALLOC_TRACE");
+    const bool trace = traceEvery != nullptr;
+    if (trace) gTraceEvery = std::max(1L, std::strtol(traceEvery, nullptr, 10) > 0 ? std::strtol(traceEvery, nullptr, 10) : 5L);
+    for (auto _ : state) {
+        state.PauseTiming();
+        LevelRun run(content, chapter, level);
+        if (!run.WaitForPlay()) {
+            state.SkipWithError(("the level did not start: " + run.firstError).c_str());
+            return;
+        }
+        if (trace) {
+            void* warm[1];
+            backtrace(warm, 1);
+        }
+        std::vector<long long> perFrame;
+        perFrame.reserve(kMaxMeasured);
+        state.ResumeTiming();
+        gTracing = trace;
+        while (static_cast<int>(perFrame.size()) < kMaxMeasured && !run.Ended()) {
+            const long long before = gAllocations;
+            run.Frame();
+            perFrame.push_back(gAllocations - before);
+        }
+        gTracing = false;
+        state.PauseTiming();
+        if (!run.firstError.empty()) {
+            state.SkipWithError(run.firstError.c_str());
+            return;
+        }
+        long long total = 0;
+        for (const long long n : perFrame) total += n;
+        const auto frames = static_cast<double>(perFrame.size());
+        std::vector<long long> sorted = perFrame;
+        std::sort(sorted.begin(), sorted.end());
+        state.counters["frames"] = frames;
+        state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(total) / frames : 0.0;
+        state.counters["allocs_median_frame"] = sorted.empty() ? 0.0 : static_cast<double>(sorted[sorted.size() / 2]);
+        state.counters["allocs_max_frame"] = sorted.empty() ? 0.0 : static_cast<double>(sorted.back());
+        state.counters["cpu_ms_per_frame"] =
+            benchmark::Counter(frames / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.ResumeTiming();
+    }
+    for (int i = 0; i < gTraced; ++i) {
+        std::fprintf(stderr, "allocation %d in a measured frame:\n", i + 1);
+        backtrace_symbols_fd(gTraces[i], gTraceDepths[i], STDERR_FILENO);
+    }
+    gTraced = 0;
+}
+
+}  // namespace
+
+void RegisterPlayBenchmarks(const std::filesystem::path& content) {
+    // The first level (loose pieces), one with sliceable blocks, and the first with moving obstacles.
+    const struct {
+        const char* name;
+        int chapter, level;
+    } levels[] = {{"play/Level1", 0, 0}, {"play/Level3", 0, 2}, {"play/Level5", 1, 0}};
+    for (const auto& l : levels)
+        benchmark::RegisterBenchmark(l.name, [content, l](benchmark::State& s) { PlayLevel(s, content, l.chapter, l.level); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace Slicefall::Bench
