@@ -52,9 +52,12 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) { return (static_cast<std::uint64_t>(a) << 32) | b; }
 std::uint64_t SortedPair(std::uint32_t a, std::uint32_t b) { return a < b ? PairKey(a, b) : PairKey(b, a); }
 
+// Every key bit reaches the low bits that pick a slot (keys here are small ids packed in pairs).
 std::uint64_t Mix(std::uint64_t h) {
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
     h ^= h >> 33;
     return h;
 }
@@ -75,56 +78,53 @@ Scratch<T> MakeScratch(std::size_t n) {
     return std::make_unique_for_overwrite<T[]>(n);
 }
 
-// Open addressing from 64-bit keys to small values: one allocation and no nodes, for the bookkeeping
-// of the cut, whose size is known roughly before it is built. The all-ones key marks an empty slot;
-// no pair of vertex or point ids can take it.
+// Open addressing from 64-bit keys to values kept densely in insertion order: small slots (a key and
+// an index) that stay in cache, no nodes, and entries visited in a fixed order. The all-ones key
+// marks an empty slot; no pair of vertex or point ids can take it.
 template <class V>
 class FlatMap {
 public:
-    explicit FlatMap(std::size_t expected) { Resize(SlotsFor(expected)); }
+    explicit FlatMap(std::size_t expected) {
+        values_.reserve(expected);
+        Resize(SlotsFor(expected));
+    }
 
     // The value under `key`, made with `fresh` when the key is new; the flag says whether it was.
+    // The reference holds until the next Emplace.
     std::pair<V*, bool> Emplace(std::uint64_t key, const V& fresh) {
-        if (2 * (count_ + 1) > keys_.size()) Resize(keys_.size() * 2);
         std::size_t s = Mix(key) & mask_;
-        while (keys_[s] != kEmpty) {
-            if (keys_[s] == key) return {&values_[s], false};
+        while (slots_[s].key != kEmpty) {
+            if (slots_[s].key == key) return {&values_[slots_[s].index], false};
             s = (s + 1) & mask_;
         }
-        keys_[s] = key;
-        values_[s] = fresh;
-        ++count_;
-        return {&values_[s], true};
-    }
-    const V* Find(std::uint64_t key) const {
-        for (std::size_t s = Mix(key) & mask_; keys_[s] != kEmpty; s = (s + 1) & mask_)
-            if (keys_[s] == key) return &values_[s];
-        return nullptr;
-    }
-    // Visits every entry in slot order (fixed for the same insertions, so results stay deterministic).
-    template <class F>
-    void ForEach(F&& f) const {
-        for (std::size_t s = 0; s < keys_.size(); ++s)
-            if (keys_[s] != kEmpty) f(keys_[s], values_[s]);
+        slots_[s] = {key, static_cast<std::uint32_t>(values_.size())};
+        values_.push_back(fresh);
+        if (4 * values_.size() > 3 * slots_.size()) Resize(slots_.size() * 2);
+        return {&values_.back(), true};
     }
 
 private:
     static constexpr std::uint64_t kEmpty = ~0ull;
+    struct Slot {
+        std::uint64_t key = kEmpty;
+        std::uint32_t index = 0;
+    };
 
     void Resize(std::size_t slots) {
-        std::vector<std::uint64_t> keys(slots, kEmpty);
-        std::vector<V> values(slots);
-        keys.swap(keys_);
-        values.swap(values_);
+        std::vector<Slot> old(slots);
+        old.swap(slots_);
         mask_ = slots - 1;
-        count_ = 0;
-        for (std::size_t s = 0; s < keys.size(); ++s)
-            if (keys[s] != kEmpty) *Emplace(keys[s], values[s]).first = values[s];
+        for (const Slot& o : old) {
+            if (o.key == kEmpty) continue;
+            std::size_t s = Mix(o.key) & mask_;
+            while (slots_[s].key != kEmpty) s = (s + 1) & mask_;
+            slots_[s] = o;
+        }
     }
 
-    std::vector<std::uint64_t> keys_;
+    std::vector<Slot> slots_;
     std::vector<V> values_;
-    std::size_t mask_ = 0, count_ = 0;
+    std::size_t mask_ = 0;
 };
 
 // The bits of a position with -0 turned into +0 (they compare equal, so they must hash alike).
@@ -199,14 +199,12 @@ public:
 
 private:
     struct Cell {
-        std::int64_t x = 0, y = 0, z = 0;
+        std::int32_t x = 0, y = 0, z = 0;
         std::uint32_t head = kNone;  // the newest point in the cell; older ones follow nextInCell_
     };
-    static std::uint64_t CellHash(std::int64_t x, std::int64_t y, std::int64_t z) {
-        std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull;
-        h ^= static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-        h ^= static_cast<std::uint64_t>(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-        return Mix(h);
+    static std::uint64_t CellHash(std::int32_t x, std::int32_t y, std::int32_t z) {
+        return Mix(static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
+                   static_cast<std::uint64_t>(z) * 0x165667B19E3779F9ull);
     }
     // std::floor without the library call it is on plain x86-64 (floats from 2^23 up are whole already).
     static float Floor(float x) {
@@ -214,13 +212,14 @@ private:
         const float t = static_cast<float>(static_cast<std::int32_t>(x));
         return t > x ? t - 1 : t;
     }
-    // A whole float as a cell coordinate; far-out values share the end cells instead of overflowing.
-    static std::int64_t CellCoordinate(float whole) {
-        constexpr float kLimit = 4e18f;
-        return static_cast<std::int64_t>(std::clamp(whole, -kLimit, kLimit));
+    // A whole float as a cell coordinate. Far-out values share the end cells instead of overflowing;
+    // that only puts more points in a cell, and points are matched by their distance anyway.
+    static std::int32_t CellCoordinate(float whole) {
+        constexpr float kLimit = 2e9f;
+        return static_cast<std::int32_t>(std::clamp(whole, -kLimit, kLimit));
     }
     // The slot of cell (x, y, z): its own, or the empty one where it would go.
-    std::size_t Slot(std::int64_t x, std::int64_t y, std::int64_t z) const {
+    std::size_t Slot(std::int32_t x, std::int32_t y, std::int32_t z) const {
         std::size_t s = CellHash(x, y, z) & mask_;
         while (cells_[s].head != kNone && (cells_[s].x != x || cells_[s].y != y || cells_[s].z != z)) s = (s + 1) & mask_;
         return s;
@@ -232,8 +231,10 @@ private:
         const float cell = 2 * tol_;
         const Vector3 q = p / cell;
         const Vector3 f(Floor(q.x), Floor(q.y), Floor(q.z));
-        const std::int64_t kx = CellCoordinate(f.x), ky = CellCoordinate(f.y), kz = CellCoordinate(f.z);
-        const std::int64_t sx = q.x - f.x < 0.5f ? -1 : 1, sy = q.y - f.y < 0.5f ? -1 : 1, sz = q.z - f.z < 0.5f ? -1 : 1;
+        const std::int32_t kx = CellCoordinate(f.x), ky = CellCoordinate(f.y), kz = CellCoordinate(f.z);
+        // Towards the nearer neighbour, unless that would step past the end cells.
+        const auto step = [](float frac, std::int32_t k) { return frac < 0.5f ? (k > -2000000000 ? -1 : 0) : (k < 2000000000 ? 1 : 0); };
+        const std::int32_t sx = step(q.x - f.x, kx), sy = step(q.y - f.y, ky), sz = step(q.z - f.z, kz);
         for (int i = 0; i < 8; ++i) {
             const Cell& c = cells_[Slot(kx + (i & 1 ? sx : 0), ky + (i & 2 ? sy : 0), kz + (i & 4 ? sz : 0))];
             for (std::uint32_t at = c.head; at != kNone; at = nextInCell_[at])
@@ -344,16 +345,23 @@ private:
     struct OnCut {
         std::uint32_t vertex, cut;
     };
-    // Per input edge that crosses the plane: its cut point and each side's vertex there.
+    // Per input edge that crosses the plane: its cut point, the attributes there and each side's vertex.
     struct Crossing {
         std::uint32_t cut = kNone;
         std::uint32_t vertex[2] = {kNone, kNone};
+        Vector3 normal{0};
+        Vector2 uv{0};
     };
 
     int Class(std::uint32_t i) const { return static_cast<int>(cls_[i]) - 1; }
 
-    // The output vertex where input edge (i, j) crosses the plane.
-    OnCut CrossingOf(int side, std::uint32_t i, std::uint32_t j);
+    // Where input edge (i, j) crosses the plane; valid until the next call.
+    Crossing& CrossingOf(std::uint32_t i, std::uint32_t j);
+    // One side's vertex at a crossing, made the first time that side asks.
+    OnCut VertexAt(Crossing& x, int side) {
+        if (x.vertex[side] == kNone) x.vertex[side] = sides_[side].Add(cut_->Positions()[x.cut], x.normal, x.uv);
+        return {x.vertex[side], x.cut};
+    }
     // Weld ids of the ends of crossing edges, so that seams share their crossing points.
     std::uint32_t EndWeld(std::uint32_t i) { return endWeld_->Add(i); }
 
@@ -389,9 +397,9 @@ private:
     SideBuilder sides_[2];  // positive, negative
 };
 
-Slicer::OnCut Slicer::CrossingOf(int side, std::uint32_t i, std::uint32_t j) {
-    auto [slot, inserted] = crossings_->Emplace(SortedPair(i, j), Crossing{});
-    if (slot->vertex[side] != kNone) return {slot->vertex[side], slot->cut};
+Slicer::Crossing& Slicer::CrossingOf(std::uint32_t i, std::uint32_t j) {
+    auto [x, inserted] = crossings_->Emplace(SortedPair(i, j), Crossing{});
+    if (!inserted) return *x;
     // Interpolate from a canonical end (the smaller position) so that every copy of this edge,
     // whatever its vertex indices, lands on the same point.
     const Vector3 &pi = in_.positions[i], &pj = in_.positions[j];
@@ -399,11 +407,11 @@ Slicer::OnCut Slicer::CrossingOf(int side, std::uint32_t i, std::uint32_t j) {
     const std::uint32_t a = swap ? j : i, b = swap ? i : j;
     const float da = plane_.SignedDistance(in_.positions[a]), db = plane_.SignedDistance(in_.positions[b]);
     const float t = da / (da - db);
-    if (slot->cut == kNone) slot->cut = cut_->OfEdge(EndWeld(a), EndWeld(b), glm::mix(in_.positions[a], in_.positions[b], t));
-    Vector3 n = glm::mix(Normal(a), Normal(b), t);
-    n = glm::length(n) > 1e-12f ? glm::normalize(n) : Normal(a);
-    slot->vertex[side] = sides_[side].Add(cut_->Positions()[slot->cut], n, glm::mix(Uv(a), Uv(b), t));
-    return {slot->vertex[side], slot->cut};
+    x->cut = cut_->OfEdge(EndWeld(a), EndWeld(b), glm::mix(in_.positions[a], in_.positions[b], t));
+    const Vector3 n = glm::mix(Normal(a), Normal(b), t);
+    x->normal = glm::length(n) > 1e-12f ? glm::normalize(n) : Normal(a);
+    x->uv = glm::mix(Uv(a), Uv(b), t);
+    return *x;
 }
 
 void Slicer::SplitTriangle(const std::uint32_t v[3]) {
@@ -422,21 +430,25 @@ void Slicer::SplitTriangle(const std::uint32_t v[3]) {
         // a on the plane, b and d on opposite sides.
         const int sb = Class(b) > 0 ? 0 : 1, sd = Class(d) > 0 ? 0 : 1;
         const std::uint32_t cutA = vertexCut_[a];
-        const OnCut xb = CrossingOf(sb, b, d);
+        Crossing& x = CrossingOf(b, d);
+        const OnCut xb = VertexAt(x, sb), xd = VertexAt(x, sd);
         sides_[sb].Triangle(sides_[sb].fromInput[a], sides_[sb].fromInput[b], xb.vertex);
         sides_[sb].CutEdges(cutA, kNone, xb.cut);
-        const OnCut xd = CrossingOf(sd, b, d);
         sides_[sd].Triangle(sides_[sd].fromInput[a], xd.vertex, sides_[sd].fromInput[d]);
         sides_[sd].CutEdges(cutA, xd.cut, kNone);
         return;
     }
     const int lone = Class(a) > 0 ? 0 : 1, pair = 1 - lone;
     SideBuilder& sl = sides_[lone];
-    const OnCut lda = CrossingOf(lone, d, a), lab = CrossingOf(lone, a, b);
+    // Each side makes its crossing vertices in a fixed order (d-a then a-b on the lone side, the
+    // reverse on the other), which decides their numbering.
+    const OnCut lda = VertexAt(CrossingOf(d, a), lone);
+    Crossing& ab = CrossingOf(a, b);
+    const OnCut lab = VertexAt(ab, lone), pab = VertexAt(ab, pair);
     sl.Triangle(sl.fromInput[a], lab.vertex, lda.vertex);
     sl.CutEdges(kNone, lab.cut, lda.cut);
     SideBuilder& sp = sides_[pair];
-    const OnCut pab = CrossingOf(pair, a, b), pda = CrossingOf(pair, d, a);
+    const OnCut pda = VertexAt(CrossingOf(d, a), pair);
     const std::uint32_t pb = sp.fromInput[b], pd = sp.fromInput[d];
     sp.Triangle(pab.vertex, pb, pd);
     sp.CutEdges(pab.cut, kNone, kNone);
@@ -447,30 +459,46 @@ void Slicer::SplitTriangle(const std::uint32_t v[3]) {
 void Slicer::Cap(SideBuilder& side, bool negativeSide) {
     if (side.cutEdges.empty()) return;
     // Edges run both ways inside the side cancel; what remains is the side's open border on the plane.
-    FlatMap<int> count(side.cutEdges.size());
-    for (std::uint64_t e : side.cutEdges) ++*count.Emplace(e, 0).first;
-    // The cap runs each border edge reversed: outgoing edges per cut point, as one array in ranges.
+    // Edges grouped by their start point, sorted by their end, so that a reverse is a binary search
+    // even at a point with many edges (a fan lying in the plane).
     const std::size_t points = cut_->Positions().size();
-    std::vector<std::uint32_t> first(points + 1, 0);
-    std::size_t border = 0;
-    const auto remaining = [&](std::uint64_t e, int fwd) {
-        const int* back = count.Find((e << 32) | (e >> 32));
-        return std::max(0, fwd - (back ? *back : 0));
+    const std::vector<std::uint64_t>& edges = side.cutEdges;
+    std::vector<std::uint32_t> from(points + 1, 0), to(edges.size());
+    for (std::uint64_t e : edges) ++from[(e >> 32) + 1];
+    std::partial_sum(from.begin(), from.end(), from.begin());
+    {
+        std::vector<std::uint32_t> fill(from.begin(), from.end() - 1);
+        for (std::uint64_t e : edges) to[fill[e >> 32]++] = static_cast<std::uint32_t>(e);
+    }
+    for (std::uint32_t u = 0; u < points; ++u)
+        if (from[u + 1] - from[u] > 1) std::sort(to.begin() + from[u], to.begin() + from[u + 1]);
+    // How often u -> w runs among u's edges before `end`.
+    const auto runs = [&](std::uint32_t u, std::uint32_t w, std::uint32_t end) {
+        const auto begin = to.begin() + from[u], stop = to.begin() + end;
+        return static_cast<std::uint32_t>(std::upper_bound(begin, stop, w) - std::lower_bound(begin, stop, w));
     };
-    count.ForEach([&](std::uint64_t e, int fwd) {
-        const int k = remaining(e, fwd);
-        first[static_cast<std::uint32_t>(e) + 1] += static_cast<std::uint32_t>(k);
-        border += static_cast<std::size_t>(k);
-    });
-    if (border == 0) return;
+    // An edge u -> w is border as often as it runs more times than w -> u. The cap runs each border
+    // edge reversed: outgoing edges per point, as one array in ranges.
+    std::vector<std::uint32_t> first(points + 1, 0);
+    std::vector<char> border(edges.size(), 0);
+    std::size_t borders = 0;
+    for (std::uint32_t u = 0; u < points; ++u)
+        for (std::uint32_t k = from[u]; k < from[u + 1]; ++k) {
+            const std::uint32_t w = to[k];
+            if (runs(u, w, k) < runs(w, u, from[w + 1])) continue;  // this copy is cancelled
+            border[k] = 1;
+            ++first[w + 1];
+            ++borders;
+        }
+    if (borders == 0) return;
     std::partial_sum(first.begin(), first.end(), first.begin());
-    std::vector<std::uint32_t> outgoing(border);
+    std::vector<std::uint32_t> outgoing(borders);
     std::vector<std::uint32_t> end(first.begin() + 1, first.end());  // each point's unused edges are [first, end)
     {
         std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
-        count.ForEach([&](std::uint64_t e, int fwd) {
-            for (int k = remaining(e, fwd); k > 0; --k) outgoing[fill[static_cast<std::uint32_t>(e)]++] = static_cast<std::uint32_t>(e >> 32);
-        });
+        for (std::uint32_t u = 0; u < points; ++u)
+            for (std::uint32_t k = from[u]; k < from[u + 1]; ++k)
+                if (border[k]) outgoing[fill[to[k]]++] = u;
     }
 
     // Chain the reversed border edges into loops; open chains (an open input) are left uncapped.
@@ -752,36 +780,39 @@ void Slicer::Emit(const std::vector<SubMesh>& subs) {
     for (const SubMesh& sm : subs) {
         mark();
         const std::uint32_t end = SubmeshEnd(sm);
-        // Triangles wholly on one side, the common case, run on locals; the rest through the builders.
-        std::uint32_t* out[2] = {sides_[0].out, sides_[1].out};
+        // Triangles wholly on one side, the common case, run on locals (one cursor per side, in
+        // registers); the rest through the builders.
+        std::uint32_t* pos = sides_[0].out;
+        std::uint32_t* neg = sides_[1].out;
         for (std::uint32_t k = sm.indexStart; k + 3 <= end; k += 3) {
             const std::uint8_t cat = *category++;
-            if (cat == kSkip) continue;
-            const std::uint32_t v[3] = {idx[k], idx[k + 1], idx[k + 2]};
-            if (cat == kPositive || cat == kNegative) {
-                const int side = cat - 1;
-                const std::uint32_t* f = from[side];
-                std::uint32_t* o = out[side];
-                o[0] = f[v[0]];
-                o[1] = f[v[1]];
-                o[2] = f[v[2]];
-                out[side] = o + 3;
-                continue;
+            if (cat == kPositive) {
+                pos[0] = from[0][idx[k]];
+                pos[1] = from[0][idx[k + 1]];
+                pos[2] = from[0][idx[k + 2]];
+                pos += 3;
+            } else if (cat == kNegative) {
+                neg[0] = from[1][idx[k]];
+                neg[1] = from[1][idx[k + 1]];
+                neg[2] = from[1][idx[k + 2]];
+                neg += 3;
+            } else if (cat != kSkip) {
+                sides_[0].out = pos;
+                sides_[1].out = neg;
+                const std::uint32_t v[3] = {idx[k], idx[k + 1], idx[k + 2]};
+                if (cat == kSplit) {
+                    SplitTriangle(v);
+                } else {
+                    const int side = (cat & 3) - 1;
+                    sides_[side].Triangle(from[side][v[0]], from[side][v[1]], from[side][v[2]]);
+                    sides_[side].CutEdges(cutOf(v[0]), cutOf(v[1]), cutOf(v[2]));
+                }
+                pos = sides_[0].out;
+                neg = sides_[1].out;
             }
-            sides_[0].out = out[0];
-            sides_[1].out = out[1];
-            if (cat == kSplit) {
-                SplitTriangle(v);
-            } else {
-                const int side = (cat & 3) - 1;
-                sides_[side].Triangle(from[side][v[0]], from[side][v[1]], from[side][v[2]]);
-                sides_[side].CutEdges(cutOf(v[0]), cutOf(v[1]), cutOf(v[2]));
-            }
-            out[0] = sides_[0].out;
-            out[1] = sides_[1].out;
         }
-        sides_[0].out = out[0];
-        sides_[1].out = out[1];
+        sides_[0].out = pos;
+        sides_[1].out = neg;
     }
     mark();
     assert(std::all_of(std::begin(sides_), std::end(sides_), [](const SideBuilder& sb) { return sb.out == sb.mesh.indices.data() + sb.mesh.indices.size(); }));
