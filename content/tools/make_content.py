@@ -271,8 +271,20 @@ def game_scene():
                                 (0.05, 0.44), (0.95, 0.56), size=34, bold=True,
                                 color=(0.2, 0.45, 0.8, 1)), id="tutorialContent", active=False)]}
 
+    # Shown when the knife rests at the finish and no fresh press has come: the chop needs one.
+    finish_hint = {"name": "FinishHint", "components": [
+        rect((0, 0), (1, 1)),
+        {"type": "GameAssets.Scripts.UI.FinishHint", "delay": 1.0, "playerMovement": ref("knife", "PlayerMovement"),
+         "gameManager": asset("game/GameManager"), "content": ref("finishHintLifted"),
+         "heldContent": ref("finishHintHeld")}],
+        "children": [
+            dict(label("PressToChop", "Press and hold to chop!", (0.05, 0.3), (0.95, 0.36), size=40, bold=True,
+                       color=(0.2, 0.45, 0.8, 1)), id="finishHintLifted", active=False),
+            dict(label("LiftThenPress", "Lift your finger,\nthen press and hold to chop!", (0.05, 0.28), (0.95, 0.38),
+                       size=36, bold=True, color=(0.2, 0.45, 0.8, 1)), id="finishHintHeld", active=False)]}
+
     canvas = {"name": "Canvas", "components": [rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}],
-              "children": [menu, hud, tutorial, win, lose, settings(),
+              "children": [menu, hud, tutorial, finish_hint, win, lose, settings(),
                            {"name": "CoinFlights", "components": [
                                rect((0, 0), (1, 1)),
                                {"type": "AppAssets.Scripts.CurrencyMovementHandler",
@@ -431,6 +443,10 @@ def level_scene(number, items):
             rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}], "children": [
             label("HoldToChop", "Keep holding to chop!", (0, 0.36), (1, 0.42), size=40, bold=True,
                   color=(0.2, 0.45, 0.8, 1))]},
+        # The chop hint must not stay over the result panels.
+        {"name": "HoldTutorialHider", "components": [
+            {"type": "Relay.GameEventListener", "_event": asset(f"events/{event}"),
+             "_response": [call(ref("holdTutorial"), "SetActive", [False])]} for event in ("GameWon", "GameLost")]},
         # Tagged for the HUD's progress bar, which measures the knife's way down to it.
         {"name": "Finish", "tag": "Finish", "transform": {"position": [0, 0.25, 0]}, "components": [
             {"type": "Finish", "finishCylinder": ref("cylinder"), "gameConfigs": asset("game/GameConfigs"),

@@ -5,6 +5,7 @@
 #include "game/ui/Currency.h"
 #include "game/ui/CurrencyMovementHandler.h"
 #include "game/ui/CurrencyPopup.h"
+#include "game/ui/FinishHint.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/SafeArea.h"
 #include "game/ui/SettingSwitch.h"
@@ -22,6 +23,7 @@ void RegisterTypes(Engine::TypeRegistry& registry) {
     AppAssets::Scripts::SafeArea::Register(registry);
     SettingSwitch::Register(registry);
     ActiveToggle::Register(registry);
+    FinishHint::Register(registry);
 }
 
 }  // namespace GameAssets::Scripts::UI

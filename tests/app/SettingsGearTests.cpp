@@ -4,111 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "app/ContentRun.h"
-#include "app/InterfacePresses.h"
-#include "engine/audio/Audio.h"
-#include "engine/content/ContentLoader.h"
-#include "engine/core/Entity.h"
-#include "engine/core/Preferences.h"
-#include "engine/core/Runtime.h"
-#include "engine/core/SceneManager.h"
-#include "engine/input/InputModule.h"
-#include "engine/reflect/TypeRegistry.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/Screen.h"
-#include "engine/render/Ui.h"
-#include "engine/services/Haptics.h"
-#include "game/gameplay/GameManager.h"
+#include "tests/app/ShippedMenu.h"
 #include "game/services/HapticController.h"
 #include "game/services/PlaySound.h"
 
 using GameAssets::Scripts::HapticController;
 using TarnFramework::Game::Sound::PlaySound;
-
-namespace {
-
-constexpr float kFrame = 1.0f / 60.0f;
-
-// The shipped content in a headless runtime with presses routed as in the window; no bot.
-struct ShippedMenu {
-    explicit ShippedMenu(const std::vector<std::pair<std::string, int>>& stored = {})
-        : store(Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>())),
-          haptics(std::make_shared<Engine::RecordingHaptics>()),
-          previousHaptics(Engine::Haptics::Use(haptics)) {
-        Engine::Screen::SetSize(540, 960);
-        Engine::Screen::SetInsets({});
-        for (const auto& [key, value] : stored) Engine::Preferences::SetInt(key, value);
-        Slicefall::RegisterProgramTypes(registry);
-        content = std::make_unique<Engine::ContentLoader>(registry, SLICEFALL_CONTENT);
-        Slicefall::UseContentResources(*content);
-        runtime.SetErrorHandler([this](std::exception_ptr e, const std::string& where) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const std::exception& ex) {
-                errors.push_back(where + ": " + ex.what());
-            }
-        });
-        input = &Engine::Input::InputModule::Install(runtime);
-        Slicefall::RouteFingerPressesToButtons(*input, runtime.Scenes(), nullptr);
-        runtime.AddModule(std::make_unique<Engine::NullRenderer>());
-        runtime.AddModule(Engine::AudioSystem::Create(true));
-        Slicefall::AddContentModules(runtime);
-        runtime.Scenes().SetBuildList(content->BuildList());
-        game = &content->Assets().Load<TarnGame::GameManager>("game/GameManager");
-        runtime.Start();
-        Frames(10);  // the level scene arrives beside Game
-    }
-    ~ShippedMenu() {
-        runtime.Scenes().UnloadAll();
-        Engine::Haptics::Use(previousHaptics);
-        Engine::Preferences::UseStore(store);
-    }
-
-    void Frames(int n) { runtime.RunFrames(n, kFrame); }
-    Engine::Entity* Find(const char* name) { return runtime.Scenes().FindEntity(name); }
-    bool Shown(const char* name) {
-        const Engine::Entity* e = Find(name);
-        return e && e->ActiveInHierarchy();
-    }
-    /// The middle of a shown interface element, in screen pixels.
-    Engine::Vector2 Middle(const char* name) {
-        const Engine::Entity* e = Find(name);
-        EXPECT_TRUE(e && e->ActiveInHierarchy()) << name << " is not shown";
-        if (!e) return {-1, -1};
-        const Engine::Rect r = e->GetComponent<Engine::RectTransform>()->ScreenRect();
-        return {r.x + r.width / 2, r.y + r.height / 2};
-    }
-    /// A finger down at `at` for `heldFrames` frames, then up.
-    void Tap(Engine::Vector2 at, int heldFrames = 1) {
-        input->PushFingerDown(1, at.x, at.y);
-        Frames(heldFrames);
-        input->PushFingerUp(1, at.x, at.y);
-        Frames(1);
-    }
-    void Tap(const char* name) { Tap(Middle(name)); }
-    std::string LabelOf(const char* name) {
-        const Engine::Entity* e = Find(name);
-        return e ? e->GetComponent<Engine::Label>()->GetText() : "(no " + std::string(name) + ")";
-    }
-    float KnifeHeight() { return Find("Knife")->GetTransform().Position().y; }
-
-    std::shared_ptr<Engine::PreferencesStore> store;
-    std::shared_ptr<Engine::RecordingHaptics> haptics;
-    std::shared_ptr<Engine::HapticsBackend> previousHaptics;
-    Engine::TypeRegistry registry;
-    std::unique_ptr<Engine::ContentLoader> content;
-    Engine::Runtime runtime;
-    Engine::Input::InputModule* input = nullptr;
-    TarnGame::GameManager* game = nullptr;
-    std::vector<std::string> errors;
-};
-
-}  // namespace
 
 TEST(SettingsGear, OnTheMenuItOpensTheSwitchesWhichStoreAndApplyTheirSetting) {
     // Each switch, pressed twice: off, then on again; what is stored and what the service does.
