@@ -20,6 +20,8 @@ public:
 
     /// Whether the first-frame moment has run.
     bool IsStarted() const { return started_; }
+    /// Itself.
+    Behaviour* AsBehaviour() final { return this; }
 
     // Moments dispatched by the runtime; public so that modules (physics, input) can deliver them.
     /// Once, before the first per-frame update (or physics step) after the first activation.

@@ -7,6 +7,7 @@
 
 namespace Engine {
 
+class Behaviour;
 class Entity;
 class Transform;
 
@@ -25,6 +26,8 @@ public:
     bool IsActiveAndEnabled() const { return active_; }
     /// True once its created moment has run.
     bool IsCreated() const { return created_; }
+    /// This component as a behaviour, or null: a virtual call where a dynamic_cast would cost a string compare.
+    virtual Behaviour* AsBehaviour() { return nullptr; }
 
 protected:
     /// Once, the first time its entity is active in the hierarchy.

@@ -69,6 +69,7 @@ private:
     Vector3 localPosition_{0, 0, 0};  // pose relative to the body, when attached
     Quaternion localRotation_{1, 0, 0, 0};
     std::uint64_t syncedStamp_ = 0;
+    std::uint64_t bodyGeneration_ = 0;  // the world's body generation when body_ was last settled
     int syncedLayer_ = -1;
     bool shapeDirty_ = true;
     bool objectInWorld_ = false;

@@ -59,7 +59,7 @@ struct Collision {
     Handle<Rigidbody> rigidbody;   ///< the other collider's body; empty when it has none
     Handle<Entity> entity;         ///< the entity of that body, or of the other collider when it has none
     ContactPoints contacts;
-    Vector3 relativeVelocity{0, 0, 0};  ///< velocity of this side minus velocity of the other side
+    Vector3 relativeVelocity{0, 0, 0};  ///< velocity of this side minus the other's as they met (when the step began)
     Vector3 impulse{0, 0, 0};           ///< total impulse the solver applied to this side in the step
 
     /// The other collider; throws MissingReferenceError when it has been destroyed.

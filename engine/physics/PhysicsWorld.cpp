@@ -246,6 +246,7 @@ Collider* PhysicsWorld::ColliderOf(const btCollisionObject& o, int part, int ind
 // ---- membership ----
 
 void PhysicsWorld::AddBody(Rigidbody& b) {
+    ++bodyGeneration_;
     bodies_.push_back(&b);
     b.world_ = this;
     b.PlaceBody(b.GetTransform().Position(), b.GetTransform().Rotation());
@@ -257,6 +258,7 @@ void PhysicsWorld::AddBody(Rigidbody& b) {
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody& b) {
+    ++bodyGeneration_;
     RemoveBodyObject(b);
     // Its colliders become static (or join a body further up) at the next sync.
     for (Collider* c : colliders_)
@@ -277,6 +279,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
     c.world_ = this;
     c.shapeDirty_ = true;
     c.body_ = nullptr;
+    c.bodyGeneration_ = 0;  // its body is searched for afresh
 }
 
 void PhysicsWorld::RemoveCollider(Collider& c) {
@@ -399,8 +402,14 @@ void PhysicsWorld::SyncBody(Rigidbody& b) {
 }
 
 void PhysicsWorld::SyncCollider(Collider& c) {
-    Rigidbody* want = c.AttachedRigidbody();
+    // The body above is searched for again only when it can have changed: a body joined or left, or the
+    // collider or an ancestor moved or changed parent (a body on the collider's own entity stays nearest).
+    const std::uint64_t stamp = c.GetTransform().ChangeStamp();
+    const bool sameBody = c.bodyGeneration_ == bodyGeneration_ &&
+                          (stamp == c.syncedStamp_ || (c.body_ && &c.body_->GetEntity() == &c.GetEntity()));
+    Rigidbody* want = sameBody ? c.body_ : c.AttachedRigidbody();
     if (want && want->world_ != this) want = nullptr;
+    c.bodyGeneration_ = bodyGeneration_;
     const Vector3 scale = AbsScale(c.GetTransform());
     const bool rebuild = c.shapeDirty_ || want != c.body_ || !Near(scale, c.builtScale_);
     if (rebuild) {
@@ -443,7 +452,6 @@ void PhysicsWorld::SyncCollider(Collider& c) {
         return;
     }
     if (!c.shape_) return;
-    const std::uint64_t stamp = c.GetTransform().ChangeStamp();
     if (stamp != c.syncedStamp_) {
         c.syncedStamp_ = stamp;
         if (c.body_) {
@@ -590,13 +598,14 @@ void PhysicsWorld::Simulate(float step) {
     bt_->world.stepSimulation(step, 0, step);
     WriteBack();
 
+    std::swap(records_, previousRecords_);
     std::swap(pairs_, previousPairs_);
     CollectPairs();
     DiffPairs();
 }
 
 void PhysicsWorld::CollectPairs() {
-    collected_.clear();
+    records_.clear();
     btDispatcher& d = bt_->dispatcher;
     for (int i = 0; i < d.getNumManifolds(); ++i) {
         const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
@@ -614,89 +623,86 @@ void PhysicsWorld::CollectPairs() {
             Collider* a = swap ? c1 : c0;
             Collider* b = swap ? c0 : c1;
             // The points of one manifold belong to one pair but for compound parts: try the last pair first.
-            if (collected_.empty() || collected_.back().idA != a->Id() || collected_.back().idB != b->Id()) {
-                PairRecord& fresh = collected_.emplace_back();
+            if (records_.empty() || records_.back().idA != a->Id() || records_.back().idB != b->Id()) {
+                PairRecord& fresh = records_.emplace_back();
                 fresh.idA = a->Id();
                 fresh.idB = b->Id();
                 fresh.a = a;
                 fresh.b = b;
                 fresh.trigger = a->IsTrigger() || b->IsTrigger();
             }
-            PairRecord& s = collected_.back();
+            PairRecord& s = records_.back();
             if (s.trigger) continue;
             // Bullet's normal points from object 1 towards object 0.
             const Vector3 n0 = detail::FromBt(pt.m_normalWorldOnB);
             const Vector3 point = (detail::FromBt(pt.getPositionWorldOnA()) + detail::FromBt(pt.getPositionWorldOnB())) * 0.5f;
             const Vector3 nA = swap ? -n0 : n0;
-            const float impulse = pt.getAppliedImpulse();
-            s.forA.contacts.Add({point, nA, pt.getDistance()});
-            s.forB.contacts.Add({point, -nA, pt.getDistance()});
-            s.forA.impulse += nA * impulse;
-            s.forB.impulse -= nA * impulse;
+            s.contacts.Add({point, nA, pt.getDistance()});
+            s.impulseOnA += nA * pt.getAppliedImpulse();
         }
     }
-    // Key order by sorting small keys, not the records; the index breaks ties in the order pairs were met.
-    sortKeys_.clear();
-    for (std::size_t i = 0; i < collected_.size(); ++i)
-        sortKeys_.push_back({collected_[i].idA, collected_[i].idB, static_cast<std::uint32_t>(i)});
-    std::sort(sortKeys_.begin(), sortKeys_.end(), [](const SortKey& x, const SortKey& y) {
-        if (x.idA != y.idA || x.idB != y.idB) return KeyLess(x.idA, x.idB, y.idA, y.idB);
-        return x.index < y.index;
-    });
+    // Key order by sorting small keys, not the records; the record index breaks ties in the order met.
     pairs_.clear();
-    for (const SortKey& key : sortKeys_) {
-        const PairRecord& met = collected_[key.index];
-        if (pairs_.empty() || pairs_.back().idA != met.idA || pairs_.back().idB != met.idB) {
-            pairs_.push_back(met);
+    for (std::size_t i = 0; i < records_.size(); ++i)
+        pairs_.push_back({records_[i].idA, records_[i].idB, static_cast<std::uint32_t>(i)});
+    std::sort(pairs_.begin(), pairs_.end(), [](const PairKey& x, const PairKey& y) {
+        if (x.idA != y.idA || x.idB != y.idB) return KeyLess(x.idA, x.idB, y.idA, y.idB);
+        return x.record < y.record;
+    });
+    // A pair met in more than one manifold becomes one: the first record takes the others' points.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        if (kept > 0 && pairs_[kept - 1].idA == pairs_[i].idA && pairs_[kept - 1].idB == pairs_[i].idB) {
+            PairRecord& into = records_[pairs_[kept - 1].record];
+            const PairRecord& met = records_[pairs_[i].record];
+            for (const ContactPoint& p : met.contacts) into.contacts.Add(p);
+            into.impulseOnA += met.impulseOnA;
             continue;
         }
-        // A pair met in more than one manifold becomes one record.
-        PairRecord& into = pairs_.back();
-        for (const ContactPoint& p : met.forA.contacts) into.forA.contacts.Add(p);
-        for (const ContactPoint& p : met.forB.contacts) into.forB.contacts.Add(p);
-        into.forA.impulse += met.forA.impulse;
-        into.forB.impulse += met.forB.impulse;
+        pairs_[kept++] = pairs_[i];
     }
+    pairs_.resize(kept);
     // The velocities the bodies met with: as the step began, before the solver dealt with the contact.
-    const auto velocityOf = [](const Collider& c) {
-        const Rigidbody* rb = c.SimulatedRigidbody();
-        return rb ? rb->stepStartVelocity_ : Vector3(0);
-    };
-    for (PairRecord& s : pairs_) {
-        Collider* a = s.a.Get();
-        Collider* b = s.b.Get();
-        const auto fill = [&](Collision& rec, Collider& own, Collider& other) {
-            Rigidbody* rb = other.SimulatedRigidbody();
-            rec.collider = &other;
-            rec.rigidbody = rb;
-            rec.entity = rb ? &rb->GetEntity() : &other.GetEntity();
-            rec.relativeVelocity = velocityOf(own) - velocityOf(other);
-        };
-        fill(s.forA, *a, *b);
-        fill(s.forB, *b, *a);
+    const auto velocityOf = [](const Rigidbody* rb) { return rb ? rb->stepStartVelocity_ : Vector3(0); };
+    for (const PairKey& key : pairs_) {
+        PairRecord& s = records_[key.record];
+        Collider& a = *s.a.Get();
+        Collider& b = *s.b.Get();
+        Rigidbody* bodyA = a.SimulatedRigidbody();
+        Rigidbody* bodyB = b.SimulatedRigidbody();
+        s.bodyA = bodyA;
+        s.bodyB = bodyB;
+        s.entityA = bodyA ? &bodyA->GetEntity() : &a.GetEntity();
+        s.entityB = bodyB ? &bodyB->GetEntity() : &b.GetEntity();
+        s.velocityA = velocityOf(bodyA);
+        s.velocityB = velocityOf(bodyB);
     }
 }
 
 void PhysicsWorld::DiffPairs() {
     events_.clear();
-    const auto sameKey = [](const PairRecord& x, const PairRecord& y) { return x.idA == y.idA && x.idB == y.idB; };
-    const auto before = [](const PairRecord& x, const PairRecord& y) { return KeyLess(x.idA, x.idB, y.idA, y.idB); };
+    const auto sameKey = [](const PairKey& x, const PairKey& y) { return x.idA == y.idA && x.idB == y.idB; };
+    const auto before = [](const PairKey& x, const PairKey& y) { return KeyLess(x.idA, x.idB, y.idA, y.idB); };
     // Ends first, then begins and stays, each in key order. A pair ended by a leaving collider was
     // told already and counts as gone.
     std::size_t j = 0;
     for (std::size_t i = 0; i < previousPairs_.size(); ++i) {
-        const PairRecord& prev = previousPairs_[i];
+        const PairRecord& prev = previousRecords_[previousPairs_[i].record];
         if (!prev.standing || !prev.announced) continue;
-        while (j < pairs_.size() && before(pairs_[j], prev)) ++j;
-        const bool continues = j < pairs_.size() && sameKey(pairs_[j], prev) && pairs_[j].trigger == prev.trigger;
+        while (j < pairs_.size() && before(pairs_[j], previousPairs_[i])) ++j;
+        const bool continues = j < pairs_.size() && sameKey(pairs_[j], previousPairs_[i]) &&
+                               records_[pairs_[j].record].trigger == prev.trigger;
         if (!continues) events_.push_back({Phase::End, true, false, static_cast<std::uint32_t>(i)});
     }
     j = 0;
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
-        PairRecord& cur = pairs_[i];
-        while (j < previousPairs_.size() && before(previousPairs_[j], cur)) ++j;
-        const bool continues = j < previousPairs_.size() && sameKey(previousPairs_[j], cur) && previousPairs_[j].standing &&
-                               previousPairs_[j].announced && previousPairs_[j].trigger == cur.trigger;
+        PairRecord& cur = records_[pairs_[i].record];
+        while (j < previousPairs_.size() && before(previousPairs_[j], pairs_[i])) ++j;
+        bool continues = false;
+        if (j < previousPairs_.size() && sameKey(previousPairs_[j], pairs_[i])) {
+            const PairRecord& prev = previousRecords_[previousPairs_[j].record];
+            continues = prev.standing && prev.announced && prev.trigger == cur.trigger;
+        }
         cur.announced = cur.announcedB = continues;
         events_.push_back({continues ? Phase::Stay : Phase::Begin, false, false, static_cast<std::uint32_t>(i)});
     }
@@ -715,8 +721,21 @@ void PhysicsWorld::DeliverContacts() {
 }
 
 PhysicsWorld::PairRecord* PhysicsWorld::RecordOf(const Event& e) {
-    std::vector<PairRecord>& records = e.previous ? previousPairs_ : pairs_;
-    return e.index < records.size() ? &records[e.index] : nullptr;
+    const std::vector<PairKey>& pairs = e.previous ? previousPairs_ : pairs_;
+    std::vector<PairRecord>& records = e.previous ? previousRecords_ : records_;
+    if (e.index >= pairs.size() || pairs[e.index].record >= records.size()) return nullptr;
+    return &records[pairs[e.index].record];
+}
+
+Collision PhysicsWorld::RecordFor(const PairRecord& pair, bool sideA) {
+    Collision c;
+    c.collider = sideA ? pair.b : pair.a;
+    c.rigidbody = sideA ? pair.bodyB : pair.bodyA;
+    c.entity = sideA ? pair.entityB : pair.entityA;
+    for (const ContactPoint& p : pair.contacts) c.contacts.Add(sideA ? p : ContactPoint{p.point, -p.normal, p.separation});
+    c.relativeVelocity = sideA ? pair.velocityA - pair.velocityB : pair.velocityB - pair.velocityA;
+    c.impulse = sideA ? pair.impulseOnA : -pair.impulseOnA;
+    return c;
 }
 
 void PhysicsWorld::Deliver(const Event& e) {
@@ -726,12 +745,12 @@ void PhysicsWorld::Deliver(const Event& e) {
     const auto live = [&] { return record->a.Alive() && record->b.Alive() && (e.phase == Phase::End || record->standing); };
     if (!live()) return;
     if (e.phase == Phase::Begin) record->announced = true;
-    DeliverSide(e.phase, record->trigger, *record->a.Get(), *record->b.Get(), record->forA);
+    DeliverSide(e.phase, record->trigger, *record->a.Get(), *record->b.Get(), RecordFor(*record, true));
     // The second side hears an end only if it heard the begin: a handler of the first side may have
     // ended the pair before the second side was told.
     if (!live() || (e.phase == Phase::End && !record->announcedB)) return;
     if (e.phase == Phase::Begin) record->announcedB = true;
-    DeliverSide(e.phase, record->trigger, *record->b.Get(), *record->a.Get(), record->forB);
+    DeliverSide(e.phase, record->trigger, *record->b.Get(), *record->a.Get(), RecordFor(*record, false));
 }
 
 namespace {
@@ -769,7 +788,7 @@ void PhysicsWorld::DeliverSide(Phase phase, bool trigger, Collider& own, Collide
             // A snapshot of the behaviours, by handle: a handler may add or destroy components.
             ScratchFrame frame(behaviourScratch_);
             for (const auto& comp : receiver->Components())
-                if (auto* b = dynamic_cast<Behaviour*>(comp.get())) behaviourScratch_.emplace_back(b);
+                if (Behaviour* b = comp->AsBehaviour()) behaviourScratch_.emplace_back(b);
             const std::size_t end = behaviourScratch_.size();
             for (std::size_t k = frame.Base(); k < end; ++k) {
                 Behaviour* b = behaviourScratch_[k].Get();
@@ -815,7 +834,7 @@ void PhysicsWorld::EndPairsOf(Collider& c) {
     // Index walks, each end delivered as it is found, while the collider still exists. Records stay in
     // place (marked, not erased), so a handler's own leaving collider can do the same meanwhile.
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
-        PairRecord& r = pairs_[i];
+        PairRecord& r = records_[pairs_[i].record];
         if (!r.standing || (r.idA != id && r.idB != id)) continue;
         r.standing = false;
         if (r.announced && !quiet) Deliver({Phase::End, false, true, static_cast<std::uint32_t>(i)});
@@ -893,7 +912,7 @@ std::optional<RaycastHit> PhysicsWorld::PointerPress(const Vector3& origin, cons
     Entity& e = hit->collider->GetEntity();
     std::vector<Handle<Behaviour>> behaviours;
     for (const auto& comp : e.Components())
-        if (auto* b = dynamic_cast<Behaviour*>(comp.get())) behaviours.emplace_back(b);
+        if (Behaviour* b = comp->AsBehaviour()) behaviours.emplace_back(b);
     for (const Handle<Behaviour>& h : behaviours)
         if (Behaviour* b = h.Get(); b && b->IsActiveAndEnabled())
             Runtime::Current().Guard("pointer press", b, [b] { b->OnPointerPress(); });

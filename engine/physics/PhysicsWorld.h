@@ -2,7 +2,9 @@
 // PhysicsWorld: the runtime module that owns the Bullet world. Each fixed step it syncs bodies and
 // colliders from their transforms, steps once, writes dynamic poses back, then diffs the set of
 // touching pairs and delivers trigger and collision begin/stay/end to the behaviours of both entities.
-// Steady play allocates nothing here: pair records, events and delivery lists live in reused storage.
+// The touching pairs are those of the step's own collision pass: the poses the step began from, which
+// the solver acted on (a kinematic body already where it was moved to). Steady play allocates nothing
+// here: pair records, events and delivery lists live in reused storage.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -90,27 +92,32 @@ private:
     void RefreshBody(Rigidbody& body);
 
     enum class Phase { Begin, Stay, End };
-    /// One touching pair of colliders in one step. Plain data, so the vectors holding it keep their
-    /// storage from step to step.
+    /// One touching pair of colliders in one step, as a sees it; b's collision record is its mirror.
+    /// Plain data, so the vectors holding it keep their storage from step to step.
     struct PairRecord {
-        std::uint64_t idA = 0, idB = 0;  // collider ids, a's the smaller: the sort key
+        std::uint64_t idA = 0, idB = 0;  // collider ids, a's the smaller
         Handle<Collider> a, b;
+        Handle<Rigidbody> bodyA, bodyB;   // each collider's body, when it has one
+        Handle<Entity> entityA, entityB;  // the entity a record names: the body's, else the collider's
+        Vector3 velocityA{0, 0, 0}, velocityB{0, 0, 0};  // as the step began
+        Vector3 impulseOnA{0, 0, 0};
+        ContactPoints contacts;  // normals from b towards a
         bool trigger = false;
         bool announced = false;   // begin delivered (to a, at least)
         bool announcedB = false;  // begin delivered to b as well
-        bool standing = true;    // false once a collider leaving the world ended it
-        Collision forA, forB;    // records as each side sees the other
+        bool standing = true;     // false once a collider leaving the world ended it
     };
-    struct SortKey {
+    /// A pair in key order: the records stay where they were collected.
+    struct PairKey {
         std::uint64_t idA, idB;
-        std::uint32_t index;  // into collected_
+        std::uint32_t record;  // index into the step's records
     };
     /// A begin or stay reads this step's record, an end the record of the step the pair was last seen in.
     struct Event {
         Phase phase;
-        bool previous;   // the record is in previousPairs_, else in pairs_
+        bool previous;   // the pair is in previousPairs_, else in pairs_
         bool delivered;  // taken already (by delivery or by a collider leaving first)
-        std::uint32_t index;
+        std::uint32_t index;  // into that pair list
     };
 
     void SyncCollider(Collider& c);
@@ -125,25 +132,28 @@ private:
     void RemoveBodyObject(Rigidbody& b);
     void ApplyPending(Rigidbody& b, float step);
     void WriteBack();
-    /// Fills pairs_ from Bullet's manifolds, sorted by key, one record a pair.
+    /// Fills records_ and pairs_ from Bullet's manifolds.
     void CollectPairs();
     /// Queues the ends, begins and stays that turn last step's pairs into this step's.
     void DiffPairs();
     PairRecord* RecordOf(const Event& e);
     void Deliver(const Event& e);
     void DeliverSide(Phase phase, bool trigger, Collider& own, Collider& other, const Collision& record);
+    /// The collision record side a (or b) of a pair receives.
+    static Collision RecordFor(const PairRecord& pair, bool sideA);
     void EndPairsOf(Collider& c);
 
     std::unique_ptr<detail::BulletParts> bt_;
     Vector3 gravity_{0, -9.81f, 0};
     std::array<std::uint32_t, 32> layerMatrix_{};
     bool matrixChanged_ = false;
+    std::uint64_t bodyGeneration_ = 1;  // grows as bodies join or leave (or fail to); colliders compare it
     std::vector<Rigidbody*> bodies_;     // in join order
     std::vector<Collider*> colliders_;   // in join order
-    std::vector<PairRecord> pairs_;          // touching after the last step, sorted by key
-    std::vector<PairRecord> previousPairs_;  // the step before; swapped with pairs_ each step
-    std::vector<PairRecord> collected_;      // this step's, in the order Bullet's manifolds met them
-    std::vector<SortKey> sortKeys_;
+    std::vector<PairRecord> records_;          // this step's, in the order Bullet's manifolds met them
+    std::vector<PairKey> pairs_;               // one a touching pair, sorted by collider ids
+    std::vector<PairRecord> previousRecords_;  // the step before; swapped with this step's each step
+    std::vector<PairKey> previousPairs_;
     std::vector<Event> events_;
     // Delivery snapshots, used as stacks so that a handler's nested delivery appends above its caller's.
     std::vector<Handle<Behaviour>> behaviourScratch_;

@@ -156,6 +156,8 @@ void Rigidbody::AddRelativeTorque(const Vector3& torque, ForceMode mode) {
 }
 
 void Rigidbody::OnActivated() {
+    // Colliders look for their body again even if this one is refused below.
+    ++PhysicsWorld::Current().bodyGeneration_;
     // Content writes the settings straight into def_: a body with settings no body can have stays out
     // of the world. Negative drag counts as none, as SetDrag has it.
     detail::CheckSetting(*this, "settings.mass", MassProblem(def_.mass));
