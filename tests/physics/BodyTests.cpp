@@ -179,6 +179,28 @@ TEST_F(Bodies, ChildCollidersBelongToTheNearestBodyAbove) {
     EXPECT_EQ(root.GetComponent<Rigidbody>()->SolidColliders().size(), 2u);
 }
 
+TEST_F(Bodies, CollidersFindTheirBodyAgainWhenABodyArrivesOrTheirParentChanges) {
+    Entity& crate = Make("Crate", {0, 10, 0});
+    auto& crateBox = crate.AddComponent<BoxCollider>();
+    Entity& cart = Make("Cart", {5, 10, 0});
+    auto& cartBody = cart.AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+    Entity& load = Make("Load", {5, 11, 0});
+    auto& loadBall = load.AddComponent<SphereCollider>();
+    Steps(2);
+    EXPECT_TRUE(cartBody.SolidColliders().empty());
+
+    auto& crateBody = crate.AddComponent<Rigidbody>();  // the static box becomes its shape
+    load.GetTransform().SetParent(&cart.GetTransform(), true);  // the loose ball rides on the cart now
+    Steps(5);
+    EXPECT_EQ(crateBody.SolidColliders(), std::vector<Collider*>{&crateBox});
+    EXPECT_LT(crate.GetTransform().Position().y, 10.0f);
+    EXPECT_EQ(cartBody.SolidColliders(), std::vector<Collider*>{&loadBall});
+
+    load.GetTransform().SetParent(nullptr, true);  // and off again
+    Steps(1);
+    EXPECT_TRUE(cartBody.SolidColliders().empty());
+}
+
 TEST_F(Bodies, ABodyTurnsAboutTheMiddleOfItsCollidersNotItsOrigin) {
     Entity& part = Make("Part", {0, 0, 0});
     auto& rb = part.AddComponent<Rigidbody>(RigidbodyDef{.angularDrag = 0, .useGravity = false});
