@@ -278,10 +278,10 @@ def game_scene():
          "gameManager": asset("game/GameManager"), "content": ref("finishHintLifted"),
          "heldContent": ref("finishHintHeld")}],
         "children": [
-            dict(label("PressToChop", "Press and hold to chop!", (0.05, 0.3), (0.95, 0.36), size=40, bold=True,
+            dict(label("PressToChop", "Press and hold to chop!", (0.05, 0.47), (0.95, 0.53), size=34, bold=True,
                        color=(0.2, 0.45, 0.8, 1)), id="finishHintLifted", active=False),
-            dict(label("LiftThenPress", "Lift your finger,\nthen press and hold to chop!", (0.05, 0.28), (0.95, 0.38),
-                       size=36, bold=True, color=(0.2, 0.45, 0.8, 1)), id="finishHintHeld", active=False)]}
+            dict(label("LiftThenPress", "Lift your finger, then\npress and hold to chop!", (0.05, 0.44), (0.95, 0.56),
+                       size=34, bold=True, color=(0.2, 0.45, 0.8, 1)), id="finishHintHeld", active=False)]}
 
     canvas = {"name": "Canvas", "components": [rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}],
               "children": [menu, hud, tutorial, finish_hint, win, lose, settings(),
@@ -307,6 +307,8 @@ def game_scene():
             call(ref("menu"), "SetActive", [False]), call(ref("hud"), "SetActive", [True]),
             call(ref("settingsPanel"), "SetActive", [False]), call(ref("settings"), "SetActive", [False]),
             call(reporter, "OnGameStart")]),
+        # A press after the end would chop on and win again (coins, reports): the chop is over.
+        listener("StopChopOnEnd", "events/GameEnded", [call(ref("finishCutter"), "SetActive", [False])]),
         listener("CreditCoinsOnWin", "events/GameWon", [
             call(asset("wallet/Wallet"), "AddCurrency", [10]),
             call(ref("coinFlights", "CurrencyMovementHandler"), "AddCoins", [[0, 0, 0], 10]),

@@ -1,8 +1,10 @@
 // The finish of the shipped first level: a player still holding from the descent, or one who let go
-// there, is told that the chop needs a fresh press; a player who presses at once is told nothing.
+// there, is told that the chop needs a fresh press; a player who presses at once is told nothing; once
+// the level is won, pressing on the win panel wins nothing more.
 #include <gtest/gtest.h>
 
 #include "game/gameplay/PlayerMovement.h"
+#include "game/ui/Currency.h"
 #include "tests/app/ShippedMenu.h"
 
 namespace {
@@ -60,4 +62,26 @@ TEST(FinishHint, APlayerWhoPressesAgainAtOnceNeverSeesIt) {
         ASSERT_FALSE(menu.Shown("PressToChop") || menu.Shown("LiftThenPress")) << "at frame " << frame;
     }
     EXPECT_TRUE(menu.game->IsGameEnded());
+}
+
+TEST(FinishAfterTheWin, PressingBesideTheButtonsCreditsNoMoreCoins) {
+    ShippedMenu menu;
+    HoldDownToTheFinish(menu);
+    menu.input->PushFingerUp(1, kScreenMiddle.x, kScreenMiddle.y);
+    menu.Frames(2);
+    menu.input->PushFingerDown(1, kScreenMiddle.x, kScreenMiddle.y);
+    for (int frame = 0; frame < 60 * 20 && !menu.game->IsGameEnded(); ++frame) menu.Frames(1);
+    menu.input->PushFingerUp(1, kScreenMiddle.x, kScreenMiddle.y);
+    menu.Frames(120);
+    ASSERT_TRUE(menu.Shown("WinPanel"));
+    const auto& wallet = menu.content->Assets().Load<Framework::Game::Currency::Currency>("wallet/Wallet");
+    const std::int32_t credited = wallet.CurrentCurrency();
+    EXPECT_EQ(credited, 10);
+
+    // The lower part of the win panel holds no button.
+    menu.Tap({400, 850}, 60);
+    menu.Tap({400, 850}, 60);
+    EXPECT_EQ(wallet.CurrentCurrency(), credited);
+    EXPECT_FALSE(menu.Shown("HoldToChop"));
+    EXPECT_TRUE(menu.errors.empty()) << menu.errors.front();
 }
