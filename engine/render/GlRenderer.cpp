@@ -3,9 +3,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
-#include <sstream>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -19,6 +19,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/CameraShake.h"
 #include "engine/render/Light.h"
+#include "engine/render/MipChain.h"
 #include "engine/render/Particles.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SurfaceParams.h"
@@ -191,9 +192,14 @@ struct GlRenderer::Impl {
     GLuint flatVao = 0, flatVbo = 0;
     std::map<const Mesh*, GpuMesh> meshes;
     std::map<const Texture*, GpuTexture> textures;
-    std::map<std::string, TextEntry> texts;
+    std::map<std::string, TextEntry, std::less<>> texts;
     TextRasterizer rasterizer;
     std::uint64_t frame = 0;
+    // Reused every frame, so drawing does not churn the heap.
+    std::vector<DrawItem> opaque, transparent;
+    std::vector<const ParticleBurst*> bursts;
+    std::vector<FlatVertex> quads;
+    std::string textKey;
 
     explicit Impl(const GlRendererDef& def) : rasterizer(def.fontDirectory) {
         meshProgram = Link(kMeshVertex, kMeshFragment, "mesh");
@@ -276,7 +282,17 @@ struct GlRenderer::Impl {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->Width(), tex->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      tex->Pixels().data());
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // The smaller levels are built here, not by glGenerateMipmap (see MipChain.h).
+        const int levels = MipLevelsBelow(tex->Width(), tex->Height());
+        MipLevel level{tex->Width(), tex->Height(), {}};
+        const std::uint8_t* above = tex->Pixels().data();
+        for (int i = 1; i <= levels; ++i) {
+            level = HalveRgba(above, level.width, level.height);
+            above = level.pixels.data();
+            glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, above);
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -349,8 +365,9 @@ struct GlRenderer::Impl {
         const float li = light ? light->intensity : 1.0f;
         const Color amb = light ? light->ambient : Color{0.35f, 0.35f, 0.4f, 1};
 
-        std::vector<DrawItem> opaque, transparent;
-        std::vector<const ParticleBurst*> bursts;
+        opaque.clear();
+        transparent.clear();
+        bursts.clear();
         scenes.ForEachComponent([&](Component& c) {
             if (auto* burst = dynamic_cast<ParticleBurst*>(&c)) {
                 if (burst->IsActiveAndEnabled() && burst->IsPlaying()) bursts.push_back(burst);
@@ -412,7 +429,7 @@ struct GlRenderer::Impl {
         glBindVertexArray(0);
 
         // Particles: camera-facing quads.
-        std::vector<FlatVertex> quads;
+        quads.clear();
         const Vector3 right = camera->GetTransform().Right(), up = camera->GetTransform().Up();
         for (const ParticleBurst* burst : bursts)
             for (const Particle& p : burst->Particles()) {
@@ -425,15 +442,33 @@ struct GlRenderer::Impl {
         glDepthMask(GL_TRUE);
     }
 
+    // Appends a number to the text key in its shortest exact form.
+    template <typename T>
+    void AppendToKey(T value, char separator) {
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        textKey.append(buffer, end);
+        textKey.push_back(separator);
+    }
+
     const TextEntry* TextTexture(const Label& label, float scale, int maxWidth) {
         const std::vector<TextRun> runs = label.Runs();
         if (runs.empty()) return nullptr;
-        std::ostringstream key;
-        key << scale << '|' << static_cast<int>(label.alignment) << '|' << maxWidth;
-        for (const TextRun& r : runs)
-            key << '|' << r.style.color.r << ',' << r.style.color.g << ',' << r.style.color.b << ',' << r.style.color.a << ','
-                << r.style.size << ',' << r.style.bold << ':' << r.text;
-        TextEntry& entry = texts[key.str()];
+        textKey.clear();
+        AppendToKey(scale, '|');
+        AppendToKey(static_cast<int>(label.alignment), '|');
+        AppendToKey(maxWidth, '|');
+        for (const TextRun& r : runs) {
+            for (const float channel : {r.style.color.r, r.style.color.g, r.style.color.b, r.style.color.a}) AppendToKey(channel, ',');
+            AppendToKey(r.style.size, ',');
+            AppendToKey(r.style.bold ? 1 : 0, ',');
+            AppendToKey(r.text.size(), ':');  // the length keeps texts holding separators apart
+            textKey += r.text;
+            textKey.push_back('|');
+        }
+        auto found = texts.find(textKey);
+        if (found == texts.end()) found = texts.emplace(textKey, TextEntry{}).first;
+        TextEntry& entry = found->second;
         entry.lastFrame = frame;
         if (!entry.id) {
             const Bitmap bitmap = rasterizer.Render(runs, scale, static_cast<int>(label.alignment), maxWidth);
@@ -465,7 +500,8 @@ struct GlRenderer::Impl {
             const auto* rt = graphic->GetEntity().GetComponent<RectTransform>();
             if (!rt) return true;
             const Rect rect = rt->ScreenRect();
-            std::vector<FlatVertex> quad;
+            std::vector<FlatVertex>& quad = quads;
+            quad.clear();
             if (auto* image = dynamic_cast<Image*>(graphic)) {
                 const Rect filled = image->FilledRect(rect);
                 if (filled.width <= 0 || filled.height <= 0) return true;
@@ -520,6 +556,9 @@ Bitmap GlRenderer::ReadPixels() const {
     for (int y = 0; y < out.height; ++y)
         std::copy_n(raw.data() + static_cast<std::size_t>(out.height - 1 - y) * row, row,
                     out.pixels.data() + static_cast<std::size_t>(y) * row);
+    // The screen is opaque: whatever alpha blending left in a framebuffer's alpha channel is not shown,
+    // and would make an image of the screen see-through.
+    for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
     return out;
 }
 

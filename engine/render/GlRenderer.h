@@ -26,7 +26,8 @@ public:
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     void Render() override;
-    /// The bound framebuffer's pixels at the screen's size, first row at the top.
+    /// The bound framebuffer's pixels at the screen's size, first row at the top; alpha is always 255,
+    /// as the screen shows no translucency.
     Bitmap ReadPixels() const;
 
 private:

@@ -55,7 +55,7 @@ std::string TextRasterizer::DefaultFontDirectory() { return "/usr/share/fonts/tr
 
 TextRasterizer::FontHandle& TextRasterizer::Font(int pixelSize, bool bold) {
     pixelSize = std::clamp(pixelSize, 4, 512);
-    auto& slot = fonts_[{pixelSize, bold}];
+    auto& slot = fonts_[bold];
     if (!slot) {
         const std::string file = directory_ + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
         auto handle = std::make_unique<FontHandle>();
@@ -63,6 +63,9 @@ TextRasterizer::FontHandle& TextRasterizer::Font(int pixelSize, bool bold) {
         if (!handle->font) throw EngineError(file + ": font: " + TTF_GetError());
         slot = std::move(handle);
     }
+    // One face per weight, resized on use: a face per size held its own tables and glyph cache.
+    if (TTF_SetFontSize(slot->font, pixelSize) != 0)
+        throw EngineError(directory_ + ": font: cannot set size " + std::to_string(pixelSize) + ": " + TTF_GetError());
     return *slot;
 }
 

@@ -37,10 +37,11 @@ public:
 
 private:
     struct FontHandle;
+    /// The face of that weight, set to `pixelSize`; valid until the next call.
     FontHandle& Font(int pixelSize, bool bold);
 
     std::string directory_;
-    std::map<std::pair<int, bool>, std::unique_ptr<FontHandle>> fonts_;
+    std::map<bool, std::unique_ptr<FontHandle>> fonts_;  // by weight: bold or not
 };
 
 }  // namespace Engine

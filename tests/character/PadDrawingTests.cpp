@@ -15,35 +15,12 @@
 #include "engine/render/JoystickPad.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Ui.h"
+#include "support/OffscreenGl.h"
 
 namespace {
 
 constexpr int kSize = 128;
 using Rgb = std::array<int, 3>;
-
-class GlContext {
-public:
-    GlContext() {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        window_ = SDL_CreateWindow("pad", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window_) context_ = SDL_GL_CreateContext(window_);
-    }
-    ~GlContext() {
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-    bool Ok() const { return context_ != nullptr; }
-
-private:
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-};
 
 class PadDrawing : public ::testing::Test {
 protected:
@@ -80,7 +57,7 @@ protected:
         return {last.pixels[i], last.pixels[i + 1], last.pixels[i + 2]};
     }
 
-    GlContext gl;
+    TestSupport::OffscreenGl gl{kSize, kSize};
     Engine::Runtime runtime;
     Engine::Scene* scene = &runtime.Scenes().CreateScene("Pad");
     Engine::Input::InputModule* input = nullptr;

@@ -15,38 +15,17 @@
 #include "engine/mesh/Primitives.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GlRenderer.h"
+#include "engine/render/ProceduralTextures.h"
 #include "engine/render/Screen.h"
+#include "engine/render/SurfaceParams.h"
 #include "engine/render/Ui.h"
+#include "support/OffscreenGl.h"
 
 using namespace Engine;
 
 namespace {
 
 constexpr int kSize = 128;
-
-class GlContext {
-public:
-    GlContext() {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        window_ = SDL_CreateWindow("test", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window_) context_ = SDL_GL_CreateContext(window_);
-    }
-    ~GlContext() {
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-    bool Ok() const { return context_ != nullptr; }
-
-private:
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-};
 
 class GlRendererTest : public ::testing::Test {
 protected:
@@ -81,7 +60,7 @@ protected:
         return {last.pixels[i], last.pixels[i + 1], last.pixels[i + 2]};
     }
 
-    GlContext gl;
+    TestSupport::OffscreenGl gl{kSize, kSize};
     Runtime runtime;
     Scene& scene = runtime.Scenes().CreateScene("Test");
     GlRenderer* renderer = nullptr;
@@ -166,4 +145,48 @@ TEST_F(GlRendererTest, LabelDrawsTextOfItsColourInsideItsRect) {
         }
     EXPECT_GT(upper, 40);
     EXPECT_EQ(lower, 0);
+}
+
+TEST_F(GlRendererTest, TexturesAreSampledSharpUpCloseAndAveragedFarAway) {
+    // A red and blue checker: a complete mip chain averages it to purple when minified; an incomplete
+    // one would sample as black.
+    auto checker = std::make_shared<Material>("Checker", ShaderKind::Unlit);
+    checker->SetTexture(kMainTextureProperty,
+                        MakeCheckerTexture({.width = 64, .height = 64, .cells = 8, .a = {1, 0, 0, 1}, .b = {0, 0, 1, 1}}));
+    Entity& box = AddBox("Box", {0, 0, 0}, checker);
+    Pixel(0, 0);
+    std::set<std::array<int, 3>> near;
+    for (int y = 50; y < 78; y += 2)
+        for (int x = 50; x < 78; x += 2) near.insert(At(x, y));
+    EXPECT_TRUE(near.count({255, 0, 0})) << "red cells up close";
+    EXPECT_TRUE(near.count({0, 0, 255})) << "blue cells up close";
+
+    checker->SetFloat(kTilingProperty, 64);  // 512 cells across the face: every pixel spans many texels
+    const auto far = Pixel(kSize / 2, kSize / 2);
+    EXPECT_NEAR(far[0], 128, 24);
+    EXPECT_EQ(far[1], 0);
+    EXPECT_NEAR(far[2], 128, 24);
+    (void)box;
+}
+
+TEST(GlRendererPixels, ReadPixelsIsOpaqueWhereBlendingLeftTheFramebufferTranslucent) {
+    TestSupport::OffscreenGl gl(kSize, kSize, 8);  // a framebuffer that keeps alpha
+    if (!gl.Ok()) GTEST_SKIP() << "no off-screen OpenGL context: " << SDL_GetError();
+    Screen::SetSize(kSize, kSize);
+    Screen::SetInsets({});
+    Runtime runtime;
+    auto& renderer = runtime.AddModule(std::make_unique<GlRenderer>());
+    Scene& scene = runtime.Scenes().CreateScene("Test");
+    scene.CreateEntity("Cam").AddComponent<Camera>().backgroundColor = {0, 0, 0, 1};
+    Entity& veil = scene.CreateEntity("Veil");
+    veil.AddComponent<RectTransform>();  // the whole screen
+    veil.AddComponent<Image>().color = {1, 1, 1, 0.5f};
+    runtime.Step(1.0f / 60.0f);
+    const Bitmap shot = renderer.ReadPixels();
+    Screen::SetSize(540, 960);
+    ASSERT_EQ(shot.pixels.size(), static_cast<std::size_t>(kSize * kSize * 4));
+    int translucent = 0;
+    for (std::size_t i = 3; i < shot.pixels.size(); i += 4) translucent += shot.pixels[i] != 255;
+    EXPECT_EQ(translucent, 0);
+    EXPECT_NEAR(shot.pixels[0], 128, 2) << "the veil is still blended half over the background";
 }

@@ -87,3 +87,18 @@ TEST_F(Rasterizer, WrapsBetweenWordsWithinTheWidth) {
     EXPECT_EQ(word.height, raster.Render({{"Slicefall", {Color::White(), 24, false}}}, 1, 0).height);
     EXPECT_GT(word.width, 10);
 }
+
+TEST_F(Rasterizer, SizesAndWeightsInTurnGiveTheSameBitmapsAsAFreshRasterizer) {
+    // Faces are shared across sizes; switching must leave nothing of the previous size behind.
+    const std::vector<TextStyle> styles{{Color::White(), 24, false}, {Color::White(), 48, false}, {Color::White(), 24, true},
+                                        {Color::White(), 13, false}, {Color::White(), 24, false}};
+    for (const TextStyle& style : styles) {
+        SCOPED_TRACE(testing::Message() << "size " << style.size << (style.bold ? " bold" : ""));
+        const Bitmap used = raster.Render({{"Level 12", style}}, 1, 0);
+        TextRasterizer fresh;
+        const Bitmap expected = fresh.Render({{"Level 12", style}}, 1, 0);
+        EXPECT_EQ(used.width, expected.width);
+        EXPECT_EQ(used.height, expected.height);
+        EXPECT_TRUE(used.pixels == expected.pixels);
+    }
+}
