@@ -218,6 +218,11 @@ private:
         constexpr float kLimit = 2e9f;
         return static_cast<std::int32_t>(std::clamp(whole, -kLimit, kLimit));
     }
+    // Most neighbour cells are empty: a bit per hash bucket answers that without a probe.
+    bool Occupied(std::int32_t x, std::int32_t y, std::int32_t z) const {
+        const std::uint64_t bit = CellHash(x, y, z) >> 52;
+        return (occupied_[bit >> 6] >> (bit & 63)) & 1;
+    }
     // The slot of cell (x, y, z): its own, or the empty one where it would go.
     std::size_t Slot(std::int32_t x, std::int32_t y, std::int32_t z) const {
         std::size_t s = CellHash(x, y, z) & mask_;
@@ -236,7 +241,9 @@ private:
         const auto step = [](float frac, std::int32_t k) { return frac < 0.5f ? (k > -2000000000 ? -1 : 0) : (k < 2000000000 ? 1 : 0); };
         const std::int32_t sx = step(q.x - f.x, kx), sy = step(q.y - f.y, ky), sz = step(q.z - f.z, kz);
         for (int i = 0; i < 8; ++i) {
-            const Cell& c = cells_[Slot(kx + (i & 1 ? sx : 0), ky + (i & 2 ? sy : 0), kz + (i & 4 ? sz : 0))];
+            const std::int32_t x = kx + (i & 1 ? sx : 0), y = ky + (i & 2 ? sy : 0), z = kz + (i & 4 ? sz : 0);
+            if (!Occupied(x, y, z)) continue;
+            const Cell& c = cells_[Slot(x, y, z)];
             for (std::uint32_t at = c.head; at != kNone; at = nextInCell_[at])
                 if (glm::length(positions_[at] - p) <= tol_) return at;
         }
@@ -244,6 +251,8 @@ private:
         positions_.push_back(p);
         if (2 * (positions_.size() + 1) > cells_.size()) Grow();
         Cell& c = cells_[Slot(kx, ky, kz)];
+        const std::uint64_t bit = CellHash(kx, ky, kz) >> 52;
+        occupied_[bit >> 6] |= 1ull << (bit & 63);
         nextInCell_.push_back(c.head);
         c = {kx, ky, kz, id};
         return id;
@@ -263,6 +272,7 @@ private:
     FlatMap<std::uint32_t> edges_;
     std::vector<Cell> cells_;
     std::size_t mask_;
+    std::array<std::uint64_t, 64> occupied_{};  // 4096 bits, by the top bits of the cell hash
 };
 
 // Per input triangle, from the first pass: kSkip, kPositive, kNegative or kSplit, plus kTouches.
@@ -301,6 +311,8 @@ constexpr std::array<CornerCase, 27> MakeCornerCases() {
     return table;
 }
 constexpr std::array<CornerCase, 27> kCornerCases = MakeCornerCases();
+constexpr std::uint32_t kAllOnPlane = 13;  // the code of three corners on the plane
+static_assert(kCornerCases[kAllOnPlane].category == kInPlane);
 
 // One side's output under construction.
 struct SideBuilder {
@@ -671,8 +683,9 @@ void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
                 *category++ = kSkip;
                 continue;
             }
-            const CornerCase& e = kCornerCases[cls[v[0]] * 9u + cls[v[1]] * 3u + cls[v[2]]];
-            if (e.category == kInPlane) [[unlikely]] {
+            const std::uint32_t code = cls[v[0]] * 9u + cls[v[1]] * 3u + cls[v[2]];
+            const CornerCase& e = kCornerCases[code];
+            if (code == kAllOnPlane) [[unlikely]] {  // tested on the code, so the branch need not wait for the table
                 const std::uint8_t side = InPlaneSide(v);
                 *category++ = side == kSkip ? kSkip : static_cast<std::uint8_t>(side | kTouches);
                 if (side == kSkip) continue;
@@ -700,16 +713,22 @@ void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
 }
 
 void Slicer::LayOut(const std::vector<SubMesh>& subs) {
+    const std::uint8_t* used = used_.data();
+    const std::uint8_t* cls = cls_.get();
+    std::size_t vertices[2] = {0, 0}, onPlane = 0;
     for (std::uint32_t i = 0; i < n_; ++i) {
-        const std::uint8_t u = used_[i];
-        vertices_[0] += u & 1;
-        vertices_[1] += (u >> 1) & 1;
-        onPlane_ += u != 0 && cls_[i] == 1;
+        vertices[0] += used[i] & 1;
+        vertices[1] += (used[i] >> 1) & 1;
+        onPlane += used[i] != 0 && cls[i] == 1;
     }
-    // Every split triangle crosses the plane on two edges; cut points are those and the vertices on it.
-    cut_ = std::make_unique<CutPoints>(plane_, def_.weldTolerance, onPlane_ + 2 * splits_);
-    endWeld_ = std::make_unique<ExactPositions>(in_.positions, 2 * splits_);
-    crossings_ = std::make_unique<FlatMap<Crossing>>(2 * splits_);
+    vertices_[0] = vertices[0];
+    vertices_[1] = vertices[1];
+    onPlane_ = onPlane;
+    // Split triangles cross the plane on two edges, each shared with a neighbour: about one crossing
+    // edge, cut point and edge end per split triangle (the tables grow if a mesh has more).
+    cut_ = std::make_unique<CutPoints>(plane_, def_.weldTolerance, onPlane_ + splits_);
+    endWeld_ = std::make_unique<ExactPositions>(in_.positions, splits_);
+    crossings_ = std::make_unique<FlatMap<Crossing>>(splits_);
     if (onPlane_) vertexCut_ = MakeScratch<std::uint32_t>(n_);
     for (int side = 0; side < 2; ++side) {
         SideBuilder& sb = sides_[side];

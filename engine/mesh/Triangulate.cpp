@@ -183,33 +183,49 @@ void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly,
         if (area <= 0 || Flat(area, a, b, c)) blockers.push_back(i);
     }
     const BlockerGrid grid(pts, poly, blockers);
+    // Why a corner is not an ear, remembered until that stops being true: a corner stays reflex, and
+    // stays blocked by the same point, until one of its neighbours is clipped (or, for a blocked
+    // corner, until the blocking point is). Re-testing it before then would give the same answer.
+    constexpr std::uint32_t kUntested = 0xFFFFFFFFu, kReflex = 0xFFFFFFFEu;
+    std::vector<std::uint32_t> notEar(n, kUntested);
     std::size_t remaining = n;
     std::uint32_t cur = 0;
     std::size_t stall = 0;
     while (remaining > 3) {
         const std::uint32_t p = prev[cur], nx = next[cur];
-        const P2 &a = pts[poly[p]], &b = pts[poly[cur]], &c = pts[poly[nx]];
-        const double area = Cross(a, b, c);
         bool clip = false;
-        if (Flat(area, a, b, c)) {
-            clip = true;  // collinear or a spike: a zero-area triangle keeps the vertex's edges matched
-        } else if (area > 0) {
-            clip = true;
-            const P2 lo(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}));
-            const P2 hi(std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}));
-            grid.Visit(lo, hi, [&](std::uint32_t k) {
-                if (removed[k] || k == p || k == cur || k == nx) return true;
-                const P2& q = pts[poly[k]];
-                if (q.x < lo.x || q.x > hi.x || q.y < lo.y || q.y > hi.y) return true;
-                if (InTriangle(a, b, c, q)) clip = false;
-                return clip;
-            });
+        const std::uint32_t known = notEar[cur];
+        if (known == kReflex || (known != kUntested && !removed[known])) {
+            // still not an ear
+        } else {
+            const P2 &a = pts[poly[p]], &b = pts[poly[cur]], &c = pts[poly[nx]];
+            const double area = Cross(a, b, c);
+            if (Flat(area, a, b, c)) {
+                clip = true;  // collinear or a spike: a zero-area triangle keeps the vertex's edges matched
+            } else if (area > 0) {
+                clip = true;
+                const P2 lo(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}));
+                const P2 hi(std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}));
+                grid.Visit(lo, hi, [&](std::uint32_t k) {
+                    if (removed[k] || k == p || k == cur || k == nx) return true;
+                    const P2& q = pts[poly[k]];
+                    if (q.x < lo.x || q.x > hi.x || q.y < lo.y || q.y > hi.y) return true;
+                    if (InTriangle(a, b, c, q)) {
+                        clip = false;
+                        notEar[cur] = k;
+                    }
+                    return clip;
+                });
+            } else {
+                notEar[cur] = kReflex;
+            }
         }
         if (!clip && stall > remaining) clip = true;  // no ear left (bad input): close it anyway
         if (clip) {
             emit(p, cur, nx);
             remove(cur);
             removed[cur] = 1;
+            notEar[p] = notEar[nx] = kUntested;
             --remaining;
             // Go on past the next vertex: stepping back to the previous one instead builds a fan
             // around one point whose long triangles reach across the whole loop.
