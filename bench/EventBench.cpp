@@ -1,5 +1,13 @@
-// Raising a no-argument game event to 10 listener objects and to 10 callbacks, beside
-// boost::signals2 with 10 slots and a plain vector of 10 std::function walked from the back.
+// Raising a no-argument game event, beside boost::signals2 and a plain vector of std::function walked
+// from the back. Each pair runs the same receiver body on both sides:
+//   - raise-10-listeners / raise-10-callbacks against signals2-10-slots and function-vector-10: ten
+//     engine objects whose body adds one to a counter, reached as listener objects, as callbacks
+//     (receiver and member function), as signals2 slots and as std::function.
+//   - raise-10-listener-behaviours against function-vector-10-scheduling: ten listener behaviours as
+//     content places them (an empty response, no delay). Told of a raise, each schedules its response
+//     for the next frame; the peer's functions schedule the same response through the same scheduler.
+//     The timers pile up, so every kDrain raises a frame runs them with the clock stopped.
+//   - raise-0: a raise with no receivers, the fixed part of every raise.
 #include <benchmark/benchmark.h>
 
 #include <boost/signals2/signal.hpp>
@@ -7,12 +15,17 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Entity.h"
 #include "engine/core/Object.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 #include "game/events/GameEvents.h"
+#include "game/events/Listeners.h"
 
 namespace {
 
 constexpr int kReceivers = 10;
+constexpr int kDrain = 256;
 
 // A receiver that is an engine object, as listener behaviours are, so the event tracks it by handle.
 class Counter : public Engine::Object, public Relay::IGameEventListener {
@@ -34,12 +47,16 @@ long Total(const std::vector<std::unique_ptr<Counter>>& counters) {
     return total;
 }
 
+void Told(benchmark::State& state, double total) {
+    state.counters["told"] = total / static_cast<double>(state.iterations());
+}
+
 void BM_RaiseListeners(benchmark::State& state) {
     auto counters = MakeCounters();
     Relay::GameEvent event;
     for (auto& c : counters) event.AddListener(static_cast<Relay::IGameEventListener&>(*c));
     for (auto _ : state) event.Raise();
-    state.counters["told"] = static_cast<double>(Total(counters)) / static_cast<double>(state.iterations());
+    Told(state, static_cast<double>(Total(counters)));
 }
 BENCHMARK(BM_RaiseListeners)->Name("event/raise-10-listeners");
 
@@ -48,16 +65,22 @@ void BM_RaiseCallbacks(benchmark::State& state) {
     Relay::GameEvent event;
     for (auto& c : counters) event.AddListener(Relay::Action::Bind<&Counter::Tick>(*c));
     for (auto _ : state) event.Raise();
-    state.counters["told"] = static_cast<double>(Total(counters)) / static_cast<double>(state.iterations());
+    Told(state, static_cast<double>(Total(counters)));
 }
 BENCHMARK(BM_RaiseCallbacks)->Name("event/raise-10-callbacks");
+
+void BM_RaiseNone(benchmark::State& state) {
+    Relay::GameEvent event;
+    for (auto _ : state) event.Raise();
+}
+BENCHMARK(BM_RaiseNone)->Name("event/raise-0");
 
 void BM_Signals2(benchmark::State& state) {
     auto counters = MakeCounters();
     boost::signals2::signal<void()> signal;
     for (auto& c : counters) signal.connect([p = c.get()] { p->Tick(); });
     for (auto _ : state) signal();
-    state.counters["told"] = static_cast<double>(Total(counters)) / static_cast<double>(state.iterations());
+    Told(state, static_cast<double>(Total(counters)));
 }
 BENCHMARK(BM_Signals2)->Name("peer/signals2-10-slots");
 
@@ -69,9 +92,73 @@ void BM_FunctionVector(benchmark::State& state) {
         for (std::size_t i = functions.size(); i-- > 0;) functions[i]();
         benchmark::ClobberMemory();
     }
-    state.counters["told"] = static_cast<double>(Total(counters)) / static_cast<double>(state.iterations());
+    Told(state, static_cast<double>(Total(counters)));
 }
 BENCHMARK(BM_FunctionVector)->Name("peer/function-vector-10");
+
+// Ten active listener behaviours with empty responses, in a scene of a headless runtime.
+struct ListenerScene {
+    Engine::Runtime runtime;
+    Engine::Scene& scene = runtime.Scenes().CreateScene("Bench");
+    Relay::GameEvent event;
+    std::vector<Relay::GameEventListener*> listeners;
+
+    ListenerScene() {
+        for (int i = 0; i < kReceivers; ++i) {
+            Engine::Entity& e = scene.CreateEntity("listener");
+            e.SetActive(false);
+            Relay::GameEventListener& l = e.AddComponent<Relay::GameEventListener>();
+            l._event = &event;
+            e.SetActive(true);  // registers with the event
+            listeners.push_back(&l);
+        }
+    }
+    std::size_t Pending() { return runtime.GetScheduler().PendingTimerCount(); }
+    // Runs the scheduled responses with the clock stopped; returns how many there were.
+    std::size_t Drain(benchmark::State& state) {
+        state.PauseTiming();
+        const std::size_t pending = Pending();
+        runtime.Step(0.01f);
+        state.ResumeTiming();
+        return pending;
+    }
+};
+
+void BM_RaiseListenerBehaviours(benchmark::State& state) {
+    ListenerScene s;
+    double scheduled = 0;
+    int sinceDrain = 0;
+    for (auto _ : state) {
+        s.event.Raise();
+        if (++sinceDrain == kDrain) {
+            scheduled += static_cast<double>(s.Drain(state));
+            sinceDrain = 0;
+        }
+    }
+    Told(state, scheduled + static_cast<double>(s.Pending()));
+}
+BENCHMARK(BM_RaiseListenerBehaviours)->Name("event/raise-10-listener-behaviours");
+
+void BM_FunctionVectorScheduling(benchmark::State& state) {
+    ListenerScene s;
+    for (Relay::GameEventListener* l : s.listeners) s.event.RemoveListener(static_cast<Relay::IGameEventListener&>(*l));
+    Engine::Scheduler& scheduler = s.runtime.GetScheduler();
+    std::vector<std::function<void()>> functions;
+    for (Relay::GameEventListener* l : s.listeners)
+        functions.emplace_back([&scheduler, l] { scheduler.AfterFor(*l, 0.0, [l] { l->Response().Invoke(); }); });
+    double scheduled = 0;
+    int sinceDrain = 0;
+    for (auto _ : state) {
+        for (std::size_t i = functions.size(); i-- > 0;) functions[i]();
+        benchmark::ClobberMemory();
+        if (++sinceDrain == kDrain) {
+            scheduled += static_cast<double>(s.Drain(state));
+            sinceDrain = 0;
+        }
+    }
+    Told(state, scheduled + static_cast<double>(s.Pending()));
+}
+BENCHMARK(BM_FunctionVectorScheduling)->Name("peer/function-vector-10-scheduling");
 
 }  // namespace
 

@@ -164,7 +164,7 @@ private:
     struct InvokeScope {
         explicit InvokeScope(CallbackList& list) : list_(list) { ++list_.depth_; }
         ~InvokeScope() {
-            if (--list_.depth_ == 0) list_.Settle();
+            if (--list_.depth_ == 0 && list_.unsettled_) list_.Settle();
         }
         CallbackList& list_;
     };
@@ -180,7 +180,12 @@ private:
     ListenerId Add(Listener listener, ListenerKey key) {
         const ListenerId id = nextId_++;
         // Listeners added while invoking wait, so the list being walked never moves.
-        (depth_ > 0 ? pending_ : listeners_).push_back(Entry{id, key, std::move(listener)});
+        if (depth_ > 0) {
+            pending_.push_back(Entry{id, key, std::move(listener)});
+            unsettled_ = true;
+        } else {
+            listeners_.push_back(Entry{id, key, std::move(listener)});
+        }
         return id;
     }
     template <class Pred>
@@ -189,7 +194,7 @@ private:
         for (auto& e : listeners_)
             if (!e.removed && pred(e)) {
                 e.removed = true;
-                found = true;
+                found = unsettled_ = true;
                 if (!all) break;
             }
         if (!found || all) {
@@ -206,10 +211,12 @@ private:
         if (found && depth_ == 0) Settle();
         return found;
     }
+    // Drops removed listeners and lets the waiting ones join; only after something changed.
     void Settle() {
         std::erase_if(listeners_, [](const Entry& e) { return e.removed; });
         for (auto& e : pending_) listeners_.push_back(std::move(e));
         pending_.clear();
+        unsettled_ = false;
     }
 
     std::vector<PersistentCall> persistent_;
@@ -217,6 +224,7 @@ private:
     std::vector<Entry> pending_;
     ListenerId nextId_ = 1;
     int depth_ = 0;
+    bool unsettled_ = false;  // a listener was removed or is waiting to join
 };
 
 }  // namespace Engine

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 #include "Probe.h"
@@ -174,6 +175,102 @@ TEST(GameEventReentrancy, RemovingEntriesTheWalkHasStillToVisitNeverReadsOutside
     EXPECT_EQ(event.ListenerCount(), 1u);
 }
 
+// Registers `probe` with `event` as the kind a case is about: listener object or callback.
+using Register = void (*)(GameEvent&, Probe&);
+struct KindCase {
+    const char* name;
+    Register add;
+    const char* told;  // journal prefix of that kind
+};
+const KindCase kKinds[] = {
+    {"listener objects", [](GameEvent& e, Probe& p) { e.AddListener(static_cast<IGameEventListener&>(p)); }, "N:"},
+    {"callbacks", [](GameEvent& e, Probe& p) { e.AddListener(p.PlainAction()); }, "n:"},
+};
+
+TEST(GameEventReentrancy, ReceiversAddedInNumbersDuringARaiseWaitForTheNextOneAndTheWalkGoesOn) {
+    for (const auto& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        GameEvent event;
+        Journal j;
+        Probe a(j, "a"), b(j, "b");
+        std::vector<std::unique_ptr<Probe>> late;
+        kind.add(event, a);
+        kind.add(event, b);
+        // Enough new receivers that the list must move while b is being told.
+        b.onNotify = [&] {
+            for (int i = 0; i < 64; ++i) kind.add(event, *late.emplace_back(std::make_unique<Probe>(j, "late")));
+        };
+        event.Raise();
+        EXPECT_EQ(j, (Journal{std::string(kind.told) + "b", std::string(kind.told) + "a"}));
+        j.clear();
+        event.Raise();
+        EXPECT_EQ(j.size(), 66u);
+        EXPECT_EQ(j.back(), std::string(kind.told) + "a");
+    }
+}
+
+TEST(GameEventFailures, AReceiverDestroyedByAnEarlierOneInTheSameRaiseIsNeverCalled) {
+    for (const auto& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        GameEvent event;
+        Journal j;
+        auto doomed = std::make_unique<Probe>(j, "doomed");
+        Probe a(j, "a"), killer(j, "killer");
+        kind.add(event, *doomed);
+        kind.add(event, a);
+        kind.add(event, killer);
+        event.Raise();  // every receiver alive: all told
+        EXPECT_EQ(j.size(), 3u);
+        j.clear();
+        // The receiver told first destroys one the walk has still to reach; the table of live objects
+        // grows on the way, so the look-ups after the call read it afresh.
+        std::vector<std::unique_ptr<Probe>> crowd;
+        killer.onNotify = [&] {
+            doomed.reset();
+            for (int i = 0; i < 2000; ++i) crowd.push_back(std::make_unique<Probe>(j, "crowd"));
+        };
+        EXPECT_THROW(event.Raise(), Engine::MissingReferenceError);
+        EXPECT_EQ(j, (Journal{std::string(kind.told) + "killer", std::string(kind.told) + "a"}));
+    }
+}
+
+TEST(GameEventFailures, AReceiverDestroyedBetweenRaisesIsCaughtAfterManyCleanRaises) {
+    for (const auto& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        GameEvent event;
+        Journal j;
+        auto doomed = std::make_unique<Probe>(j, "doomed");
+        kind.add(event, *doomed);
+        for (int i = 0; i < 100; ++i) event.Raise();
+        doomed.reset();
+        Probe reuse(j, "reuse");  // takes the freed slot: the stale registration must not reach it
+        j.clear();
+        EXPECT_THROW(event.Raise(), Engine::MissingReferenceError);
+        EXPECT_TRUE(j.empty());
+    }
+}
+
+TEST(GameEventListeners, ListenerObjectsThatAreNotEngineObjectsAreTold) {
+    struct Plain : IGameEventListener, ITypedGameEventListener<int> {
+        Journal* j;
+        void OnEventRaised() override { j->push_back("plain"); }
+        void OnEventRaised(const int& v) override { j->push_back("plain=" + std::to_string(v)); }
+    };
+    Journal j;
+    Plain plain;
+    plain.j = &j;
+    IntGameEvent event;
+    event.AddListener(static_cast<IGameEventListener&>(plain));
+    event.AddListener(static_cast<ITypedGameEventListener<int>&>(plain));
+    event.Raise(2);
+    event.Raise();
+    EXPECT_EQ(j, (Journal{"plain=2", "plain", "plain"}));
+    event.RemoveListener(static_cast<IGameEventListener&>(plain));
+    event.RemoveListener(static_cast<ITypedGameEventListener<int>&>(plain));
+    event.Raise(3);
+    EXPECT_EQ(j.size(), 3u);
+}
+
 TEST(GameEventFailures, AFailingReceiverLeavesTheRaiseAndTheRestAreNotTold) {
     IntGameEvent event;
     Journal j;
@@ -252,6 +349,15 @@ TEST(GameEventStreams, DisposingASubscriptionEndsItAndTheStreamViewOutlivesTheAs
     }
     view.Subscribe([&](const int&) { j.push_back("late"); });  // the asset is gone: nothing happens
     EXPECT_EQ(j, (Journal{"o:a=1", "view=1", "view=2", "unit"}));
+}
+
+TEST(GameEventStreams, RaisingAnEventWhoseSubjectWasDisposedIsAnError) {
+    GameEvent plain;
+    plain.subject.Dispose();
+    EXPECT_THROW(plain.Raise(), Engine::EngineError);
+    IntGameEvent typed;
+    typed.subject.Dispose();
+    EXPECT_THROW(typed.Raise(1), Engine::EngineError);
 }
 
 TEST(GameEventText, TypedEventsNameTheirElementType) {

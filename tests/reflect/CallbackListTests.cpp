@@ -230,6 +230,24 @@ TEST_F(CallbackListTest, AListenerRemovedByAnEarlierOneDuringTheInvokeIsNotCalle
     EXPECT_EQ(list.ListenerCount(), 1u);
 }
 
+TEST_F(CallbackListTest, ChangesDuringANestedInvokeWaitForTheOutermostOne) {
+    CallbackList<> list;
+    int depth = 0;
+    CallbackList<>::ListenerId first = 0;
+    first = list.AddListener([&] {
+        Log().push_back("first");
+        if (depth++ > 0) return;
+        list.RemoveListener(first);
+        list.AddListener([] { Log().push_back("added"); });
+        list.Invoke();  // the removed listener is skipped, the added one still waits
+    });
+    list.AddListener([] { Log().push_back("second"); });
+    list.Invoke();
+    EXPECT_EQ(list.ListenerCount(), 2u);
+    list.Invoke();
+    EXPECT_EQ(Log(), (Journal{"first", "second", "second", "second", "added"}));
+}
+
 TEST_F(CallbackListTest, PersistentCallsCannotChangeDuringAnInvoke) {
     CallbackList<> list;
     list.AddListener([&] { list.AddPersistent(registry.MakeCall(a, "Reset", nullptr)); });
