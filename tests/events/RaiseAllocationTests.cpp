@@ -1,25 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "Probe.h"
 #include "game/events/GameEvents.h"
-
-// Counts heap allocations so a test can show that raising an event with settled lists allocates nothing.
-namespace {
-std::atomic<long> g_allocations{0};
-}
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "reflect/AllocationCounter.h"
 
 namespace {
 
@@ -41,12 +27,12 @@ TEST(GameEventRaise, RaisingWithSettledListsDoesNotAllocate) {
     }
     event.Raise(1);
     j.clear();
-    const long before = g_allocations.load();
+    const long before = TestAllocations::Count();
     for (int i = 0; i < 20; ++i) {
         event.Raise(i);
         event.Raise();
     }
-    const long allocated = g_allocations.load() - before;
+    const long allocated = TestAllocations::Count() - before;
     // The journal's strings are the probes' own work; short labels stay inside the string itself.
     EXPECT_EQ(allocated, 0);
     EXPECT_EQ(j.size(), 20u * 40u + 20u * 20u);

@@ -1,23 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "AllocationCounter.h"
 #include "engine/reflect/CallbackList.h"
 #include "TestTypes.h"
-
-// Counts heap allocations so a test can show that invoking a settled list allocates nothing.
-namespace {
-std::atomic<long> g_allocations{0};
-}
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace ReflectTests {
 namespace {
@@ -269,9 +254,9 @@ TEST_F(CallbackListTest, InvokingASettledListDoesNotAllocate) {
     list.AddListener([&sum](int v) { sum += v; });
     list.AddListener(a, &Settings::Add);
     list.Invoke(1);
-    const long before = g_allocations.load();
+    const long before = TestAllocations::Count();
     for (int i = 0; i < 100; ++i) list.Invoke(1);
-    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_EQ(TestAllocations::Count() - before, 0);
     EXPECT_EQ(a.added, 202);
     EXPECT_EQ(b.added, 202);
     EXPECT_EQ(sum, 101);
