@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <numbers>
 #include <numeric>
 #include <string>
+#include <utility>
 
 #include "MeshTestUtil.h"
 #include "engine/core/Errors.h"
@@ -76,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"cylinderAcross", [] { return MakeCylinder(0.5f, 2, 32); }, P({0, 1, 0}, 0.3f), 1, 1},
         CutCase{"cylinderAlong", [] { return MakeCylinder(0.5f, 2, 32); }, P({1, 0, 0.2f}, 0.1f), 1, 1},
         CutCase{"cylinderThroughAxis", [] { return MakeCylinder(0.5f, 2, 32); }, P({1, 0, 0}, 0), 1, 1},
+        // The top disc is a fan of 2000 triangles around one point, all lying in the plane.
+        CutCase{"cylinderOnItsWideTopFan", [] { return MakeCylinder(0.5f, 2, 2000); }, P({0, 1, 0}, 1), 0, 1},
         CutCase{"sphere", [] { return MakeSphere(1, 48, 24); }, P({0.3f, 1, -0.2f}, 0.25f), 1, 1},
         CutCase{"sphereThroughPoles", [] { return MakeSphere(1, 32, 16); }, P({1, 0, 0}, 0), 1, 1},
         CutCase{"capsuleOnEquatorRing", [] { return MakeCapsule(0.5f, 2, 24, 6); }, P({0, 1, 0}, 0.5f), 1, 1},
@@ -179,6 +183,37 @@ TEST(SlicerOptions, WithoutCapsTheCutIsLeftOpen) {
     EXPECT_EQ(r.positive.parts[0].submeshes[1].indexCount, 0u);
 }
 
+// The same cut gives the same result bit for bit, whatever the heap held before.
+TEST(SlicerOptions, TheSameCutGivesTheSameResult) {
+    const Mesh torus = MakeTorus(1, 0.3f, 64, 32);
+    const Plane plane = Plane::FromNormalAndPoint({0.3f, 1, 0.2f}, {0.05f, 0.1f, -0.02f});
+    SliceDef def;
+    def.splitDisjoint = true;
+    const SliceResult first = SliceMesh(torus, plane, def);
+    {
+        // Freed blocks of about the cut's sizes, left full of other values.
+        std::vector<std::vector<std::uint32_t>> junk;
+        for (std::size_t size : {torus.positions.size(), torus.indices.size() / 3, 4 * torus.positions.size()})
+            junk.emplace_back(size, 0xA5A5A5A5u);
+    }
+    const SliceResult second = SliceMesh(torus, plane, def);
+    for (const auto& [a, b] : {std::pair{&first.positive, &second.positive}, std::pair{&first.negative, &second.negative}}) {
+        ASSERT_EQ(a->parts.size(), b->parts.size());
+        for (std::size_t i = 0; i < a->parts.size(); ++i) {
+            const Mesh &x = a->parts[i], &y = b->parts[i];
+            EXPECT_EQ(x.positions, y.positions);
+            EXPECT_EQ(x.normals, y.normals);
+            EXPECT_EQ(x.uvs, y.uvs);
+            EXPECT_EQ(x.indices, y.indices);
+            ASSERT_EQ(x.submeshes.size(), y.submeshes.size());
+            for (std::size_t s = 0; s < x.submeshes.size(); ++s) {
+                EXPECT_EQ(x.submeshes[s].indexStart, y.submeshes[s].indexStart);
+                EXPECT_EQ(x.submeshes[s].indexCount, y.submeshes[s].indexCount);
+            }
+        }
+    }
+}
+
 TEST(SlicerOptions, SubmeshesAreKeptAndTheCapComesLast) {
     Mesh box = MakeBox({1, 1, 1});
     box.submeshes = {{0, 18}, {18, 18}};  // three faces each
@@ -215,6 +250,61 @@ TEST(SlicerDegenerate, OpenAndBrokenInputGivesASoundResult) {
     EXPECT_FALSE(r.Divided());
     EXPECT_TRUE(r.positive.Empty());
     EXPECT_TRUE(r.negative.Empty());
+}
+
+// Submesh ranges that overlap or start off a multiple of three are cut as listed, each on its own.
+TEST(SlicerDegenerate, OverlappingAndMisalignedSubmeshRangesAreCutAsListed) {
+    Mesh box = MakeBox({1, 1, 1});
+    Mesh whole = box;
+    whole.submeshes = {{0, 36}};
+    box.submeshes = {{0, 36}, {1, 33}, {0, 36}};
+    const Plane plane = Plane::FromNormalAndPoint({1, 0.2f, 0.1f}, {0.1f, 0, 0});
+    const SliceResult r = SliceMesh(box, plane);
+    const SliceResult reference = SliceMesh(whole, plane);
+    for (const auto& [side, ref] : {std::pair{&r.positive, &reference.positive}, std::pair{&r.negative, &reference.negative}}) {
+        ASSERT_EQ(side->parts.size(), 1u);
+        const Mesh& part = side->parts[0];
+        ASSERT_EQ(part.submeshes.size(), 4u);  // three ranges, then the cap
+        // The ranges over the whole box are cut as the box alone is.
+        EXPECT_EQ(part.submeshes[0].indexCount, ref->parts.at(0).submeshes[0].indexCount);
+        EXPECT_EQ(part.submeshes[2].indexCount, ref->parts.at(0).submeshes[0].indexCount);
+        EXPECT_GT(part.submeshes[1].indexCount, 0u);
+        // The ranges follow each other and every index names a vertex.
+        std::uint32_t at = 0;
+        for (const SubMesh& sm : part.submeshes) {
+            EXPECT_EQ(sm.indexStart, at);
+            at += sm.indexCount;
+        }
+        EXPECT_EQ(at, part.indices.size());
+        EXPECT_LT(*std::max_element(part.indices.begin(), part.indices.end()), part.positions.size());
+    }
+}
+
+// "Points on the cut closer than the tolerance are one point", also when an earlier point that is
+// not that close already sits in the same weld cell.
+TEST(SlicerDegenerate, CutPointsCloserThanTheToleranceAreOnePoint) {
+    // Thin vertical triangles, each crossing z = 0 at (x, 0, 0) and (x, 0.5, 0).
+    Mesh soup;
+    for (float x : {0.01f, 0.17f, 0.25f}) {
+        const auto base = static_cast<std::uint32_t>(soup.positions.size());
+        soup.positions.insert(soup.positions.end(), {{x, 0, -1}, {x, 0, 1}, {x, 1, 1}});
+        soup.normals.insert(soup.normals.end(), 3, {1, 0, 0});
+        soup.indices.insert(soup.indices.end(), {base, base + 1, base + 2});
+    }
+    SliceDef def;
+    def.weldTolerance = 0.1f;  // cells 0.2 wide: 0.01 and 0.17 share one, 0.25 is 0.08 from 0.17
+    const SliceResult r = SliceMesh(soup, {{0, 0, 1}, 0}, def);
+    std::vector<Vector3> onCut;
+    for (const SliceSide* side : {&r.positive, &r.negative})
+        for (const Mesh& part : side->parts)
+            for (const Vector3& p : part.positions)
+                if (std::abs(p.z) < 1e-6f) onCut.push_back(p);
+    ASSERT_FALSE(onCut.empty());
+    for (const Vector3& a : onCut)
+        for (const Vector3& b : onCut)
+            if (a != b) {
+                EXPECT_GT(glm::length(a - b), def.weldTolerance) << ToString(a) << " and " << ToString(b);
+            }
 }
 
 TEST(PlaneTest, ABadPlaneIsRejected) {
