@@ -40,7 +40,7 @@ public:
         invoke_(*target_, args...);
     }
 
-    /// The receiver's handle (empty once destroyed).
+    /// The receiver's handle (no longer alive once the receiver is destroyed).
     Engine::Handle<Engine::Object> Receiver() const { return receiver_; }
 
     friend bool operator==(const Callback& a, const Callback& b) {

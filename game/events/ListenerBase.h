@@ -44,12 +44,8 @@ public:
     Engine::DataAsset* GetGameEvent() const override { return _event.Get(); }
     /// The response list.
     TResponse& Response() { return _response; }
-    /// Schedules the response.
-    void OnEventRaised() override {
-        RaiseResponse();
-        CreateDebugEntry();
-        AddStackTrace();
-    }
+    /// Schedules the response. (No debug entry or stack trace is recorded at run time.)
+    void OnEventRaised() override { RaiseResponse(); }
 
     Engine::Handle<TEvent> _previouslyRegisteredEvent;
     float startDuration = 0;
@@ -84,12 +80,9 @@ public:
     Engine::DataAsset* GetGameEvent() const override { return _event.Get(); }
     /// The base's response list: never set, so always absent; each concrete listener has its own.
     std::optional<TResponse>& Response() { return _response; }
-    /// Schedules the response with `value`.
-    void OnEventRaised(const TType& value) override {
-        RaiseResponse(value);
-        CreateDebugEntry();
-        AddStackTrace(std::any(value));
-    }
+    /// Schedules the response with `value`. (No debug entry or stack trace is recorded at run time, so
+    /// the value is not boxed for one.)
+    void OnEventRaised(const TType& value) override { RaiseResponse(value); }
     /// Runs the concrete listener's response with `value`.
     virtual void OnResponse(const TType& value) = 0;
 
