@@ -149,13 +149,18 @@ AutoplayBot::SceneIndex& AutoplayBot::Index() {
     index = SceneIndex{};
     index.revision = scenes.LoadRevision();
     index.built = true;
+    // The tag and the behaviour base are cheap first tests; most components are neither a blade nor
+    // one of the behaviours watched.
     scenes.ForEachComponent([&](Engine::Component& c) {
-        if (auto* p = dynamic_cast<Player*>(&c)) index.players.emplace_back(p);
-        else if (auto* f = dynamic_cast<FinishCut*>(&c)) index.finishes.emplace_back(f);
-        else if (auto* o = dynamic_cast<LevelContent::MovingObstacle*>(&c)) index.obstacles.emplace_back(o);
-        else if (auto* w = dynamic_cast<CharacterInputHandler*>(&c)) index.walkers.emplace_back(w);
-        else if (auto* b = dynamic_cast<Engine::BoxCollider*>(&c); b && b->GetEntity().CompareTag("Slicer"))
-            index.blades.emplace_back(b);
+        if (c.GetEntity().CompareTag("Slicer")) {
+            if (auto* b = dynamic_cast<Engine::BoxCollider*>(&c)) index.blades.emplace_back(b);
+        }
+        auto* behaviour = dynamic_cast<Engine::Behaviour*>(&c);
+        if (!behaviour) return true;
+        if (auto* p = dynamic_cast<Player*>(behaviour)) index.players.emplace_back(p);
+        else if (auto* f = dynamic_cast<FinishCut*>(behaviour)) index.finishes.emplace_back(f);
+        else if (auto* o = dynamic_cast<LevelContent::MovingObstacle*>(behaviour)) index.obstacles.emplace_back(o);
+        else if (auto* w = dynamic_cast<CharacterInputHandler*>(behaviour)) index.walkers.emplace_back(w);
         return true;
     });
     index.nextButton = scenes.FindEntity(def_.nextButton);
