@@ -756,16 +756,17 @@ void Slicer::LayOut(const std::vector<SubMesh>& subs) {
 }
 
 void Slicer::CopyVertices() {
-    // The used vertices in input order, straight into place.
+    // The used vertices in input order, straight into place: one cursor per side, in registers.
     const bool hasNormals = in_.normals.size() >= n_, hasUvs = in_.uvs.size() >= n_;
     const bool outUvs = sides_[0].hasUvs;
     const std::uint8_t* used = used_.data();
     const std::uint8_t* cls = cls_.get();
-    Vector3* positions[2] = {sides_[0].mesh.positions.data(), sides_[1].mesh.positions.data()};
-    Vector3* normals[2] = {sides_[0].mesh.normals.data(), sides_[1].mesh.normals.data()};
-    Vector2* uvs[2] = {sides_[0].mesh.uvs.data(), sides_[1].mesh.uvs.data()};
-    std::uint32_t* from[2] = {sides_[0].fromInput.get(), sides_[1].fromInput.get()};
-    std::uint32_t next[2] = {0, 0};
+    Mesh &pm = sides_[0].mesh, &nm = sides_[1].mesh;
+    Vector3 *pp = pm.positions.data(), *pn = pm.normals.data(), *np = nm.positions.data(), *nn = nm.normals.data();
+    Vector2 *pu = pm.uvs.data(), *nu = nm.uvs.data();
+    std::uint32_t* fromPos = sides_[0].fromInput.get();
+    std::uint32_t* fromNeg = sides_[1].fromInput.get();
+    std::uint32_t nextPos = 0, nextNeg = 0;
     for (std::uint32_t i = 0; i < n_; ++i) {
         const std::uint8_t u = used[i];
         if (!u) continue;
@@ -777,13 +778,17 @@ void Slicer::CopyVertices() {
         }
         const Vector3 nrm = hasNormals ? in_.normals[i] : Normal(i);
         const Vector2 uv = outUvs ? (hasUvs ? in_.uvs[i] : Uv(i)) : Vector2(0);
-        for (int side = 0; side < 2; ++side) {
-            if (!(u & (1 << side))) continue;
-            const std::uint32_t at = next[side]++;
-            positions[side][at] = p;
-            normals[side][at] = nrm;
-            if (outUvs) uvs[side][at] = uv;
-            from[side][i] = at;
+        if (u & 1) {
+            pp[nextPos] = p;
+            pn[nextPos] = nrm;
+            if (outUvs) pu[nextPos] = uv;
+            fromPos[i] = nextPos++;
+        }
+        if (u & 2) {
+            np[nextNeg] = p;
+            nn[nextNeg] = nrm;
+            if (outUvs) nu[nextNeg] = uv;
+            fromNeg[i] = nextNeg++;
         }
     }
 }
