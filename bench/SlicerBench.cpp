@@ -42,6 +42,7 @@ const Mesh& TestMesh(const TestCase& c) {
 // Through the sphere's centre region and across one side of the ring's tube and hole.
 const Plane kPlane = Plane::FromNormalAndPoint({0.3f, 1.0f, 0.2f}, {0.05f, 0.1f, -0.02f});
 
+// Timed: the whole cut, both sides capped, and freeing its result. The mesh is built once, outside.
 void BM_PlaneSlicer(benchmark::State& state, const TestCase* c) {
     const Mesh& mesh = TestMesh(*c);
     for (auto _ : state) {
@@ -81,6 +82,8 @@ CgalMesh ToCgal(const Mesh& mesh) {
     return out;
 }
 
+// Timed: the clip of a fresh copy and freeing it, as for ours. The conversion (welding the seams) is
+// done once and each copy is made with the clock paused, so neither is counted.
 void BM_CgalClip(benchmark::State& state, const TestCase* c) {
     const CgalMesh source = ToCgal(TestMesh(*c));
     // CGAL keeps the part on the negative side of its plane; flip ours so both keep the same half.
