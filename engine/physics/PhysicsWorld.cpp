@@ -138,7 +138,6 @@ bool IsIdentity(const Vector3& offset, const Quaternion& rotation) {
            std::abs(rotation.z) <= kTurnEpsilon;
 }
 
-
 void CheckLayer(int layer) {
     if (layer < 0 || layer > 31) throw EngineError("physics layer " + std::to_string(layer) + " is outside 0..31");
 }
@@ -744,13 +743,17 @@ void PhysicsWorld::Deliver(const Event& e) {
     // Begin and stay only while the pair still stands: a handler may have ended it meanwhile.
     const auto live = [&] { return record->a.Alive() && record->b.Alive() && (e.phase == Phase::End || record->standing); };
     if (!live()) return;
+    // Trigger handlers take the other collider, not a record: none is built for them.
+    static const Collision kNoRecord;
     if (e.phase == Phase::Begin) record->announced = true;
-    DeliverSide(e.phase, record->trigger, *record->a.Get(), *record->b.Get(), RecordFor(*record, true));
+    DeliverSide(e.phase, record->trigger, *record->a.Get(), *record->b.Get(),
+                record->trigger ? kNoRecord : RecordFor(*record, true));
     // The second side hears an end only if it heard the begin: a handler of the first side may have
     // ended the pair before the second side was told.
     if (!live() || (e.phase == Phase::End && !record->announcedB)) return;
     if (e.phase == Phase::Begin) record->announcedB = true;
-    DeliverSide(e.phase, record->trigger, *record->b.Get(), *record->a.Get(), RecordFor(*record, false));
+    DeliverSide(e.phase, record->trigger, *record->b.Get(), *record->a.Get(),
+                record->trigger ? kNoRecord : RecordFor(*record, false));
 }
 
 namespace {
