@@ -2,7 +2,8 @@
 // kinematic blade sweeping through them, behaviours acting every frame and every physics step, and a
 // HUD laid out every frame.
 // Reports CPU time per frame, heap allocations per frame after the scene has settled into steady
-// play, and the simulation rate beside bare Bullet stepping the same bodies.
+// play, and the simulation rate beside bare Bullet stepping the same bodies: with every body kept
+// awake as the engine keeps them (the peer of the step figure), and with Bullet's default sleeping.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

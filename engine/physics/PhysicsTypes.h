@@ -58,7 +58,7 @@ struct Collision {
     Handle<Collider> collider;     ///< the other collider
     Handle<Rigidbody> rigidbody;   ///< the other collider's body; empty when it has none
     Handle<Entity> entity;         ///< the entity of that body, or of the other collider when it has none
-    ContactPoints contacts;
+    ContactPoints contacts;             ///< where the surfaces touch, as the step began
     Vector3 relativeVelocity{0, 0, 0};  ///< velocity of this side minus the other's as they met (when the step began)
     Vector3 impulse{0, 0, 0};           ///< total impulse the solver applied to this side in the step
 
