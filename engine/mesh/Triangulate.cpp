@@ -123,10 +123,10 @@ public:
         for (std::size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
         items_.resize(blockers.size());
         std::vector<std::uint32_t> fill(first_.begin(), first_.end() - 1);
-        for (std::uint32_t k : blockers) items_[fill[Cell(pts[poly[k]])]++] = k;
+        for (std::uint32_t k : blockers) items_[fill[Cell(pts[poly[k]])]++] = {pts[poly[k]], k};
     }
 
-    // Calls f(k) for every reflex point whose cell meets the box [lo, hi]; f returns false to stop.
+    // Calls f(k, point) for every reflex point in the box [lo, hi]; f returns false to stop.
     template <class F>
     void Visit(const P2& lo, const P2& hi, F&& f) const {
         if (items_.empty() || hi.x < lo_.x || hi.y < lo_.y || lo.x > hi_.x || lo.y > hi_.y) return;
@@ -134,8 +134,11 @@ public:
         for (std::size_t y = y0; y <= y1; ++y)
             for (std::size_t x = x0; x <= x1; ++x) {
                 const std::size_t c = y * nx_ + x;
-                for (std::uint32_t i = first_[c]; i < first_[c + 1]; ++i)
-                    if (!f(items_[i])) return;
+                for (std::uint32_t i = first_[c]; i < first_[c + 1]; ++i) {
+                    const Item& it = items_[i];
+                    if (it.q.x < lo.x || it.q.x > hi.x || it.q.y < lo.y || it.q.y > hi.y) continue;
+                    if (!f(it.k, it.q)) return;
+                }
             }
     }
 
@@ -150,9 +153,15 @@ private:
     }
     std::size_t Cell(const P2& p) const { return Row(p.y) * nx_ + Column(p.x); }
 
+    // A point with its coordinates, so that the box test needs no look-up.
+    struct Item {
+        P2 q;
+        std::uint32_t k;
+    };
     P2 lo_{0}, hi_{0}, scale_{0};
     std::size_t nx_ = 1, ny_ = 1;
-    std::vector<std::uint32_t> first_, items_;
+    std::vector<std::uint32_t> first_;
+    std::vector<Item> items_;
 };
 
 void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly, std::vector<std::uint32_t>& out) {
@@ -206,10 +215,8 @@ void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly,
                 clip = true;
                 const P2 lo(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}));
                 const P2 hi(std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}));
-                grid.Visit(lo, hi, [&](std::uint32_t k) {
+                grid.Visit(lo, hi, [&](std::uint32_t k, const P2& q) {
                     if (removed[k] || k == p || k == cur || k == nx) return true;
-                    const P2& q = pts[poly[k]];
-                    if (q.x < lo.x || q.x > hi.x || q.y < lo.y || q.y > hi.y) return true;
                     if (InTriangle(a, b, c, q)) {
                         clip = false;
                         notEar[cur] = k;
