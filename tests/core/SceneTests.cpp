@@ -50,6 +50,35 @@ TEST(SceneManager, BuildListAndLookups) {
     EXPECT_EQ(sm.FindFirstActive<Marker>(), nullptr);
 }
 
+TEST(SceneManager, TheLoadRevisionChangesWithEveryLoadAndUnloadAndOnlyThen) {
+    Journal j;  // outlives the runtime, whose teardown still writes to it
+    QuietRuntime q;
+    SceneManager& sm = q.runtime.Scenes();
+    UseBuild(sm, j);
+    std::uint64_t seen = sm.LoadRevision();
+    const auto changed = [&] {
+        const bool moved = sm.LoadRevision() != seen;
+        seen = sm.LoadRevision();
+        return moved;
+    };
+    sm.LoadSceneNow("Game");
+    EXPECT_TRUE(changed());
+    sm.GetSceneByName("Game")->CreateEntity("Extra");
+    EXPECT_NE(sm.FindEntity("Extra"), nullptr);
+    EXPECT_FALSE(changed()) << "searching and building inside a loaded scene is no load";
+    sm.LoadSceneNow("Level1", LoadSceneMode::Additive);
+    EXPECT_TRUE(changed());
+    sm.UnloadSceneAsync(1);
+    q.runtime.Step(0.02f);
+    q.runtime.Step(0.02f);
+    EXPECT_EQ(sm.GetSceneByName("Level1"), nullptr);
+    EXPECT_TRUE(changed());
+    q.runtime.Step(0.02f);
+    EXPECT_FALSE(changed());
+    sm.LoadSceneNow("Game");  // single: unloads, then loads
+    EXPECT_TRUE(changed());
+}
+
 TEST(SceneManager, AdditiveAsyncLoadCompletesInALaterFrameAndNotifiesWithModeOne) {
     Journal j;  // outlives the runtime, whose teardown still writes to it
     QuietRuntime q;
