@@ -177,6 +177,13 @@ struct TextEntry {
     std::uint64_t lastFrame = 0;
 };
 
+// A run of flat vertices drawn with one texture (0: none).
+struct FlatDraw {
+    GLuint texture = 0;
+    GLint first = 0;
+    GLsizei count = 0;
+};
+
 struct DrawItem {
     const GpuMesh* mesh;
     SubMesh range;
@@ -199,6 +206,7 @@ struct GlRenderer::Impl {
     std::vector<DrawItem> opaque, transparent;
     std::vector<const ParticleBurst*> bursts;
     std::vector<FlatVertex> quads;
+    std::vector<FlatDraw> flatDraws;
     std::string textKey;
 
     explicit Impl(const GlRendererDef& def) : rasterizer(def.fontDirectory) {
@@ -328,20 +336,39 @@ struct GlRenderer::Impl {
         }
     }
 
-    void DrawFlat(const std::vector<FlatVertex>& vertices, const Matrix4& mvp, GLuint texture) {
-        if (vertices.empty()) return;
-        glUseProgram(flatProgram);
-        glUniformMatrix4fv(glGetUniformLocation(flatProgram, "u_mvp"), 1, GL_FALSE, glm::value_ptr(mvp));
-        glUniform1i(glGetUniformLocation(flatProgram, "u_hasTexture"), texture ? 1 : 0);
-        glUniform1i(glGetUniformLocation(flatProgram, "u_texture"), 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glBindVertexArray(flatVao);
-        glBindBuffer(GL_ARRAY_BUFFER, flatVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(FlatVertex)), vertices.data(),
-                     GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
-        glBindVertexArray(0);
+    // Marks the vertices from `first` to the end of `quads` for drawing with `texture`, joining the previous
+    // run when it has the same texture.
+    void QueueFlat(GLuint texture, std::size_t first) {
+        const auto count = static_cast<GLsizei>(quads.size() - first);
+        if (!flatDraws.empty() && flatDraws.back().texture == texture &&
+            static_cast<std::size_t>(flatDraws.back().first + flatDraws.back().count) == first) {
+            flatDraws.back().count += count;
+            return;
+        }
+        flatDraws.push_back({texture, static_cast<GLint>(first), count});
+    }
+
+    // Draws the queued runs of `quads` in order, uploaded in one go: a buffer upload per run made the
+    // driver allocate and free storage for every label and image of every frame.
+    void DrawQueuedFlat(const Matrix4& mvp) {
+        if (!quads.empty() && !flatDraws.empty()) {
+            glUseProgram(flatProgram);
+            glUniformMatrix4fv(glGetUniformLocation(flatProgram, "u_mvp"), 1, GL_FALSE, glm::value_ptr(mvp));
+            glUniform1i(glGetUniformLocation(flatProgram, "u_texture"), 0);
+            const GLint hasTexture = glGetUniformLocation(flatProgram, "u_hasTexture");
+            glActiveTexture(GL_TEXTURE0);
+            glBindVertexArray(flatVao);
+            glBindBuffer(GL_ARRAY_BUFFER, flatVbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(FlatVertex)), quads.data(), GL_STREAM_DRAW);
+            for (const FlatDraw& d : flatDraws) {
+                glUniform1i(hasTexture, d.texture ? 1 : 0);
+                glBindTexture(GL_TEXTURE_2D, d.texture);
+                glDrawArrays(GL_TRIANGLES, d.first, d.count);
+            }
+            glBindVertexArray(0);
+        }
+        quads.clear();
+        flatDraws.clear();
     }
 
     static void Quad(std::vector<FlatVertex>& out, const Rect& r, const Color& c, float u0, float v0, float u1, float v1) {
@@ -430,6 +457,7 @@ struct GlRenderer::Impl {
 
         // Particles: camera-facing quads.
         quads.clear();
+        flatDraws.clear();
         const Vector3 right = camera->GetTransform().Right(), up = camera->GetTransform().Up();
         for (const ParticleBurst* burst : bursts)
             for (const Particle& p : burst->Particles()) {
@@ -438,7 +466,8 @@ struct GlRenderer::Impl {
                 for (int k : {0, 1, 2, 0, 2, 3})
                     quads.push_back({corners[k].x, corners[k].y, corners[k].z, 0, 0, p.color.r, p.color.g, p.color.b, p.color.a});
             }
-        DrawFlat(quads, viewProj, 0);
+        QueueFlat(0, 0);
+        DrawQueuedFlat(viewProj);
         glDepthMask(GL_TRUE);
     }
 
@@ -494,20 +523,21 @@ struct GlRenderer::Impl {
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        quads.clear();
+        flatDraws.clear();
         scenes.ForEachComponent([&](Component& c) {
             auto* graphic = dynamic_cast<Graphic*>(&c);
             if (!graphic || !graphic->IsActiveAndEnabled()) return true;
             const auto* rt = graphic->GetEntity().GetComponent<RectTransform>();
             if (!rt) return true;
             const Rect rect = rt->ScreenRect();
-            std::vector<FlatVertex>& quad = quads;
-            quad.clear();
+            const std::size_t first = quads.size();
             if (auto* image = dynamic_cast<Image*>(graphic)) {
                 const Rect filled = image->FilledRect(rect);
                 if (filled.width <= 0 || filled.height <= 0) return true;
                 const float uMax = rect.width > 0 ? filled.width / rect.width : 1;
-                Quad(quad, filled, image->color, 0, 0, uMax, 1);
-                DrawFlat(quad, ortho, image->texture ? Upload(image->texture) : 0);
+                Quad(quads, filled, image->color, 0, 0, uMax, 1);
+                QueueFlat(image->texture ? Upload(image->texture) : 0, first);
             } else if (auto* label = dynamic_cast<Label*>(graphic)) {
                 const int wrapWidth = label->wrap ? static_cast<int>(std::floor(rect.width)) : 0;
                 const TextEntry* text = TextTexture(*label, CanvasScaleOf(label->GetEntity()), std::max(0, wrapWidth));
@@ -518,11 +548,12 @@ struct GlRenderer::Impl {
                 if (label->alignment == TextAlignment::Right) x = rect.x + rect.width - tw;
                 const float y = rect.y + (rect.height - th) * 0.5f;
                 // Whole pixels keep glyphs sharp; the bitmap's first row is its top, hence v runs 1 to 0.
-                Quad(quad, {std::round(x), std::round(y), tw, th}, Color::White(), 0, 1, 1, 0);
-                DrawFlat(quad, ortho, text->id);
+                Quad(quads, {std::round(x), std::round(y), tw, th}, Color::White(), 0, 1, 1, 0);
+                QueueFlat(text->id, first);
             }
             return true;
         });
+        DrawQueuedFlat(ortho);
     }
 };
 

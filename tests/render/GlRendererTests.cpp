@@ -190,3 +190,35 @@ TEST(GlRendererPixels, ReadPixelsIsOpaqueWhereBlendingLeftTheFramebufferTransluc
     EXPECT_EQ(translucent, 0);
     EXPECT_NEAR(shot.pixels[0], 128, 2) << "the veil is still blended half over the background";
 }
+
+TEST_F(GlRendererTest, InterfaceKeepsSceneOrderAcrossImagesAndLabels) {
+    // A white panel, black text on it, then a red patch over the text's left half.
+    Entity& panel = scene.CreateEntity("Panel");
+    panel.AddComponent<RectTransform>();
+    panel.AddComponent<Image>().color = {1, 1, 1, 1};
+    Entity& title = scene.CreateEntity("Title");
+    title.AddComponent<RectTransform>();
+    auto& label = title.AddComponent<RichText>();
+    label.fontSize = 40;
+    label.color = {0, 0, 0, 1};
+    label.SetText("WWWW");
+    Entity& patch = scene.CreateEntity("Patch");
+    auto& rt = patch.AddComponent<RectTransform>();
+    rt.anchorMax = {0.5f, 1};
+    patch.AddComponent<Image>().color = {1, 0, 0, 1};
+    Pixel(0, 0);
+    int dark = 0, red = 0, white = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const auto p = At(x, y);
+            if (x < kSize / 2) {
+                red += p == std::array<int, 3>{255, 0, 0};
+            } else {
+                dark += p[0] < 60 && p[1] < 60 && p[2] < 60;
+                white += p == std::array<int, 3>{255, 255, 255};
+            }
+        }
+    EXPECT_EQ(red, kSize * kSize / 2) << "the patch covers the text under it";
+    EXPECT_GT(dark, 40) << "the text shows over the panel";
+    EXPECT_GT(white, kSize * kSize / 4) << "the panel shows around the text";
+}
