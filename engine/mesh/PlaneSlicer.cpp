@@ -216,6 +216,7 @@ private:
     // that only puts more points in a cell, and points are matched by their distance anyway.
     static std::int32_t CellCoordinate(float whole) {
         constexpr float kLimit = 2e9f;
+        if (!(whole == whole)) return 0;  // a broken (NaN) position: any cell will do, it matches nothing
         return static_cast<std::int32_t>(std::clamp(whole, -kLimit, kLimit));
     }
     // Most neighbour cells are empty: a bit per hash bucket answers that without a probe.
@@ -233,7 +234,8 @@ private:
     std::uint32_t Weld(const Vector3& p) {
         // Cells twice the tolerance wide: every point within the tolerance lies in this cell or in
         // the neighbour on the nearer side along each axis, eight cells in all.
-        const float cell = 2 * tol_;
+        // A zero tolerance welds only equal points; the cell stays non-zero so the division does too.
+        const float cell = std::max(2 * tol_, 1e-30f);
         const Vector3 q = p / cell;
         const Vector3 f(Floor(q.x), Floor(q.y), Floor(q.z));
         const std::int32_t kx = CellCoordinate(f.x), ky = CellCoordinate(f.y), kz = CellCoordinate(f.z);
@@ -863,6 +865,11 @@ SliceResult Slicer::Run() {
 }  // namespace
 
 SliceResult SliceMesh(const Mesh& mesh, const Plane& plane, const SliceDef& def) {
+    const auto usable = [](float v) { return std::isfinite(v) && v >= 0; };
+    if (!usable(def.planeEpsilon) || !usable(def.weldTolerance) || !std::isfinite(def.capUvScale))
+        throw EngineError("slice needs a finite, non-negative planeEpsilon and weldTolerance and a finite capUvScale, got " +
+                          std::to_string(def.planeEpsilon) + ", " + std::to_string(def.weldTolerance) + " and " +
+                          std::to_string(def.capUvScale));
     Slicer slicer(mesh, Checked(plane), def);
     return slicer.Run();
 }

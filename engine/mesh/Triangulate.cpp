@@ -114,10 +114,11 @@ public:
         const double count = static_cast<double>(blockers.size());
         // Cells roughly square; a flat set of points gets one row or column.
         double nx = size.y > 0 ? std::sqrt(count * size.x / size.y) : count;
-        if (size.x <= 0) nx = 1;
+        if (!(size.x > 0) || !std::isfinite(nx)) nx = 1;  // flat, or broken (NaN) points: one column
         nx_ = static_cast<std::size_t>(std::clamp(std::ceil(nx), 1.0, count));
         ny_ = static_cast<std::size_t>(std::clamp(std::ceil(count / static_cast<double>(nx_)), 1.0, count));
-        scale_ = {size.x > 0 ? static_cast<double>(nx_) / size.x : 0, size.y > 0 ? static_cast<double>(ny_) / size.y : 0};
+        scale_ = {size.x > 0 && std::isfinite(size.x) ? static_cast<double>(nx_) / size.x : 0,
+                  size.y > 0 && std::isfinite(size.y) ? static_cast<double>(ny_) / size.y : 0};
         first_.assign(nx_ * ny_ + 1, 0);
         for (std::uint32_t k : blockers) ++first_[Cell(pts[poly[k]]) + 1];
         for (std::size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
@@ -149,7 +150,8 @@ private:
     static std::size_t Index(double offset, double scale, std::size_t cells) {
         // Truncation is the floor here (the value is positive), without a library call.
         const double i = offset * scale;
-        return i < 1 ? 0 : i >= static_cast<double>(cells) ? cells - 1 : static_cast<std::size_t>(i);
+        if (!(i >= 1)) return 0;  // also NaN
+        return i >= static_cast<double>(cells) ? cells - 1 : static_cast<std::size_t>(i);
     }
     std::size_t Cell(const P2& p) const { return Row(p.y) * nx_ + Column(p.x); }
 

@@ -246,6 +246,11 @@ TEST(SlicerDegenerate, OpenAndBrokenInputGivesASoundResult) {
     broken.indices = {0, 1, 7, 0, 1, 2};
     r = SliceMesh(broken, {{1, 0, 0}, 0.25f});
     EXPECT_TRUE(r.Divided());
+    // A vertex with a NaN position counts as on the plane and welds with nothing; the cut still ends.
+    Mesh nan = MakeBox({1, 1, 1});
+    nan.positions[0].x = std::numeric_limits<float>::quiet_NaN();
+    r = SliceMesh(nan, {{1, 0, 0}, 0.1f});
+    EXPECT_TRUE(r.Divided());
     r = SliceMesh(Mesh{}, {{0, 1, 0}, 0});
     EXPECT_FALSE(r.Divided());
     EXPECT_TRUE(r.positive.Empty());
@@ -305,6 +310,28 @@ TEST(SlicerDegenerate, CutPointsCloserThanTheToleranceAreOnePoint) {
             if (a != b) {
                 EXPECT_GT(glm::length(a - b), def.weldTolerance) << ToString(a) << " and " << ToString(b);
             }
+}
+
+TEST(SlicerOptions, UnusableSettingsAreRejectedAndAZeroToleranceWeldsOnlyEqualPoints) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Bad {
+        float planeEpsilon, weldTolerance, capUvScale;
+    };
+    for (const Bad& b : {Bad{-1e-6f, 1e-5f, 1}, Bad{nan, 1e-5f, 1}, Bad{1e-6f, -1e-5f, 1}, Bad{1e-6f, nan, 1}, Bad{1e-6f, inf, 1},
+                         Bad{1e-6f, 1e-5f, nan}}) {
+        SliceDef def;
+        def.planeEpsilon = b.planeEpsilon;
+        def.weldTolerance = b.weldTolerance;
+        def.capUvScale = b.capUvScale;
+        EXPECT_THROW(SliceMesh(MakeBox(), {{0, 1, 0}, 0}, def), EngineError);
+    }
+    SliceDef exact;
+    exact.weldTolerance = 0;
+    const Mesh sphere = MakeSphere(1, 24, 12);
+    const SliceResult r = SliceMesh(sphere, Plane::FromNormalAndPoint({0.3f, 1, 0.2f}, {0, 0.1f, 0}), exact);
+    ASSERT_TRUE(r.Divided());
+    for (const SliceSide* side : {&r.positive, &r.negative}) EXPECT_EQ(OpenEdgeCount(side->parts.at(0)), 0u);
+    EXPECT_NEAR(MeshTest::Volume(r.positive.parts) + MeshTest::Volume(r.negative.parts), MeshVolume(sphere), 1e-4 * MeshVolume(sphere));
 }
 
 TEST(PlaneTest, ABadPlaneIsRejected) {
