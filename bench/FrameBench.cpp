@@ -269,7 +269,9 @@ public:
             btVector3 inertia(0, 0, 0);
             shape->calculateLocalInertia(1, inertia);
             const Vector3 p = PilePosition(i);
-            AddBody(std::move(shape), 1, inertia, {p.x, p.y, p.z});
+            btRigidBody* body = AddBody(std::move(shape), 1, inertia, {p.x, p.y, p.z});
+            // The engine's default angular drag, 0.05 per second, as Bullet's damping per second.
+            body->setDamping(0, 1 - std::pow(1 / (1 + RigidbodyDef{}.angularDrag * kFixedStep), 1 / kFixedStep));
         }
         for (int i = 0; i < kZones; ++i) {
             const Vector3 p = ZonePosition(i);
