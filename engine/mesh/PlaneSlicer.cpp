@@ -402,7 +402,7 @@ private:
     std::uint32_t n_ = 0;
     Scratch<std::uint8_t> cls_;       // per input vertex: 0 negative, 1 on the plane, 2 positive
     std::vector<std::uint8_t> used_;  // per input vertex: bit 1 the positive side uses it, bit 2 the negative
-    Scratch<std::uint8_t> category_;  // per input triangle, see kCornerCases
+    Scratch<std::uint8_t> category_;  // per triangle visit, in submesh order: see kCornerCases
     Scratch<std::uint32_t> vertexCut_;  // per input vertex on the plane: its cut point
     std::size_t triangles_[2] = {0, 0}, vertices_[2] = {0, 0}, splits_ = 0, touching_[2] = {0, 0}, onPlane_ = 0;
     std::unique_ptr<CutPoints> cut_;

@@ -31,7 +31,8 @@ struct SliceDef {
     bool splitDisjoint = false;
     /// Vertices closer to the plane than this (in mesh units) count as lying on it.
     float planeEpsilon = 1e-6f;
-    /// Points on the cut closer than this are one point (so seams and rims share their crossings).
+    /// Points on the cut closer than this are one point (so seams and rims share their crossings);
+    /// 0 joins only equal points.
     float weldTolerance = 1e-5f;
     /// Cap UVs are plane coordinates times this.
     float capUvScale = 1.0f;
@@ -52,7 +53,8 @@ struct SliceResult {
 
 /// Cuts `mesh` (plane in the mesh's own space). Vertices on the plane are shared by both sides;
 /// triangles lying in the plane go to the side they close. Closed input gives closed parts.
-/// Throws EngineError for an unusable plane (see Plane::Normalized).
+/// Throws EngineError for an unusable plane (see Plane::Normalized) or a negative or non-finite
+/// tolerance or UV scale in `def`.
 SliceResult SliceMesh(const Mesh& mesh, const Plane& plane, const SliceDef& def = {});
 
 /// Triangulates simple polygons given as loops of 2D points, outer loops counter-clockwise and
