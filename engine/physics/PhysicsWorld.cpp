@@ -145,6 +145,13 @@ void CheckLayer(int layer) {
 
 PhysicsWorld::PhysicsWorld() : bt_(std::make_unique<detail::BulletParts>(*this)) {
     bt_->world.setGravity(detail::ToBt(gravity_));
+    // Room for a busy level's contacts from the start, so play does not grow the lists a few at a time.
+    constexpr std::size_t kTypicalPairs = 128;
+    for (auto* records : {&records_, &previousRecords_}) records->reserve(kTypicalPairs);
+    for (auto* pairs : {&pairs_, &previousPairs_}) pairs->reserve(kTypicalPairs);
+    events_.reserve(2 * kTypicalPairs);
+    behaviourScratch_.reserve(32);
+    listenerScratch_.reserve(8);
     // Every trigger begin also feeds the entity's reactive trigger stream.
     OnTriggerBegin([](Entity& receiver, Collider&, Collider& other) {
         Rx::NotifyTriggerBegin(receiver, Handle<Collider>(&other));
@@ -913,11 +920,12 @@ std::optional<RaycastHit> PhysicsWorld::PointerPress(const Vector3& origin, cons
     std::optional<RaycastHit> hit = Raycast(origin, direction, maxDistance, layerMask, true);
     if (!hit) return hit;
     Entity& e = hit->collider->GetEntity();
-    std::vector<Handle<Behaviour>> behaviours;
+    ScratchFrame frame(behaviourScratch_);
     for (const auto& comp : e.Components())
-        if (Behaviour* b = comp->AsBehaviour()) behaviours.emplace_back(b);
-    for (const Handle<Behaviour>& h : behaviours)
-        if (Behaviour* b = h.Get(); b && b->IsActiveAndEnabled())
+        if (Behaviour* b = comp->AsBehaviour()) behaviourScratch_.emplace_back(b);
+    const std::size_t end = behaviourScratch_.size();
+    for (std::size_t k = frame.Base(); k < end; ++k)
+        if (Behaviour* b = behaviourScratch_[k].Get(); b && b->IsActiveAndEnabled())
             Runtime::Current().Guard("pointer press", b, [b] { b->OnPointerPress(); });
     return hit;
 }
