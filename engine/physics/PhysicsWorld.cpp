@@ -750,17 +750,13 @@ void PhysicsWorld::Deliver(const Event& e) {
     // Begin and stay only while the pair still stands: a handler may have ended it meanwhile.
     const auto live = [&] { return record->a.Alive() && record->b.Alive() && (e.phase == Phase::End || record->standing); };
     if (!live()) return;
-    // Trigger handlers take the other collider, not a record: none is built for them.
-    static const Collision kNoRecord;
     if (e.phase == Phase::Begin) record->announced = true;
-    DeliverSide(e.phase, record->trigger, *record->a.Get(), *record->b.Get(),
-                record->trigger ? kNoRecord : RecordFor(*record, true));
+    DeliverSide(e.phase, *record->a.Get(), *record->b.Get(), *record, true);
     // The second side hears an end only if it heard the begin: a handler of the first side may have
     // ended the pair before the second side was told.
     if (!live() || (e.phase == Phase::End && !record->announcedB)) return;
     if (e.phase == Phase::Begin) record->announcedB = true;
-    DeliverSide(e.phase, record->trigger, *record->b.Get(), *record->a.Get(),
-                record->trigger ? kNoRecord : RecordFor(*record, false));
+    DeliverSide(e.phase, *record->b.Get(), *record->a.Get(), *record, false);
 }
 
 namespace {
@@ -780,7 +776,14 @@ private:
 };
 }  // namespace
 
-void PhysicsWorld::DeliverSide(Phase phase, bool trigger, Collider& own, Collider& other, const Collision& record) {
+void PhysicsWorld::DeliverSide(Phase phase, Collider& own, Collider& other, const PairRecord& pair, bool sideA) {
+    const bool trigger = pair.trigger;
+    // The collision record is made for the first handler that takes one: most sides have none.
+    std::optional<Collision> record;
+    const auto recordOf = [&]() -> const Collision& {
+        if (!record) record = RecordFor(pair, sideA);
+        return *record;
+    };
     // The collider's entity hears of it, and so does the entity of the body it belongs to.
     std::array<Handle<Entity>, 2> receivers{Handle<Entity>(&own.GetEntity())};
     std::size_t receiverCount = 1;
@@ -811,9 +814,9 @@ void PhysicsWorld::DeliverSide(Phase phase, bool trigger, Collider& own, Collide
                         else if (phase == Phase::Stay) b->OnTriggerStay(*o);
                         else b->OnTriggerEnd(*o);
                     } else {
-                        if (phase == Phase::Begin) b->OnCollisionBegin(record);
-                        else if (phase == Phase::Stay) b->OnCollisionStay(record);
-                        else b->OnCollisionEnd(record);
+                        if (phase == Phase::Begin) b->OnCollisionBegin(recordOf());
+                        else if (phase == Phase::Stay) b->OnCollisionStay(recordOf());
+                        else b->OnCollisionEnd(recordOf());
                     }
                 };
                 if (rt) rt->Guard(where, b, call);

@@ -138,7 +138,8 @@ private:
     void DiffPairs();
     PairRecord* RecordOf(const Event& e);
     void Deliver(const Event& e);
-    void DeliverSide(Phase phase, bool trigger, Collider& own, Collider& other, const Collision& record);
+    /// Tells own's entity (and its body's) of `other`; `sideA` says which side of the pair own is.
+    void DeliverSide(Phase phase, Collider& own, Collider& other, const PairRecord& pair, bool sideA);
     /// The collision record side a (or b) of a pair receives.
     static Collision RecordFor(const PairRecord& pair, bool sideA);
     void EndPairsOf(Collider& c);
