@@ -1,6 +1,6 @@
 #include "engine/services/HttpClient.h"
 
-#include <curl/curl.h>
+#include "engine/services/CurlLibrary.h"
 
 #include <algorithm>
 #include <cctype>
@@ -136,8 +136,8 @@ struct HttpRequest::Transfer {
     char errorText[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        if (headerList) curl_slist_free_all(headerList);
+        if (easy) detail::Curl().easy_cleanup(easy);
+        if (headerList) detail::Curl().slist_free_all(headerList);
     }
 
     static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user) {
@@ -166,10 +166,10 @@ struct HttpRequest::Transfer {
 
 struct HttpClient::Multi {
     CURLM* handle = nullptr;
-    Multi() : handle(curl_multi_init()) {
+    Multi() : handle(detail::Curl().multi_init()) {
         if (!handle) throw EngineError("HttpClient: curl_multi_init failed");
     }
-    ~Multi() { curl_multi_cleanup(handle); }
+    ~Multi() { detail::Curl().multi_cleanup(handle); }
 };
 
 // ---- HttpSubscription ----
@@ -280,7 +280,7 @@ void HttpRequest::Deliver(Outcome outcome) {
 HttpClient::HttpClient(HttpClientDef def) : def_(std::move(def)) {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw EngineError("HttpClient: curl_global_init failed");
+        if (detail::Curl().global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw EngineError("HttpClient: curl_global_init failed");
     });
     if (def_.connectTimeoutMs <= 0 || def_.totalTimeoutMs <= 0)
         throw EngineError("HttpClient: connect and total time-outs must be positive");
@@ -291,7 +291,7 @@ HttpClient::HttpClient(HttpClientDef def) : def_(std::move(def)) {
 
 HttpClient::~HttpClient() {
     for (auto& request : active_) {
-        if (request->transfer_) curl_multi_remove_handle(multi_->handle, request->transfer_->easy);
+        if (request->transfer_) detail::Curl().multi_remove_handle(multi_->handle, request->transfer_->easy);
         request->transfer_.reset();
         request->client_ = nullptr;
         request->state_ = HttpRequestState::Cancelled;
@@ -318,7 +318,7 @@ std::shared_ptr<HttpRequest> HttpClient::Post(std::string url, std::string body,
     }
 
     auto t = std::make_unique<HttpRequest::Transfer>();
-    t->easy = curl_easy_init();
+    t->easy = detail::Curl().easy_init();
     if (!t->easy) throw EngineError("HttpClient: curl_easy_init failed");
     t->body = std::move(body);
     t->cap = def_.maxResponseBytes;
@@ -328,41 +328,41 @@ std::shared_ptr<HttpRequest> HttpClient::Post(std::string url, std::string body,
         if (EqualsIgnoreCase(name, "Content-Type")) hasContentType = true;
         // "Name:" would tell curl to drop the header; "Name;" sends it with an empty value.
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        t->headerList = curl_slist_append(t->headerList, line.c_str());
+        t->headerList = detail::Curl().slist_append(t->headerList, line.c_str());
     }
     if (!hasContentType && !def_.defaultContentType.empty())
-        t->headerList = curl_slist_append(t->headerList, ("Content-Type: " + def_.defaultContentType).c_str());
-    t->headerList = curl_slist_append(t->headerList, "Expect:");  // no 100-continue round trip
+        t->headerList = detail::Curl().slist_append(t->headerList, ("Content-Type: " + def_.defaultContentType).c_str());
+    t->headerList = detail::Curl().slist_append(t->headerList, "Expect:");  // no 100-continue round trip
 
     CURL* e = t->easy;
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, def_.maxRedirects > 0 ? 1L : 0L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, def_.maxRedirects);
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body.data());
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, def_.userAgent.c_str());
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, def_.connectTimeoutMs);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, def_.totalTimeoutMs);
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(def_.maxResponseBytes));
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!def_.caBundleFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, def_.caBundleFile.c_str());
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpRequest::Transfer::OnWrite);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    detail::Curl().easy_setopt(e, CURLOPT_URL, url.c_str());
+    detail::Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    detail::Curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    detail::Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, def_.maxRedirects > 0 ? 1L : 0L);
+    detail::Curl().easy_setopt(e, CURLOPT_MAXREDIRS, def_.maxRedirects);
+    detail::Curl().easy_setopt(e, CURLOPT_POST, 1L);
+    detail::Curl().easy_setopt(e, CURLOPT_POSTFIELDS, t->body.data());
+    detail::Curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
+    detail::Curl().easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+    detail::Curl().easy_setopt(e, CURLOPT_USERAGENT, def_.userAgent.c_str());
+    detail::Curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, def_.connectTimeoutMs);
+    detail::Curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, def_.totalTimeoutMs);
+    detail::Curl().easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(def_.maxResponseBytes));
+    detail::Curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    detail::Curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!def_.caBundleFile.empty()) detail::Curl().easy_setopt(e, CURLOPT_CAINFO, def_.caBundleFile.c_str());
+    detail::Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    detail::Curl().easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
+    detail::Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpRequest::Transfer::OnWrite);
+    detail::Curl().easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     if (request->progress_) {
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &HttpRequest::Transfer::OnProgress);
-        curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+        detail::Curl().easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        detail::Curl().easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &HttpRequest::Transfer::OnProgress);
+        detail::Curl().easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
     }
-    curl_easy_setopt(e, CURLOPT_PRIVATE, request.get());
+    detail::Curl().easy_setopt(e, CURLOPT_PRIVATE, request.get());
 
-    if (curl_multi_add_handle(multi_->handle, e) != CURLM_OK) throw EngineError("HttpClient: curl_multi_add_handle failed");
+    if (detail::Curl().multi_add_handle(multi_->handle, e) != CURLM_OK) throw EngineError("HttpClient: curl_multi_add_handle failed");
     request->transfer_ = std::move(t);
     active_.push_back(request);
     return request;
@@ -371,7 +371,7 @@ std::shared_ptr<HttpRequest> HttpClient::Post(std::string url, std::string body,
 void HttpClient::Abort(HttpRequest& request) {
     const bool inMulti = std::any_of(active_.begin(), active_.end(), [&](const auto& r) { return r.get() == &request; });
     if (request.transfer_ && inMulti) {
-        curl_multi_remove_handle(multi_->handle, request.transfer_->easy);
+        detail::Curl().multi_remove_handle(multi_->handle, request.transfer_->easy);
     }
     request.transfer_.reset();
     std::erase_if(active_, [&](const auto& r) { return r.get() == &request; });
@@ -391,13 +391,13 @@ void HttpClient::Pump() {
     refused_.clear();
 
     int running = 0;
-    curl_multi_perform(multi_->handle, &running);
+    detail::Curl().multi_perform(multi_->handle, &running);
 
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi_->handle, &left)) {
+    while (CURLMsg* msg = detail::Curl().multi_info_read(multi_->handle, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
         HttpRequest* raw = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+        detail::Curl().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
         const auto it = std::find_if(active_.begin(), active_.end(), [&](const auto& r) { return r.get() == raw; });
         if (it == active_.end()) continue;
         std::shared_ptr<HttpRequest> request = *it;
@@ -407,7 +407,7 @@ void HttpClient::Pump() {
         HttpRequest::Outcome outcome;
         if (code == CURLE_OK) {
             long status = 0;
-            curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+            detail::Curl().easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
             request->status_ = status;
             if (status >= 400)
                 outcome.error = HttpError(HttpErrorKind::Status, request->url_, "HTTP status " + std::to_string(status),
@@ -418,11 +418,11 @@ void HttpClient::Pump() {
             outcome.error = HttpError(HttpErrorKind::TooLarge, request->url_,
                                       "response over " + std::to_string(def_.maxResponseBytes) + " bytes");
         } else {
-            std::string text = curl_easy_strerror(code);
+            std::string text = detail::Curl().easy_strerror(code);
             if (t.errorText[0] != '\0') text += ": " + std::string(t.errorText);
             outcome.error = HttpError(KindOf(code), request->url_, text);
         }
-        curl_multi_remove_handle(multi_->handle, t.easy);
+        detail::Curl().multi_remove_handle(multi_->handle, t.easy);
         done.emplace_back(std::move(request), std::move(outcome));
     }
 
