@@ -66,8 +66,16 @@ private:
 
 struct BulletParts {
     explicit BulletParts(const PhysicsWorld& owner)
-        : dispatcher(&config, owner), filter(owner), world(&dispatcher, &broadphase, &solver, &config) {
+        : config(PoolSizes()), dispatcher(&config, owner), filter(owner), world(&dispatcher, &broadphase, &solver, &config) {
         world.getPairCache()->setOverlapFilterCallback(&filter);
+    }
+    // Bullet's pools are written through when made, so their whole size stays resident (4096 entries
+    // each: about 4 MB). A level needs far fewer; past the pool Bullet falls back to the heap.
+    static btDefaultCollisionConstructionInfo PoolSizes() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 512;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+        return info;
     }
     btDefaultCollisionConfiguration config;
     Dispatcher dispatcher;
