@@ -37,8 +37,12 @@ public:
     void Dispose();
     bool IsDisposed() const { return state_->disposed; }
     bool IsStopped() const { return state_->stage != Stage::Running; }
-    bool HasObservers() const { return !state_->entries.empty(); }
-    std::size_t ObserverCount() const { return state_->entries.size(); }
+    bool HasObservers() const { return ObserverCount() > 0; }
+    /// Observers subscribed and not disposed (one disposed during a push is not counted).
+    std::size_t ObserverCount() const {
+        return static_cast<std::size_t>(
+            std::count_if(state_->entries.begin(), state_->entries.end(), [](const auto& e) { return e->active; }));
+    }
 
 private:
     enum class Stage { Running, Errored, Completed };
@@ -51,9 +55,13 @@ private:
         Stage stage = Stage::Running;
         std::exception_ptr error;
         bool disposed = false;
+        int pushing = 0;          // nesting depth of OnNext walks over `entries`
+        bool needsSweep = false;  // an observer was disposed during a walk; drop it after
     };
 
     static Disposable SubscribeTo(const std::shared_ptr<State>& state, Observer<T> observer);
+    /// Ends one OnNext walk; the outermost drops observers disposed during it.
+    static void EndPush(State& state);
     void ThrowIfDisposed() const {
         if (state_->disposed) throw EngineError("Subject: used after it was disposed");
     }
@@ -72,10 +80,28 @@ template <class T>
 void Subject<T>::OnNext(const T& value) {
     ThrowIfDisposed();
     if (state_->stage != Stage::Running) return;
-    // A copy, so that subscribing or disposing during the walk does not disturb it.
-    const auto snapshot = state_->entries;
-    for (const auto& entry : snapshot)
-        if (entry->active) entry->observer.Next(value);
+    // Index walk without a copy: an observer subscribed during it sits past `count`, and one
+    // disposed during it is only flagged, then dropped when the outermost walk ends.
+    const auto state = state_;  // an observer may destroy the subject itself
+    const std::size_t count = state->entries.size();
+    ++state->pushing;
+    try {
+        for (std::size_t i = 0; i < count && i < state->entries.size(); ++i) {
+            const auto entry = state->entries[i];  // the vector may grow while it is told
+            if (entry->active) entry->observer.Next(value);
+        }
+    } catch (...) {
+        EndPush(*state);
+        throw;
+    }
+    EndPush(*state);
+}
+
+template <class T>
+void Subject<T>::EndPush(State& state) {
+    if (--state.pushing > 0 || !state.needsSweep) return;
+    state.needsSweep = false;
+    std::erase_if(state.entries, [](const auto& e) { return !e->active; });
 }
 
 template <class T>
@@ -121,7 +147,12 @@ Disposable Subject<T>::SubscribeTo(const std::shared_ptr<State>& state, Observer
         auto e = weakEntry.lock();
         if (!e) return;
         e->active = false;
-        if (auto s = weakState.lock()) std::erase(s->entries, e);
+        auto s = weakState.lock();
+        if (!s) return;
+        if (s->pushing > 0)
+            s->needsSweep = true;  // indices must hold until the walk ends
+        else
+            std::erase(s->entries, e);
     });
 }
 

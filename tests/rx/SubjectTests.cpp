@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../core/Recorder.h"
+#include "../reflect/AllocationCounter.h"
 #include "engine/core/Scene.h"
 #include "engine/rx/Lifetime.h"
 #include "engine/rx/Subject.h"
@@ -123,6 +124,37 @@ TEST(Subject, PushingFromInsideAnObserverReachesEveryoneInOrder) {
     s.Subscribe(Journaling(j, "b"));
     s.OnNext(1);
     EXPECT_EQ(j, (Journal{"a 1", "a 2", "b 2", "b 1"}));
+}
+
+TEST(Subject, ADisposalDuringANestedPushHoldsForTheOuterPushAndCountsAtOnce) {
+    Subject<int> s;
+    Journal j;
+    Disposable c;
+    s.Subscribe([&](const int& v) {
+        j.push_back("a " + std::to_string(v));
+        if (v == 1) s.OnNext(2);
+        if (v == 2) {
+            c.Dispose();
+            EXPECT_EQ(s.ObserverCount(), 2u);
+        }
+    });
+    s.Subscribe(Journaling(j, "b"));
+    c = s.Subscribe(Journaling(j, "c"));
+    s.OnNext(1);
+    s.OnNext(3);
+    EXPECT_EQ(j, (Journal{"a 1", "a 2", "b 2", "b 1", "a 3", "b 3"}));
+    EXPECT_EQ(s.ObserverCount(), 2u);
+}
+
+TEST(Subject, ASettledPushDoesNotAllocate) {
+    Subject<int> s;
+    int total = 0;
+    for (int i = 0; i < 8; ++i) s.Subscribe([&total](const int& v) { total += v; });
+    s.OnNext(1);
+    const long before = TestAllocations::Count();
+    for (int i = 0; i < 50; ++i) s.OnNext(1);
+    EXPECT_EQ(TestAllocations::Count() - before, 0);
+    EXPECT_EQ(total, 8 * 51);
 }
 
 TEST(Subject, DisposeReleasesSubscribersSilentlyAndLaterUseIsAClearError) {
