@@ -51,6 +51,9 @@ struct TweenState {
 namespace {
 // Step lengths are floats: 100 steps of 0.02 add up to a hair under 2 s. Absorb that, not more.
 constexpr double kTolerance = 1e-5;
+// Room reserved up front and the most spare records kept: a level runs a handful of tweens at once.
+constexpr std::size_t kReserved = 32;
+constexpr std::size_t kMaxSpare = 64;
 
 void RunCompletion(detail::TweenState& s) {
     if (!s.def.onComplete) return;
@@ -146,7 +149,12 @@ Tween MoveX(Transform& transform, float x, float time, TweenDef def) {
     return TweenModule::Current().MoveX(transform, x, time, std::move(def));
 }
 
-TweenModule::TweenModule() = default;
+TweenModule::TweenModule() {
+    running_.reserve(kReserved);
+    started_.reserve(kReserved);
+    retired_.reserve(kReserved);
+    spare_.reserve(kReserved);
+}
 TweenModule::~TweenModule() = default;
 
 TweenModule& TweenModule::Current() {
@@ -162,7 +170,7 @@ TweenModule& TweenModule::Install(Runtime& runtime) {
 
 Tween TweenModule::RotateTo(Transform& transform, const Vector3& degrees, float time, TweenDef def) {
     time = CheckedTime("RotateTo", time, def);
-    auto s = std::make_shared<detail::TweenState>();
+    auto s = NewState();
     s->kind = detail::TweenState::Kind::Rotation;
     s->target = Handle<Entity>(transform.GetEntity());
     s->fromRotation = transform.Rotation();
@@ -180,7 +188,7 @@ Tween TweenModule::RotateTo(Transform& transform, const Vector3& degrees, float 
 Tween TweenModule::MoveX(Transform& transform, float x, float time, TweenDef def) {
     time = CheckedTime("MoveX", time, def);
     if (!std::isfinite(x)) throw EngineError("MoveX: the target x is not a finite number");
-    auto s = std::make_shared<detail::TweenState>();
+    auto s = NewState();
     s->kind = detail::TweenState::Kind::MoveX;
     s->target = Handle<Entity>(transform.GetEntity());
     s->fromX = transform.Position().x;
@@ -188,6 +196,33 @@ Tween TweenModule::MoveX(Transform& transform, float x, float time, TweenDef def
     s->def = Normalised(std::move(def));
     if (s->def.speedBased) time = std::abs(x - s->fromX) / time;
     return Start(std::move(s), time);
+}
+
+std::shared_ptr<detail::TweenState> TweenModule::NewState() {
+    // Retired records whose last handle went away (reassigned or dropped) become spare.
+    for (std::size_t i = 0; i < retired_.size();) {
+        if (retired_[i].use_count() == 1) {
+            Recycle(std::move(retired_[i]));
+            retired_[i] = std::move(retired_.back());
+            retired_.pop_back();
+        } else {
+            ++i;
+        }
+    }
+    if (spare_.empty()) return std::make_shared<detail::TweenState>();
+    auto s = std::move(spare_.back());
+    spare_.pop_back();
+    return s;
+}
+
+void TweenModule::Recycle(std::shared_ptr<detail::TweenState> state) {
+    if (state.use_count() > 1) {
+        retired_.push_back(std::move(state));  // its handle still reports finished or complete
+        return;
+    }
+    if (spare_.size() >= kMaxSpare) return;
+    *state = detail::TweenState{};  // also drops what a killed tween's on-complete captured
+    spare_.push_back(std::move(state));
 }
 
 Tween TweenModule::Start(std::shared_ptr<detail::TweenState> state, float duration) {
@@ -219,7 +254,16 @@ void TweenModule::Advance(UpdateMode mode, float seconds) {
         if (!s->finished && s->def.update == mode) AdvanceOne(*s, seconds);
     }
     advancing_ = false;
-    std::erase_if(running_, [](const auto& s) { return s->finished; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < running_.size(); ++i) {
+        if (running_[i]->finished)
+            Recycle(std::move(running_[i]));
+        else if (i != kept)
+            running_[kept++] = std::move(running_[i]);
+        else
+            ++kept;
+    }
+    running_.resize(kept);
     for (auto& s : started_) running_.push_back(std::move(s));
     started_.clear();
 }

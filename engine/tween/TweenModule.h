@@ -31,11 +31,17 @@ public:
     void LateFrame() override;
 
 private:
+    /// A clean state record: a recycled one when a finished record is no longer held by any handle.
+    std::shared_ptr<detail::TweenState> NewState();
     Tween Start(std::shared_ptr<detail::TweenState> state, float time);
     void Advance(UpdateMode mode, float seconds);
+    /// Keeps a finished record for reuse: spare at once, or retired while a handle still holds it.
+    void Recycle(std::shared_ptr<detail::TweenState> state);
 
     std::vector<std::shared_ptr<detail::TweenState>> running_;
     std::vector<std::shared_ptr<detail::TweenState>> started_;  // started while advancing; join after
+    std::vector<std::shared_ptr<detail::TweenState>> retired_;  // finished, a handle still reads it
+    std::vector<std::shared_ptr<detail::TweenState>> spare_;    // finished, no handle: reusable
     bool advancing_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "../core/Recorder.h"
+#include "../reflect/AllocationCounter.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -254,6 +255,46 @@ TEST_F(TweenFixture, AFailingOnCompleteIsReportedAndOtherTweensGoOn) {
     ASSERT_EQ(q.errors.size(), 1u);
     EXPECT_NE(q.errors[0].find("win failed"), std::string::npos);
     EXPECT_NEAR(other.GetTransform().Position().x, 0.06f, 1e-5);
+}
+
+TEST_F(TweenFixture, AHeldHandleKeepsItsOwnResultWhileLaterTweensReuseFinishedRecords) {
+    int completions = 0;
+    TweenDef def = PhysicsSpeed();
+    def.onComplete = [&] { ++completions; };
+    const Tween done = MoveX(t, 0.1f, 10, def);
+    Tween killed = MoveX(t, 5, 1, PhysicsSpeed());
+    Frames(2);
+    killed.Kill();
+    ASSERT_TRUE(done.IsComplete());
+    Tween latest;
+    for (int i = 0; i < 20; ++i) {
+        latest = MoveX(t, 0.1f * static_cast<float>(i % 2), 10, def);
+        Frames(2);
+    }
+    EXPECT_EQ(completions, 21);
+    EXPECT_TRUE(done.IsComplete());
+    EXPECT_FALSE(done.IsActive());
+    EXPECT_FALSE(killed.IsComplete());
+    EXPECT_FALSE(killed.IsActive());
+    EXPECT_TRUE(latest.IsComplete());
+    EXPECT_EQ(tweens.ActiveCount(), 0u);
+}
+
+TEST_F(TweenFixture, RestartingATweenIntoTheSameHandleSettlesWithoutAllocating) {
+    int completions = 0;
+    TweenDef def;
+    def.onComplete = [&completions] { ++completions; };
+    Tween press;
+    long allocated = 0;
+    for (int i = 0; i < 12; ++i) {
+        const long before = TestAllocations::Count();
+        press = RotateTo(t, {i % 2 == 0 ? 30.0f : 0.0f, 0, 0}, 0.05f, def);
+        if (i >= 3) allocated += TestAllocations::Count() - before;
+        Frames(4);
+    }
+    EXPECT_EQ(allocated, 0);
+    EXPECT_EQ(completions, 12);
+    EXPECT_NEAR(AngleAboutX(), 0.0f, 1e-3);
 }
 
 TEST_F(TweenFixture, BadArgumentsAreClearErrors) {
