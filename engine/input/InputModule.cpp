@@ -7,7 +7,19 @@
 
 namespace Engine::Input {
 
-InputModule::InputModule() = default;
+namespace {
+// Room reserved up front: a level registers a few dozen handlers and a frame sees a few events.
+constexpr std::size_t kReservedHandlers = 64;
+constexpr std::size_t kReservedEvents = 16;
+}  // namespace
+
+InputModule::InputModule() {
+    handlers_.reserve(kReservedHandlers);
+    pending_.reserve(kReservedEvents);
+    applying_.reserve(kReservedEvents);
+    down_.reserve(kReservedEvents);
+    pressesThisFrame_.reserve(kReservedEvents);
+}
 InputModule::~InputModule() = default;
 
 InputModule& InputModule::Current() {
@@ -46,6 +58,11 @@ InputModule::HandlerId InputModule::AddFingerUp(const Object& owner, FingerHandl
 void InputModule::RemoveHandler(HandlerId id) {
     for (auto& h : handlers_)
         if (h->id == id) h->removed = true;
+    Sweep();
+}
+
+void InputModule::Sweep() {
+    if (notifying_ > 0) return;  // the walk's indices must hold; it sweeps when it ends
     std::erase_if(handlers_, [](const auto& h) { return h->removed; });
 }
 
@@ -76,10 +93,11 @@ InputSource& InputModule::AddSource(std::unique_ptr<InputSource> source) {
 void InputModule::DeliverInput() {
     pressesThisFrame_.clear();
     for (auto& source : sources_) source->Collect(Time::FrameCount(), Time::UnscaledTime(), *this);
-    // Handlers may push more (a test, say); those wait for the next frame.
-    std::vector<FingerEvent> events;
-    events.swap(pending_);
-    for (const FingerEvent& e : events) Apply(e);
+    // Handlers may push more (a test, say); those wait for the next frame. Swapping two buffers
+    // keeps the room of both.
+    applying_.swap(pending_);
+    for (const FingerEvent& e : applying_) Apply(e);
+    applying_.clear();
 }
 
 void InputModule::Apply(const FingerEvent& event) {
@@ -105,17 +123,30 @@ void InputModule::Apply(const FingerEvent& event) {
             if (it != down_.end()) it->screenPosition = event.screenPosition;
             return;
         case FingerEvent::Kind::ReleaseAll: {
-            const std::vector<Finger> lifted = down_;
-            for (const Finger& f : lifted) Apply({FingerEvent::Kind::Up, f.id, f.screenPosition});
+            // Each up removes the first finger; handlers cannot add fingers (their downs wait).
+            while (!down_.empty()) {
+                const Finger f = down_.front();
+                Apply({FingerEvent::Kind::Up, f.id, f.screenPosition});
+            }
             return;
         }
     }
 }
 
 void InputModule::Notify(Kind kind, const Finger& finger) {
-    // A copy: handlers may add or remove handlers while being told.
-    const auto snapshot = handlers_;
-    for (const auto& h : snapshot) {
+    // Index walk without a copy: handlers added while being told sit past `count` and wait for the
+    // next change; removed ones are only flagged until the walk ends.
+    const std::size_t count = handlers_.size();
+    ++notifying_;
+    struct EndWalk {
+        InputModule& m;
+        ~EndWalk() {
+            --m.notifying_;
+            m.Sweep();
+        }
+    } endWalk{*this};
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto h = handlers_[i];  // the list may grow while it is told
         if (h->removed || h->kind != kind) continue;
         Object* owner = h->owner.Get();
         if (h->owned && !owner) {
@@ -130,7 +161,6 @@ void InputModule::Notify(Kind kind, const Finger& finger) {
         // The interface took the finger: what lies under it hears nothing of it.
         if (kind == Kind::Down && IsClaimed(finger.id)) break;
     }
-    std::erase_if(handlers_, [](const auto& h) { return h->removed; });
 }
 
 InputModule::HandlerId AddFingerDown(InputModule::FingerHandler handler) {

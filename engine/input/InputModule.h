@@ -84,9 +84,14 @@ private:
     void Apply(const FingerEvent& event);
     bool IsClaimed(int id) const;
 
+    /// Drops removed handlers, unless a delivery is walking the list.
+    void Sweep();
+
     std::vector<std::shared_ptr<Handler>> handlers_;
     std::vector<std::unique_ptr<InputSource>> sources_;
     std::vector<FingerEvent> pending_;
+    std::vector<FingerEvent> applying_;  // this frame's events; swapped with pending_ to keep both buffers
+    int notifying_ = 0;                  // nesting depth of walks over handlers_
     std::vector<Finger> down_;
     std::vector<Vector2> pressesThisFrame_;
     VirtualJoystick joystick_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../core/Recorder.h"
+#include "../reflect/AllocationCounter.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -107,6 +108,46 @@ TEST_F(InputFixture, HandlersMayAddAndRemoveHandlersWhileBeingTold) {
     script.PressAtFrame(1, 1).PressAtFrame(1, 2);
     Frames(1);
     EXPECT_EQ(told, (std::vector<std::string>{"first 1", "late 2"}));
+}
+
+TEST_F(InputFixture, SettledPressesAndReleasesDoNotAllocate) {
+    int downs = 0;
+    int ups = 0;
+    for (int i = 0; i < 4; ++i) {
+        AddFingerDown([&downs](const Finger&) { ++downs; });
+        AddFingerUp([&ups](const Finger&) { ++ups; });
+    }
+    const auto press = [&](int finger) {
+        input.PushFingerDown(finger, 1, 2);
+        input.PushFingerMove(finger, 3, 4);
+        input.DeliverInput();
+        input.PushFingerUp(finger, 3, 4);
+        input.DeliverInput();
+    };
+    press(1);
+    const long before = TestAllocations::Count();
+    for (int i = 0; i < 20; ++i) press(i % 3);
+    EXPECT_EQ(TestAllocations::Count() - before, 0);
+    EXPECT_EQ(downs, 4 * 21);
+    EXPECT_EQ(ups, 4 * 21);
+}
+
+TEST_F(InputFixture, AHandlerRemovedDuringAnUpIsNotToldAgainAndLaterOnesStillAre) {
+    std::vector<std::string> told;
+    InputModule::HandlerId later = 0;
+    AddFingerUp([&](const Finger&) {
+        told.push_back("first");
+        RemoveFingerUp(later);
+    });
+    later = AddFingerUp([&](const Finger&) { told.push_back("removed"); });
+    AddFingerUp([&](const Finger&) { told.push_back("last"); });
+    input.PushFingerDown(1, 0, 0);
+    input.PushFingerDown(2, 0, 0);
+    Frames(1);
+    input.PushReleaseAll();
+    Frames(1);
+    EXPECT_EQ(told, (std::vector<std::string>{"first", "last", "first", "last"}));
+    EXPECT_TRUE(input.Fingers().empty());
 }
 
 TEST_F(InputFixture, AHandlerWhoseOwnerIsDestroyedIsDropped) {
