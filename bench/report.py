@@ -23,10 +23,16 @@ def load_runs(path):
         data = json.loads(Path(path).read_text())
     except (OSError, ValueError):
         return {}
-    runs = {}
+    # With repetitions the median of them stands for the benchmark (a first run in a process is often
+    # slow on a shared machine); without, the single run does.
+    runs, medians = {}, {}
     for b in data.get("benchmarks", []):
+        name = re.sub(r"/(min_time|iterations|repeats):.*$", "", b["run_name"])
         if b.get("run_type", "iteration") == "iteration":
-            runs[re.sub(r"/(min_time|iterations):.*$", "", b["run_name"])] = b
+            runs.setdefault(name, b)
+        elif b.get("aggregate_name") == "median":
+            medians[name] = b
+    runs.update(medians)
     return runs
 
 

@@ -37,9 +37,11 @@ run() {
     echo "note: $target failed (see $out/$target.txt)" >&2
   fi
 }
-run bench_events events.json "$@"
-run bench_frame frame.json "$@"
-run bench_slicer slicer.json "$@"
+# Five repetitions each; the table takes their median (a lone run is at the mercy of the machine's load).
+repeat=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=false)
+run bench_events events.json "${repeat[@]}" "$@"
+run bench_frame frame.json "${repeat[@]}" "$@"
+run bench_slicer slicer.json "${repeat[@]}" "$@"
 run bench_levels levels.json --content "$root/content" "$@"
 
 program="$build/app/slicefall"
