@@ -8,6 +8,17 @@ Texture::Texture(std::string name, int width, int height)
     : Object(std::move(name)), width_(width), height_(height),
       pixels_(static_cast<std::size_t>(width > 0 ? width : 0) * static_cast<std::size_t>(height > 0 ? height : 0) * 4, 255) {}
 
+Texture::Texture(std::string name, int width, int height, PixelSource source)
+    : Object(std::move(name)), width_(width), height_(height), source_(std::move(source)) {}
+
+void Texture::MakePixels() const {
+    // Moved out first so a source that throws is not run again on a half-filled buffer.
+    PixelSource source = std::move(source_);
+    source_ = nullptr;
+    pixels_.assign(static_cast<std::size_t>(width_ > 0 ? width_ : 0) * static_cast<std::size_t>(height_ > 0 ? height_ : 0) * 4, 255);
+    source(pixels_);
+}
+
 Material::Material(std::string name, ShaderKind shader) : Object(std::move(name)), shader_(shader) {}
 
 void Material::SetColor(std::string_view property, const Color& c) { colors_.insert_or_assign(std::string(property), c); }

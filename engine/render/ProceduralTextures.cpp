@@ -57,51 +57,48 @@ float TilingValueNoise(float x, float y, int period, std::uint32_t seed) {
 
 std::shared_ptr<Texture> MakeWoodGrainTexture(const WoodGrainDef& def) {
     RequireSize(def.width, def.height, "wood grain texture");
-    auto tex = std::make_shared<Texture>("WoodGrain", def.width, def.height);
-    auto& px = tex->MutablePixels();
-    for (int y = 0; y < def.height; ++y) {
-        for (int x = 0; x < def.width; ++x) {
-            const float u = static_cast<float>(x) / static_cast<float>(def.width);
-            const float v = static_cast<float>(y) / static_cast<float>(def.height);
-            // Rings run along the texture's length (v); noise bends them so they read as grain.
-            const float wobble = TilingValueNoise(u * 4, v * 2, 4, def.seed) - 0.5f;
-            const float fine = TilingValueNoise(u * 32, v * 4, 32, def.seed + 7) - 0.5f;
-            const float ring = u * def.rings + wobble * def.turbulence * 2 + fine * 0.15f;
-            const float band = 0.5f + 0.5f * std::sin(ring * 6.2831853f);
-            Put(px, def.width, x, y, Mix(def.light, def.dark, std::pow(band, 3.0f)));
+    return std::make_shared<Texture>("WoodGrain", def.width, def.height, [def](std::vector<std::uint8_t>& px) {
+        for (int y = 0; y < def.height; ++y) {
+            for (int x = 0; x < def.width; ++x) {
+                const float u = static_cast<float>(x) / static_cast<float>(def.width);
+                const float v = static_cast<float>(y) / static_cast<float>(def.height);
+                // Rings run along the texture's length (v); noise bends them so they read as grain.
+                const float wobble = TilingValueNoise(u * 4, v * 2, 4, def.seed) - 0.5f;
+                const float fine = TilingValueNoise(u * 32, v * 4, 32, def.seed + 7) - 0.5f;
+                const float ring = u * def.rings + wobble * def.turbulence * 2 + fine * 0.15f;
+                const float band = 0.5f + 0.5f * std::sin(ring * 6.2831853f);
+                Put(px, def.width, x, y, Mix(def.light, def.dark, std::pow(band, 3.0f)));
+            }
         }
-    }
-    return tex;
+    });
 }
 
 std::shared_ptr<Texture> MakeCheckerTexture(const CheckerDef& def) {
     RequireSize(def.width, def.height, "checker texture");
-    const int cells = std::max(1, def.cells);
-    auto tex = std::make_shared<Texture>("Checker", def.width, def.height);
-    auto& px = tex->MutablePixels();
-    for (int y = 0; y < def.height; ++y)
-        for (int x = 0; x < def.width; ++x) {
-            const int cx = x * cells / def.width, cy = y * cells / def.height;
-            Put(px, def.width, x, y, (cx + cy) % 2 == 0 ? def.a : def.b);
-        }
-    return tex;
+    return std::make_shared<Texture>("Checker", def.width, def.height, [def](std::vector<std::uint8_t>& px) {
+        const int cells = std::max(1, def.cells);
+        for (int y = 0; y < def.height; ++y)
+            for (int x = 0; x < def.width; ++x) {
+                const int cx = x * cells / def.width, cy = y * cells / def.height;
+                Put(px, def.width, x, y, (cx + cy) % 2 == 0 ? def.a : def.b);
+            }
+    });
 }
 
 std::shared_ptr<Texture> MakeNoiseTexture(const NoiseDef& def) {
     RequireSize(def.width, def.height, "noise texture");
-    const int freq = std::max(1, def.frequency);
-    auto tex = std::make_shared<Texture>("Noise", def.width, def.height);
-    auto& px = tex->MutablePixels();
-    for (int y = 0; y < def.height; ++y)
-        for (int x = 0; x < def.width; ++x) {
-            const float u = static_cast<float>(x) / static_cast<float>(def.width) * static_cast<float>(freq);
-            const float v = static_cast<float>(y) / static_cast<float>(def.height) * static_cast<float>(freq);
-            // Two octaves: coarse shape plus a finer layer.
-            const float n = 0.7f * TilingValueNoise(u, v, freq, def.seed) +
-                            0.3f * TilingValueNoise(u * 2, v * 2, freq * 2, def.seed + 1);
-            Put(px, def.width, x, y, Mix(def.low, def.high, n));
-        }
-    return tex;
+    return std::make_shared<Texture>("Noise", def.width, def.height, [def](std::vector<std::uint8_t>& px) {
+        const int freq = std::max(1, def.frequency);
+        for (int y = 0; y < def.height; ++y)
+            for (int x = 0; x < def.width; ++x) {
+                const float u = static_cast<float>(x) / static_cast<float>(def.width) * static_cast<float>(freq);
+                const float v = static_cast<float>(y) / static_cast<float>(def.height) * static_cast<float>(freq);
+                // Two octaves: coarse shape plus a finer layer.
+                const float n = 0.7f * TilingValueNoise(u, v, freq, def.seed) +
+                                0.3f * TilingValueNoise(u * 2, v * 2, freq * 2, def.seed + 1);
+                Put(px, def.width, x, y, Mix(def.low, def.high, n));
+            }
+    });
 }
 
 }  // namespace Engine

@@ -1,6 +1,7 @@
 #pragma once
 // Textures generated on the CPU, so the game ships no image files. Each generator is deterministic:
-// the same definition gives the same pixels.
+// the same definition gives the same pixels. Sizes are checked at the call; the pixels themselves are
+// made when first read (by a renderer's upload, say), so headless runs never compute them.
 #include <cstdint>
 #include <memory>
 
@@ -38,8 +39,11 @@ struct NoiseDef {
     std::uint32_t seed = 1;
 };
 
+/// Wood grain; throws std::invalid_argument for a size outside 1..4096.
 std::shared_ptr<Texture> MakeWoodGrainTexture(const WoodGrainDef& def = {});
+/// A checkerboard; throws std::invalid_argument for a size outside 1..4096.
 std::shared_ptr<Texture> MakeCheckerTexture(const CheckerDef& def = {});
+/// Two-octave value noise; throws std::invalid_argument for a size outside 1..4096.
 std::shared_ptr<Texture> MakeNoiseTexture(const NoiseDef& def = {});
 
 /// Smooth value noise in [0, 1], tiling with period `period` lattice cells.

@@ -61,6 +61,43 @@ TEST(ProceduralTextures, NoiseTilesAcrossItsPeriod) {
     for (float y : {0.3f, 1.7f, 3.2f}) EXPECT_FLOAT_EQ(TilingValueNoise(0.25f, y, 4, 1), TilingValueNoise(4.25f, y, 4, 1));
 }
 
+TEST(ProceduralTextures, PixelsAreMadeOnFirstReadOnly) {
+    int runs = 0;
+    Texture t("Counted", 2, 1, [&runs](std::vector<std::uint8_t>& px) {
+        ++runs;
+        px[0] = 7;
+    });
+    EXPECT_TRUE(t.PixelsPending());
+    EXPECT_EQ(runs, 0);
+    const std::uint64_t version = t.Version();
+    ASSERT_EQ(t.Pixels().size(), 8u);
+    EXPECT_EQ(t.Pixels()[0], 7);
+    EXPECT_EQ(t.Pixels()[4], 255);  // untouched pixels start opaque white, as in a plain texture
+    EXPECT_FALSE(t.PixelsPending());
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(t.Version(), version);  // making the first image is not a change to upload again
+
+    // Writing into a pending texture starts from the made image and counts as a change.
+    const auto wood = MakeWoodGrainTexture({.width = 16, .height = 16});
+    const auto reference = MakeWoodGrainTexture({.width = 16, .height = 16});
+    const std::uint64_t before = wood->Version();
+    wood->MutablePixels()[0] = 1;
+    EXPECT_GT(wood->Version(), before);
+    EXPECT_EQ(std::vector<std::uint8_t>(wood->Pixels().begin() + 1, wood->Pixels().end()),
+              std::vector<std::uint8_t>(reference->Pixels().begin() + 1, reference->Pixels().end()));
+}
+
+TEST(ProceduralTextures, AFailingSourceRunsOnce) {
+    int runs = 0;
+    Texture t("Failing", 1, 1, [&runs](std::vector<std::uint8_t>&) {
+        ++runs;
+        throw std::runtime_error("no pixels");
+    });
+    EXPECT_THROW(t.Pixels(), std::runtime_error);
+    EXPECT_EQ(t.Pixels().size(), 4u);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST(ProceduralTextures, RefusesSizesOutOfRange) {
     EXPECT_THROW(MakeCheckerTexture({.width = 0}), std::invalid_argument);
     EXPECT_THROW(MakeNoiseTexture({.height = -4}), std::invalid_argument);
