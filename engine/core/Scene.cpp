@@ -34,8 +34,14 @@ std::vector<Entity*> Scene::RootEntities() const {
     return out;
 }
 
+namespace {
+// Room for roots made in play (pieces let go of their parent) before the list has to grow.
+constexpr std::size_t kSpareRoots = 64;
+}  // namespace
+
 void Scene::GoLive() {
     loaded_ = true;
+    roots_.reserve(roots_.size() + kSpareRoots);
     for (std::size_t i = 0; i < roots_.size(); ++i) roots_[i]->RefreshActivation();
 }
 
@@ -48,6 +54,8 @@ void Scene::TearDown() {
 
 void Scene::AdoptRoot(std::unique_ptr<Entity> entity) {
     entity->transform_.parent_ = nullptr;
+    // Grown ahead of need, by at least the spare room, so pieces let go one by one seldom allocate.
+    if (roots_.size() == roots_.capacity()) roots_.reserve(roots_.size() + std::max(kSpareRoots, roots_.size() / 2));
     roots_.push_back(std::move(entity));
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "Recorder.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Scene.h"
@@ -191,4 +195,18 @@ TEST(SceneManager, ReparentingAcrossScenesMovesTheEntity) {
     EXPECT_THROW(anchor.GetTransform().SetParent(&anchor.GetTransform()), EngineError);
     e.GetTransform().SetParent(&anchor.GetTransform());
     EXPECT_THROW(anchor.GetTransform().SetParent(&child.GetTransform()), EngineError);
+}
+
+TEST(SceneManager, PiecesLetGoBecomeRootsInOrderPastTheSpareRoom) {
+    QuietRuntime q;
+    Scene& s = q.runtime.Scenes().CreateScene("Pieces");
+    Entity& whole = s.CreateEntity("Whole");
+    std::vector<Entity*> pieces;
+    for (int i = 0; i < 150; ++i) pieces.push_back(&whole.CreateChild("Piece" + std::to_string(i)));
+    for (Entity* p : pieces) p->GetTransform().SetParent(nullptr);
+    const std::vector<Entity*> roots = s.RootEntities();
+    ASSERT_EQ(roots.size(), pieces.size() + 1);
+    EXPECT_EQ(roots.front(), &whole);
+    EXPECT_TRUE(std::equal(pieces.begin(), pieces.end(), roots.begin() + 1));
+    for (Entity* p : pieces) EXPECT_EQ(p->GetScene(), &s);
 }
