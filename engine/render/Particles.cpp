@@ -11,6 +11,8 @@ namespace Engine {
 
 void ParticleBurst::Emit(int n) {
     if (n < 0) n = count;
+    if (n <= 0) return;
+    particles_.reserve(particles_.size() + static_cast<std::size_t>(n));  // one growth, not one per doubling
     const Vector3 origin = GetTransform().Position();
     for (int i = 0; i < n; ++i) {
         // A direction on the upper hemisphere-ish: sparks fly up and out, then fall.
@@ -40,7 +42,12 @@ void ParticleBurst::Advance(float dt) {
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
 }
 
-void ParticleBurst::OnActivated() { pendingEmit_ = true; }
+void ParticleBurst::OnActivated() {
+    // Room for a burst while the copy is made (a pool builds its copies before play), so playing
+    // a reused copy does not allocate.
+    if (count > 0) particles_.reserve(static_cast<std::size_t>(count));
+    pendingEmit_ = true;
+}
 
 void ParticleBurst::OnDeactivated() {
     // A reused copy starts clean.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../reflect/AllocationCounter.h"
 #include "RenderFixture.h"
 #include "engine/core/Random.h"
 #include "engine/render/Particles.h"
@@ -70,4 +71,26 @@ TEST_F(RenderFixture, BurstWithoutAutoPlayWaitsForEmit) {
     runtime.RunFrames(90, 1.0f / 60.0f);
     EXPECT_FALSE(burst.IsPlaying());
     EXPECT_TRUE(e.ActiveSelf());  // kept active when told not to deactivate
+}
+
+TEST_F(RenderFixture, APooledBurstPlaysWithoutAllocatingOnceMade) {
+    Entity& e = Make("Sparks");
+    auto& burst = e.AddComponent<ParticleBurst>();
+    burst.count = 18;
+    e.SetActive(false);  // a pool makes its copies, then parks them
+    e.SetActive(true);   // handed out: room for the burst was made while it was built
+    long allocated = 0;
+    for (int round = 0; round < 3; ++round) {
+        const long before = TestAllocations::Count();
+        burst.OnFrame();
+        allocated += TestAllocations::Count() - before;
+        EXPECT_EQ(burst.Particles().size(), 18u);
+        const long advancing = TestAllocations::Count();
+        for (int i = 0; i < 60 && burst.IsPlaying(); ++i) burst.Advance(1.0f / 60.0f);
+        allocated += TestAllocations::Count() - advancing;
+        EXPECT_FALSE(burst.IsPlaying());
+        e.SetActive(false);
+        e.SetActive(true);
+    }
+    EXPECT_EQ(allocated, 0);
 }
