@@ -54,6 +54,8 @@ constexpr double kTolerance = 1e-5;
 // Room reserved up front and the most spare records kept: a level runs a handful of tweens at once.
 constexpr std::size_t kReserved = 32;
 constexpr std::size_t kMaxSpare = 64;
+// Records made with the module, so the first presses of a run do not allocate either.
+constexpr std::size_t kPrewarmed = 8;
 
 void RunCompletion(detail::TweenState& s) {
     if (!s.def.onComplete) return;
@@ -154,6 +156,7 @@ TweenModule::TweenModule() {
     started_.reserve(kReserved);
     retired_.reserve(kReserved);
     spare_.reserve(kReserved);
+    for (std::size_t i = 0; i < kPrewarmed; ++i) spare_.push_back(std::make_shared<detail::TweenState>());
 }
 TweenModule::~TweenModule() = default;
 
