@@ -327,7 +327,7 @@ def game_scene():
     services = {"name": "Services", "id": "services", "components": [
         {"type": "GameAssets.Scripts.HapticController"},
         {"type": "GameAssets.Scripts.PoolingSystem", "defaultPoolAmount": 6, "poolExpand": True,
-         "poolingItems": [{"template": asset("fx/SliceFx"), "amount": 6}]},
+         "poolingItems": [{"template": asset("fx/SliceFx"), "amount": 10}]},
         {"type": "VFXSpawner", "sliceFx": asset("fx/SliceFx")},
         {"type": "Engine.AudioSource", "id": "audio"},
         {"type": "TarnFramework.Game.Sound.PlaySound", "source": ref("audio"),
