@@ -91,13 +91,23 @@ InputSource& InputModule::AddSource(std::unique_ptr<InputSource> source) {
 }
 
 void InputModule::DeliverInput() {
+    // Called again from a handler, it would swap the buffer being walked: this frame's delivery is
+    // already under way, so the call does nothing.
+    if (delivering_) return;
+    delivering_ = true;
+    struct EndDelivery {
+        InputModule& m;
+        ~EndDelivery() {
+            m.delivering_ = false;
+            m.applying_.clear();  // also when a handler threw: its frame's events are not replayed
+        }
+    } endDelivery{*this};
     pressesThisFrame_.clear();
     for (auto& source : sources_) source->Collect(Time::FrameCount(), Time::UnscaledTime(), *this);
     // Handlers may push more (a test, say); those wait for the next frame. Swapping two buffers
     // keeps the room of both.
     applying_.swap(pending_);
     for (const FingerEvent& e : applying_) Apply(e);
-    applying_.clear();
 }
 
 void InputModule::Apply(const FingerEvent& event) {

@@ -92,6 +92,7 @@ private:
     std::vector<FingerEvent> pending_;
     std::vector<FingerEvent> applying_;  // this frame's events; swapped with pending_ to keep both buffers
     int notifying_ = 0;                  // nesting depth of walks over handlers_
+    bool delivering_ = false;            // applying_ is being walked
     std::vector<Finger> down_;
     std::vector<Vector2> pressesThisFrame_;
     VirtualJoystick joystick_;

@@ -150,6 +150,23 @@ TEST_F(InputFixture, AHandlerRemovedDuringAnUpIsNotToldAgainAndLaterOnesStillAre
     EXPECT_TRUE(input.Fingers().empty());
 }
 
+TEST_F(InputFixture, DeliveringAgainFromAHandlerDoesNothingAndPushesWaitForTheNextFrame) {
+    std::vector<std::string> told;
+    AddFingerDown([&](const Finger& f) {
+        told.push_back("down " + std::to_string(f.id));
+        if (f.id == 1) {
+            input.PushFingerDown(3, 0, 0);
+            input.DeliverInput();
+        }
+    });
+    input.PushFingerDown(1, 0, 0);
+    input.PushFingerDown(2, 0, 0);
+    Frames(1);
+    EXPECT_EQ(told, (std::vector<std::string>{"down 1", "down 2"}));
+    Frames(1);
+    EXPECT_EQ(told, (std::vector<std::string>{"down 1", "down 2", "down 3"}));
+}
+
 TEST_F(InputFixture, AHandlerWhoseOwnerIsDestroyedIsDropped) {
     Entity& e = q.runtime.Scenes().CreateScene("T").CreateEntity("Menu");
     int told = 0;
