@@ -69,13 +69,12 @@ std::size_t SlotsFor(std::size_t items) {
     return size;
 }
 
-// An array that is written before it is read, so it is not cleared first (these are as long as the
-// input mesh and would otherwise be cleared on every cut).
+// At least `n` elements of an array that is written before it is read: it only ever grows, so a
+// reused one is not cleared again on every cut (these are as long as the input mesh).
 template <class T>
-using Scratch = std::unique_ptr<T[]>;
-template <class T>
-Scratch<T> MakeScratch(std::size_t n) {
-    return std::make_unique_for_overwrite<T[]>(n);
+T* Room(std::vector<T>& v, std::size_t n) {
+    if (v.size() < n) v.resize(n);
+    return v.data();
 }
 
 // Open addressing from 64-bit keys to values kept densely in insertion order: small slots (a key and
@@ -84,9 +83,12 @@ Scratch<T> MakeScratch(std::size_t n) {
 template <class V>
 class FlatMap {
 public:
-    explicit FlatMap(std::size_t expected) {
+    // Empty, with room for `expected` keys; storage from earlier use is kept.
+    void Reset(std::size_t expected) {
+        values_.clear();
         values_.reserve(expected);
-        Resize(SlotsFor(expected));
+        slots_.assign(SlotsFor(expected), Slot{});
+        mask_ = slots_.size() - 1;
     }
 
     // The value under `key`, made with `fresh` when the key is new; the flag says whether it was.
@@ -144,14 +146,23 @@ std::uint64_t PositionHash(const Vector3& p) {
 // bit-for-bit the same position (after turning -0 into +0).
 class ExactPositions {
 public:
-    ExactPositions(const std::vector<Vector3>& positions, std::size_t expected) : positions_(positions) { Resize(SlotsFor(expected)); }
+    ExactPositions() = default;
+    ExactPositions(const std::vector<Vector3>& positions, std::size_t expected) { Reset(positions, expected); }
+    // Empty, grouping `positions` (held by reference until the next Reset); storage is kept.
+    void Reset(const std::vector<Vector3>& positions, std::size_t expected) {
+        positions_ = &positions;
+        slots_.assign(SlotsFor(expected), kNone);
+        mask_ = slots_.size() - 1;
+        count_ = 0;
+    }
 
     std::uint32_t Add(std::uint32_t i) {
         if (2 * (count_ + 1) > slots_.size()) Resize(slots_.size() * 2);
-        const Vector3 p = positions_[i] + Vector3(0.0f);
+        const std::vector<Vector3>& positions = *positions_;
+        const Vector3 p = positions[i] + Vector3(0.0f);
         std::size_t s = PositionHash(p) & mask_;
         while (slots_[s] != kNone) {
-            if (positions_[slots_[s]] + Vector3(0.0f) == p) return slots_[s];
+            if (positions[slots_[s]] + Vector3(0.0f) == p) return slots_[s];
             s = (s + 1) & mask_;
         }
         slots_[s] = i;
@@ -169,7 +180,7 @@ private:
             if (i != kNone) Add(i);
     }
 
-    const std::vector<Vector3>& positions_;
+    const std::vector<Vector3>* positions_ = nullptr;
     std::vector<std::uint32_t> slots_;
     std::size_t mask_ = 0, count_ = 0;
 };
@@ -179,10 +190,18 @@ private:
 // which keeps the cost proportional to the cut, not to the mesh.
 class CutPoints {
 public:
-    CutPoints(const Plane& plane, float tolerance, std::size_t expected)
-        : plane_(plane), tol_(tolerance), edges_(expected), cells_(SlotsFor(expected)), mask_(cells_.size() - 1) {
+    // Empty, for a cut by `plane` of about `expected` points; storage from earlier cuts is kept.
+    void Reset(const Plane& plane, float tolerance, std::size_t expected) {
+        plane_ = plane;
+        tol_ = tolerance;
+        edges_.Reset(expected);
+        cells_.assign(SlotsFor(expected), Cell{});
+        mask_ = cells_.size() - 1;
+        positions_.clear();
         positions_.reserve(expected);
+        nextInCell_.clear();
         nextInCell_.reserve(expected);
+        occupied_.fill(0);
     }
 
     std::uint32_t OfVertex(const Vector3& p) {
@@ -268,12 +287,12 @@ private:
     }
 
     Plane plane_;
-    float tol_;
+    float tol_ = 0;
     std::vector<Vector3> positions_;
     std::vector<std::uint32_t> nextInCell_;
     FlatMap<std::uint32_t> edges_;
     std::vector<Cell> cells_;
-    std::size_t mask_;
+    std::size_t mask_ = 0;
     std::array<std::uint64_t, 64> occupied_{};  // 4096 bits, by the top bits of the cell hash
 };
 
@@ -316,13 +335,53 @@ constexpr std::array<CornerCase, 27> kCornerCases = MakeCornerCases();
 constexpr std::uint32_t kAllOnPlane = 13;  // the code of three corners on the plane
 static_assert(kCornerCases[kAllOnPlane].category == kInPlane);
 
+// Per input edge that crosses the plane: its cut point, the attributes there and each side's vertex.
+struct Crossing {
+    std::uint32_t cut = kNone;
+    std::uint32_t vertex[2] = {kNone, kNone};
+    Vector3 normal{0};
+    Vector2 uv{0};
+};
+
+// One side's working arrays, kept between cuts.
+struct SideScratch {
+    std::vector<std::uint32_t> fromInput, start;
+    std::vector<std::uint64_t> cutEdges;
+};
+
+// The cap's working arrays, kept between cuts.
+struct CapScratch {
+    std::vector<std::uint32_t> from, to, fill, first, outgoing, end, loopPoints, loopStart, tris, capVertex;
+    std::vector<char> border;
+    std::vector<detail::P2> pts;
+    std::vector<std::vector<std::uint32_t>> loops;
+};
+
+// A cut's working memory, kept per thread from one cut to the next: its arrays are as long as the
+// input mesh or its cut, and fresh ones would be faulted in again on every cut. It holds as much as
+// the largest cut made on the thread needed.
+struct SliceScratch {
+    std::vector<std::uint8_t> cls, used, category;
+    std::vector<std::uint32_t> vertexCut;
+    CutPoints cut;
+    ExactPositions endWeld;
+    FlatMap<Crossing> crossings;
+    SideScratch sides[2];
+    CapScratch cap;
+};
+
 // One side's output under construction.
 struct SideBuilder {
+    explicit SideBuilder(SideScratch& work) : start(work.start), cutEdges(work.cutEdges) {
+        start.clear();
+        cutEdges.clear();
+    }
+
     Mesh mesh;
-    Scratch<std::uint32_t> fromInput;  // input vertex -> output vertex, for the vertices this side uses
-    std::vector<std::uint32_t> start;  // where each input submesh's triangles begin in mesh.indices
-    std::uint32_t* out = nullptr;      // the next index slot; the first pass counted every triangle
-    std::vector<std::uint64_t> cutEdges;  // directed edges between cut points, as the triangles run them
+    std::uint32_t* fromInput = nullptr;  // input vertex -> output vertex, for the vertices this side uses
+    std::vector<std::uint32_t>& start;   // where each input submesh's triangles begin in mesh.indices
+    std::uint32_t* out = nullptr;        // the next index slot; the first pass counted every triangle
+    std::vector<std::uint64_t>& cutEdges;  // directed edges between cut points, as the triangles run them
     bool hasUvs = false;
 
     std::uint32_t Add(const Vector3& p, const Vector3& n, const Vector2& uv) {
@@ -350,7 +409,8 @@ struct SideBuilder {
 
 class Slicer {
 public:
-    Slicer(const Mesh& mesh, const Plane& plane, const SliceDef& def) : in_(mesh), plane_(plane), def_(def) {}
+    Slicer(const Mesh& mesh, const Plane& plane, const SliceDef& def, SliceScratch& work)
+        : in_(mesh), plane_(plane), def_(def), work_(work), sides_{SideBuilder(work.sides[0]), SideBuilder(work.sides[1])} {}
 
     SliceResult Run();
 
@@ -359,14 +419,6 @@ private:
     struct OnCut {
         std::uint32_t vertex, cut;
     };
-    // Per input edge that crosses the plane: its cut point, the attributes there and each side's vertex.
-    struct Crossing {
-        std::uint32_t cut = kNone;
-        std::uint32_t vertex[2] = {kNone, kNone};
-        Vector3 normal{0};
-        Vector2 uv{0};
-    };
-
     int Class(std::uint32_t i) const { return static_cast<int>(cls_[i]) - 1; }
 
     // Where input edge (i, j) crosses the plane; valid until the next call.
@@ -400,18 +452,19 @@ private:
     Plane plane_;
     SliceDef def_;
     std::uint32_t n_ = 0;
-    Scratch<std::uint8_t> cls_;       // per input vertex: 0 negative, 1 on the plane, 2 positive
-    std::vector<std::uint8_t> used_;  // per input vertex: bit 1 the positive side uses it, bit 2 the negative
-    Scratch<std::uint8_t> category_;  // per triangle visit, in submesh order: see kCornerCases
-    Scratch<std::uint32_t> vertexCut_;  // per input vertex on the plane: its cut point
+    SliceScratch& work_;
+    std::uint8_t* cls_ = nullptr;       // per input vertex: 0 negative, 1 on the plane, 2 positive
+    std::uint8_t* used_ = nullptr;      // per input vertex: bit 1 the positive side uses it, bit 2 the negative
+    std::uint8_t* category_ = nullptr;  // per triangle visit, in submesh order: see kCornerCases
+    std::uint32_t* vertexCut_ = nullptr;  // per input vertex on the plane: its cut point
     std::size_t triangles_[2] = {0, 0}, vertices_[2] = {0, 0}, splits_ = 0, touching_[2] = {0, 0}, onPlane_ = 0;
-    std::unique_ptr<CutPoints> cut_;
-    std::unique_ptr<ExactPositions> endWeld_;
-    std::unique_ptr<FlatMap<Crossing>> crossings_;
+    CutPoints* cut_ = &work_.cut;
+    ExactPositions* endWeld_ = &work_.endWeld;
+    FlatMap<Crossing>* crossings_ = &work_.crossings;
     SideBuilder sides_[2];  // positive, negative
 };
 
-Slicer::Crossing& Slicer::CrossingOf(std::uint32_t i, std::uint32_t j) {
+Crossing& Slicer::CrossingOf(std::uint32_t i, std::uint32_t j) {
     auto [x, inserted] = crossings_->Emplace(SortedPair(i, j), Crossing{});
     if (!inserted) return *x;
     // Interpolate from a canonical end (the smaller position) so that every copy of this edge,
@@ -477,13 +530,16 @@ void Slicer::Cap(SideBuilder& side, bool negativeSide) {
     // even at a point with many edges (a fan lying in the plane).
     const std::size_t points = cut_->Positions().size();
     const std::vector<std::uint64_t>& edges = side.cutEdges;
-    std::vector<std::uint32_t> from(points + 1, 0), to(edges.size());
+    CapScratch& ws = work_.cap;
+    std::vector<std::uint32_t>& from = ws.from;
+    std::vector<std::uint32_t>& to = ws.to;
+    std::vector<std::uint32_t>& fill = ws.fill;
+    from.assign(points + 1, 0);
+    to.resize(edges.size());
     for (std::uint64_t e : edges) ++from[(e >> 32) + 1];
     std::partial_sum(from.begin(), from.end(), from.begin());
-    {
-        std::vector<std::uint32_t> fill(from.begin(), from.end() - 1);
-        for (std::uint64_t e : edges) to[fill[e >> 32]++] = static_cast<std::uint32_t>(e);
-    }
+    fill.assign(from.begin(), from.end() - 1);
+    for (std::uint64_t e : edges) to[fill[e >> 32]++] = static_cast<std::uint32_t>(e);
     for (std::uint32_t u = 0; u < points; ++u)
         if (from[u + 1] - from[u] > 1) std::sort(to.begin() + from[u], to.begin() + from[u + 1]);
     // How often u -> w runs among u's edges before `end`.
@@ -493,8 +549,10 @@ void Slicer::Cap(SideBuilder& side, bool negativeSide) {
     };
     // An edge u -> w is border as often as it runs more times than w -> u. The cap runs each border
     // edge reversed: outgoing edges per point, as one array in ranges.
-    std::vector<std::uint32_t> first(points + 1, 0);
-    std::vector<char> border(edges.size(), 0);
+    std::vector<std::uint32_t>& first = ws.first;
+    std::vector<char>& border = ws.border;
+    first.assign(points + 1, 0);
+    border.assign(edges.size(), 0);
     std::size_t borders = 0;
     for (std::uint32_t u = 0; u < points; ++u)
         for (std::uint32_t k = from[u]; k < from[u + 1]; ++k) {
@@ -506,19 +564,21 @@ void Slicer::Cap(SideBuilder& side, bool negativeSide) {
         }
     if (borders == 0) return;
     std::partial_sum(first.begin(), first.end(), first.begin());
-    std::vector<std::uint32_t> outgoing(borders);
-    std::vector<std::uint32_t> end(first.begin() + 1, first.end());  // each point's unused edges are [first, end)
-    {
-        std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
-        for (std::uint32_t u = 0; u < points; ++u)
-            for (std::uint32_t k = from[u]; k < from[u + 1]; ++k)
-                if (border[k]) outgoing[fill[to[k]]++] = u;
-    }
+    std::vector<std::uint32_t>& outgoing = ws.outgoing;
+    std::vector<std::uint32_t>& end = ws.end;  // each point's unused edges are [first, end)
+    outgoing.resize(borders);
+    end.assign(first.begin() + 1, first.end());
+    fill.assign(first.begin(), first.end() - 1);
+    for (std::uint32_t u = 0; u < points; ++u)
+        for (std::uint32_t k = from[u]; k < from[u + 1]; ++k)
+            if (border[k]) outgoing[fill[to[k]]++] = u;
 
     // Chain the reversed border edges into loops; open chains (an open input) are left uncapped.
     // Starting from the smallest point keeps the loop order deterministic.
-    std::vector<std::uint32_t> loopPoints;
-    std::vector<std::uint32_t> loopStart{0};
+    std::vector<std::uint32_t>& loopPoints = ws.loopPoints;
+    std::vector<std::uint32_t>& loopStart = ws.loopStart;
+    loopPoints.clear();
+    loopStart.assign(1, 0);
     for (std::uint32_t start = 0; start < points; ++start) {
         while (end[start] > first[start]) {
             const std::size_t begin = loopPoints.size();
@@ -544,23 +604,27 @@ void Slicer::Cap(SideBuilder& side, bool negativeSide) {
     const Vector3 capNormal = negativeSide ? plane_.normal : -plane_.normal;
     const Vector3 helper = std::abs(capNormal.x) < 0.9f ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
     const Vector3 u = glm::normalize(glm::cross(helper, capNormal));
-    const Vector3 w = glm::cross(capNormal, u);
+    const Vector3 v = glm::cross(capNormal, u);
     const auto& cp = cut_->Positions();
-    std::vector<detail::P2> pts(loopPoints.size());
+    std::vector<detail::P2>& pts = ws.pts;
+    pts.resize(loopPoints.size());
     for (std::size_t k = 0; k < loopPoints.size(); ++k) {
         const glm::dvec3 p(cp[loopPoints[k]]);
-        pts[k] = {glm::dot(p, glm::dvec3(u)), glm::dot(p, glm::dvec3(w))};
+        pts[k] = {glm::dot(p, glm::dvec3(u)), glm::dot(p, glm::dvec3(v))};
     }
-    std::vector<std::vector<std::uint32_t>> loops(loopStart.size() - 1);
+    std::vector<std::vector<std::uint32_t>>& loops = ws.loops;
+    loops.resize(loopStart.size() - 1);
     for (std::size_t l = 0; l + 1 < loopStart.size(); ++l) {
         loops[l].resize(loopStart[l + 1] - loopStart[l]);
         std::iota(loops[l].begin(), loops[l].end(), loopStart[l]);
     }
-    std::vector<std::uint32_t> tris;
+    std::vector<std::uint32_t>& tris = ws.tris;
+    tris.clear();
     detail::TriangulatePolygons(pts, loops, tris);
 
     // One cap vertex per cut point, even where loops touch.
-    std::vector<std::uint32_t> capVertex(points, kNone);
+    std::vector<std::uint32_t>& capVertex = ws.capVertex;
+    capVertex.assign(points, kNone);
     auto& list = side.mesh.indices;
     list.reserve(list.size() + tris.size());
     for (std::uint32_t t : tris) {
@@ -648,12 +712,12 @@ std::uint8_t Slicer::InPlaneSide(const std::uint32_t v[3]) const {
 }
 
 void Slicer::Classify() {
-    cls_ = MakeScratch<std::uint8_t>(n_);
+    cls_ = Room(work_.cls, n_);
     // Locals, so that the byte stores do not make the compiler reload the plane for every vertex.
     const Plane plane = plane_;
     const float eps = def_.planeEpsilon;
     const Vector3* p = in_.positions.data();
-    std::uint8_t* cls = cls_.get();
+    std::uint8_t* cls = cls_;
     for (std::uint32_t i = 0; i < n_; ++i) {
         const float d = plane.SignedDistance(p[i]);
         cls[i] = static_cast<std::uint8_t>(d > eps ? 2 : d < -eps ? 0 : 1);
@@ -668,13 +732,14 @@ void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
         const std::uint32_t end = SubmeshEnd(sm);
         if (end >= sm.indexStart + 3u) visits += (end - sm.indexStart) / 3;
     }
-    category_ = MakeScratch<std::uint8_t>(visits);
-    used_.assign(n_, 0);
+    category_ = Room(work_.category, visits);
+    used_ = Room(work_.used, n_);
+    std::fill_n(used_, n_, std::uint8_t{0});
     // Locals throughout: the byte stores below may alias anything, so members would be reloaded.
     const std::uint32_t* idx = in_.indices.data();
-    const std::uint8_t* cls = cls_.get();
-    std::uint8_t* used = used_.data();
-    std::uint8_t* category = category_.get();
+    const std::uint8_t* cls = cls_;
+    std::uint8_t* used = used_;
+    std::uint8_t* category = category_;
     const std::uint32_t n = n_;
     std::size_t triangles[2] = {0, 0}, touching[2] = {0, 0}, splits = 0;
     for (const SubMesh& sm : subs) {
@@ -715,8 +780,8 @@ void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
 }
 
 void Slicer::LayOut(const std::vector<SubMesh>& subs) {
-    const std::uint8_t* used = used_.data();
-    const std::uint8_t* cls = cls_.get();
+    const std::uint8_t* used = used_;
+    const std::uint8_t* cls = cls_;
     std::size_t vertices[2] = {0, 0}, onPlane = 0;
     for (std::uint32_t i = 0; i < n_; ++i) {
         vertices[0] += used[i] & 1;
@@ -728,13 +793,13 @@ void Slicer::LayOut(const std::vector<SubMesh>& subs) {
     onPlane_ = onPlane;
     // Split triangles cross the plane on two edges, each shared with a neighbour: about one crossing
     // edge, cut point and edge end per split triangle (the tables grow if a mesh has more).
-    cut_ = std::make_unique<CutPoints>(plane_, def_.weldTolerance, onPlane_ + splits_);
-    endWeld_ = std::make_unique<ExactPositions>(in_.positions, splits_);
-    crossings_ = std::make_unique<FlatMap<Crossing>>(splits_);
-    if (onPlane_) vertexCut_ = MakeScratch<std::uint32_t>(n_);
+    cut_->Reset(plane_, def_.weldTolerance, onPlane_ + splits_);
+    endWeld_->Reset(in_.positions, splits_);
+    crossings_->Reset(splits_);
+    if (onPlane_) vertexCut_ = Room(work_.vertexCut, n_);
     for (int side = 0; side < 2; ++side) {
         SideBuilder& sb = sides_[side];
-        sb.fromInput = MakeScratch<std::uint32_t>(n_);
+        sb.fromInput = Room(work_.sides[side].fromInput, n_);
         sb.hasUvs = !in_.uvs.empty();
         sb.start.reserve(subs.size() + 1);
         // Room for the cap too, so that adding it never moves what is already written: each side
@@ -761,13 +826,13 @@ void Slicer::CopyVertices() {
     // The used vertices in input order, straight into place: one cursor per side, in registers.
     const bool hasNormals = in_.normals.size() >= n_, hasUvs = in_.uvs.size() >= n_;
     const bool outUvs = sides_[0].hasUvs;
-    const std::uint8_t* used = used_.data();
-    const std::uint8_t* cls = cls_.get();
+    const std::uint8_t* used = used_;
+    const std::uint8_t* cls = cls_;
     Mesh &pm = sides_[0].mesh, &nm = sides_[1].mesh;
     Vector3 *pp = pm.positions.data(), *pn = pm.normals.data(), *np = nm.positions.data(), *nn = nm.normals.data();
     Vector2 *pu = pm.uvs.data(), *nu = nm.uvs.data();
-    std::uint32_t* fromPos = sides_[0].fromInput.get();
-    std::uint32_t* fromNeg = sides_[1].fromInput.get();
+    std::uint32_t* fromPos = sides_[0].fromInput;
+    std::uint32_t* fromNeg = sides_[1].fromInput;
     std::uint32_t nextPos = 0, nextNeg = 0;
     for (std::uint32_t i = 0; i < n_; ++i) {
         const std::uint8_t u = used[i];
@@ -797,8 +862,8 @@ void Slicer::CopyVertices() {
 
 void Slicer::Emit(const std::vector<SubMesh>& subs) {
     const std::uint32_t* idx = in_.indices.data();
-    const std::uint8_t* category = category_.get();
-    const std::uint32_t* from[2] = {sides_[0].fromInput.get(), sides_[1].fromInput.get()};
+    const std::uint8_t* category = category_;
+    const std::uint32_t* from[2] = {sides_[0].fromInput, sides_[1].fromInput};
     const auto cutOf = [&](std::uint32_t i) { return cls_[i] == 1 ? vertexCut_[i] : kNone; };
     const auto mark = [&] {
         for (SideBuilder& sb : sides_) sb.start.push_back(static_cast<std::uint32_t>(sb.out - sb.mesh.indices.data()));
@@ -870,7 +935,9 @@ SliceResult SliceMesh(const Mesh& mesh, const Plane& plane, const SliceDef& def)
         throw EngineError("slice needs a finite, non-negative planeEpsilon and weldTolerance and a finite capUvScale, got " +
                           std::to_string(def.planeEpsilon) + ", " + std::to_string(def.weldTolerance) + " and " +
                           std::to_string(def.capUvScale));
-    Slicer slicer(mesh, Checked(plane), def);
+    // A cut never calls out, so one cut at a time runs on a thread and its scratch is free here.
+    thread_local SliceScratch scratch;
+    Slicer slicer(mesh, Checked(plane), def, scratch);
     return slicer.Run();
 }
 

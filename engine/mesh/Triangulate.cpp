@@ -103,7 +103,9 @@ void BridgeHole(const std::vector<P2>& pts, std::vector<std::uint32_t>& outer, c
 // point in its slab, which on long cap loops (a ring cut along its tube) grows with the loop.
 class BlockerGrid {
 public:
-    BlockerGrid(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly, const std::vector<std::uint32_t>& blockers) {
+    // Fills the grid for `blockers`, keeping the storage of earlier fills.
+    void Build(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly, const std::vector<std::uint32_t>& blockers) {
+        items_.clear();
         if (blockers.empty()) return;
         lo_ = hi_ = pts[poly[blockers[0]]];
         for (std::uint32_t k : blockers) {
@@ -123,8 +125,8 @@ public:
         for (std::uint32_t k : blockers) ++first_[Cell(pts[poly[k]]) + 1];
         for (std::size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
         items_.resize(blockers.size());
-        std::vector<std::uint32_t> fill(first_.begin(), first_.end() - 1);
-        for (std::uint32_t k : blockers) items_[fill[Cell(pts[poly[k]])]++] = {pts[poly[k]], k};
+        fill_.assign(first_.begin(), first_.end() - 1);
+        for (std::uint32_t k : blockers) items_[fill_[Cell(pts[poly[k]])]++] = {pts[poly[k]], k};
     }
 
     // Calls f(k, point) for every reflex point in the box [lo, hi]; f returns false to stop.
@@ -162,14 +164,25 @@ private:
     };
     P2 lo_{0}, hi_{0}, scale_{0};
     std::size_t nx_ = 1, ny_ = 1;
-    std::vector<std::uint32_t> first_;
+    std::vector<std::uint32_t> first_, fill_;
     std::vector<Item> items_;
+};
+
+// Ear clipping's working arrays, kept per thread between calls (caps are triangulated on every cut).
+struct EarScratch {
+    std::vector<std::uint32_t> prev, next, blockers, notEar;
+    std::vector<char> removed;
+    BlockerGrid grid;
 };
 
 void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly, std::vector<std::uint32_t>& out) {
     const std::size_t n = poly.size();
     if (n < 3) return;
-    std::vector<std::uint32_t> prev(n), next(n);
+    thread_local EarScratch work;
+    std::vector<std::uint32_t>& prev = work.prev;
+    std::vector<std::uint32_t>& next = work.next;
+    prev.resize(n);
+    next.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         prev[i] = static_cast<std::uint32_t>(i == 0 ? n - 1 : i - 1);
         next[i] = static_cast<std::uint32_t>(i + 1 == n ? 0 : i + 1);
@@ -186,19 +199,23 @@ void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly,
     };
     // Only reflex (or flat) vertices can block an ear, and clipping never makes a vertex reflex, so the
     // set taken now stays complete.
-    std::vector<std::uint32_t> blockers;
-    std::vector<char> removed(n, 0);
+    std::vector<std::uint32_t>& blockers = work.blockers;
+    std::vector<char>& removed = work.removed;
+    blockers.clear();
+    removed.assign(n, 0);
     for (std::uint32_t i = 0; i < n; ++i) {
         const P2 &a = pts[poly[prev[i]]], &b = pts[poly[i]], &c = pts[poly[next[i]]];
         const double area = Cross(a, b, c);
         if (area <= 0 || Flat(area, a, b, c)) blockers.push_back(i);
     }
-    const BlockerGrid grid(pts, poly, blockers);
+    BlockerGrid& grid = work.grid;
+    grid.Build(pts, poly, blockers);
     // Why a corner is not an ear, remembered until that stops being true: a corner stays reflex, and
     // stays blocked by the same point, until one of its neighbours is clipped (or, for a blocked
     // corner, until the blocking point is). Re-testing it before then would give the same answer.
     constexpr std::uint32_t kUntested = 0xFFFFFFFFu, kReflex = 0xFFFFFFFEu;
-    std::vector<std::uint32_t> notEar(n, kUntested);
+    std::vector<std::uint32_t>& notEar = work.notEar;
+    notEar.assign(n, kUntested);
     std::size_t remaining = n;
     std::uint32_t cur = 0;
     std::size_t stall = 0;
