@@ -99,7 +99,11 @@ struct AutoplayBot::SceneIndex {
     std::vector<Engine::Handle<Player>> players;
     std::vector<Engine::Handle<FinishCut>> finishes;
     std::vector<Engine::Handle<Engine::BoxCollider>> blades;  // box colliders tagged "Slicer"
-    std::vector<Engine::Handle<LevelContent::MovingObstacle>> obstacles;
+    struct Obstacle {
+        Engine::Handle<LevelContent::MovingObstacle> behaviour;
+        Engine::Handle<Engine::BoxCollider> box;  // its entity's box as of the index; looked up again if gone
+    };
+    std::vector<Obstacle> obstacles;
     std::vector<Engine::Handle<CharacterInputHandler>> walkers;
     Engine::Handle<Engine::Entity> nextButton, retryButton;
 };
@@ -155,11 +159,12 @@ AutoplayBot::SceneIndex& AutoplayBot::Index() {
         if (c.GetEntity().CompareTag("Slicer")) {
             if (auto* b = dynamic_cast<Engine::BoxCollider*>(&c)) index.blades.emplace_back(b);
         }
-        auto* behaviour = dynamic_cast<Engine::Behaviour*>(&c);
+        Engine::Behaviour* behaviour = c.AsBehaviour();
         if (!behaviour) return true;
         if (auto* p = dynamic_cast<Player*>(behaviour)) index.players.emplace_back(p);
         else if (auto* f = dynamic_cast<FinishCut*>(behaviour)) index.finishes.emplace_back(f);
-        else if (auto* o = dynamic_cast<LevelContent::MovingObstacle*>(behaviour)) index.obstacles.emplace_back(o);
+        else if (auto* o = dynamic_cast<LevelContent::MovingObstacle*>(behaviour))
+            index.obstacles.push_back({o, o->GetEntity().GetComponent<Engine::BoxCollider>()});
         else if (auto* w = dynamic_cast<CharacterInputHandler*>(behaviour)) index.walkers.emplace_back(w);
         return true;
     });
@@ -220,7 +225,7 @@ void AutoplayBot::SteerWalkers(const SceneIndex& index) {
     input_.PushFingerMove(kFinger, kTouchX + (inPath ? kSteerPixels : 0.0f), kTouchY);
 }
 
-bool AutoplayBot::PathClear(const Player& player, const SceneIndex& index) const {
+bool AutoplayBot::PathClear(const Player& player, const SceneIndex& index) {
     const Engine::Entity& knife = player.GetEntity();
     const Engine::BoxCollider* blade = nullptr;
     for (const auto& h : index.blades)
@@ -229,7 +234,11 @@ bool AutoplayBot::PathClear(const Player& player, const SceneIndex& index) const
             break;
         }
     if (!blade) return true;
-    if (!FirstActive(index.obstacles)) return true;
+    const bool anyObstacle = std::any_of(index.obstacles.begin(), index.obstacles.end(), [](const auto& o) {
+        const LevelContent::MovingObstacle* b = o.behaviour.Get();
+        return b && b->IsActiveAndEnabled();
+    });
+    if (!anyObstacle) return true;
 
     Span bladeX{}, bladeY{};
     BoxSpans(*blade, blade->WorldCenter(), bladeX, bladeY);
@@ -241,10 +250,16 @@ bool AutoplayBot::PathClear(const Player& player, const SceneIndex& index) const
     const double now = Engine::Time::GameTime();
 
     const float pad = def_.margin;
-    for (const auto& h : index.obstacles) {
-        const LevelContent::MovingObstacle* o = h.Get();
+    // Every obstacle asks the same fall the same times in the same order, so the drops are stepped
+    // once for all of them and kept here.
+    Fall fall(v0, gravity, maxSpeed, dt);
+    std::vector<float>& drops = drops_;
+    drops.clear();
+    for (const auto& entry : index.obstacles) {
+        const LevelContent::MovingObstacle* o = entry.behaviour.Get();
         if (!o || !o->IsActiveAndEnabled()) continue;
-        const auto* box = o->GetEntity().GetComponent<Engine::BoxCollider>();
+        const Engine::BoxCollider* box = entry.box.Get();
+        if (!box) box = o->GetEntity().GetComponent<Engine::BoxCollider>();
         if (!box) continue;
         Span ox{}, oy{};
         BoxSpans(*box, o->GetTransform().Position(), ox, oy);
@@ -254,9 +269,10 @@ bool AutoplayBot::PathClear(const Player& player, const SceneIndex& index) const
         const float toLeave = bladeY.max - (oy.min - pad);     // drop until the blade is past it
         // Times of entering and leaving, found by stepping the fall forward.
         double tIn = -1, tOut = -1;
-        Fall fall(v0, gravity, maxSpeed, dt);
-        for (double t = 0; t < 10.0; t += dt) {
-            const float d = fall.DropAfter(t);
+        std::size_t step = 0;
+        for (double t = 0; t < 10.0; t += dt, ++step) {
+            if (step == drops.size()) drops.push_back(fall.DropAfter(t));
+            const float d = drops[step];
             if (tIn < 0 && d >= toEnter) tIn = t;
             if (d >= toLeave) {
                 tOut = t;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/rx/Disposable.h"
 
@@ -82,13 +83,15 @@ private:
     void SetFinger(bool down);
     /// Brings the index up to date with the loaded scenes.
     SceneIndex& Index();
-    bool PathClear(const Player& player, const SceneIndex& index) const;
+    bool PathClear(const Player& player, const SceneIndex& index);
     void SteerWalkers(const SceneIndex& index);
     void FinishLevel(const SceneIndex& index);
 
     Engine::Input::InputModule& input_;
     BotDef def_;
     std::unique_ptr<SceneIndex> index_;
+    // The knife's drop after each fixed step from now, shared by the obstacles of one look-ahead.
+    std::vector<float> drops_;
     Engine::Rx::Disposable wonSub_, lostSub_, startedSub_;
     Outcome outcome_ = Outcome::None;
     bool holding_ = false;
