@@ -1,14 +1,66 @@
 #include "engine/content/ContentRoot.h"
 
+#include <algorithm>
 #include <fstream>
-#include <set>
 #include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/reflect/ReadContext.h"
 
 namespace Engine {
+namespace {
+
+// Builds the document as the plain parser does and notes the first key an object repeats (the parser
+// would keep the last silently; content treats that as a mistake). The keys of the open objects sit on
+// one stack, each object's found by a linear search: content objects hold a handful of keys.
+class DuplicateKeyWatch {
+public:
+    using Json = nlohmann::json;
+
+    explicit DuplicateKeyWatch(Json& out) : dom_(out, true) {}
+
+    /// The first repeated key in document order, or empty.
+    const std::string& Duplicate() const { return duplicate_; }
+
+    bool null() { return dom_.null(); }
+    bool boolean(bool v) { return dom_.boolean(v); }
+    bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+    bool number_float(Json::number_float_t v, const Json::string_t& text) { return dom_.number_float(v, text); }
+    bool string(Json::string_t& v) { return dom_.string(v); }
+    bool binary(Json::binary_t& v) { return dom_.binary(v); }
+    bool start_object(std::size_t n) {
+        objectStarts_.push_back(keys_.size());
+        return dom_.start_object(n);
+    }
+    bool key(Json::string_t& k) {
+        const auto first = keys_.begin() + static_cast<std::ptrdiff_t>(objectStarts_.back());
+        if (duplicate_.empty() && std::find(first, keys_.end(), k) != keys_.end()) duplicate_ = k;
+        keys_.push_back(k);
+        return dom_.key(k);
+    }
+    bool end_object() {
+        keys_.resize(objectStarts_.back());
+        objectStarts_.pop_back();
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t n) { return dom_.start_array(n); }
+    bool end_array() { return dom_.end_array(); }
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
+        return dom_.parse_error(position, token, e);
+    }
+
+private:
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    std::vector<std::string> keys_;
+    std::vector<std::size_t> objectStarts_;
+    std::string duplicate_;
+};
+
+}  // namespace
 
 ContentRoot::ContentRoot(const std::filesystem::path& directory) {
     std::error_code ec;
@@ -65,21 +117,6 @@ void ContentRoot::ReadJson(std::string_view relative, nlohmann::json& out) const
     std::ostringstream text;
     text << in.rdbuf();
     const std::string data = text.str();
-    // The parser keeps the last of two equal keys silently; content treats that as a mistake.
-    std::vector<std::set<std::string>> keys;
-    std::string duplicate;
-    const auto watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-        using Event = nlohmann::json::parse_event_t;
-        if (event == Event::object_start) {
-            keys.emplace_back();
-        } else if (event == Event::object_end) {
-            if (!keys.empty()) keys.pop_back();
-        } else if (event == Event::key && !keys.empty()) {
-            if (!keys.back().insert(parsed.get<std::string>()).second && duplicate.empty())
-                duplicate = parsed.get<std::string>();
-        }
-        return true;
-    };
     // Reports a place in the text as a line and column, counted from 1.
     const auto invalidAt = [&](std::size_t at) {
         at = std::min(at, data.size());
@@ -97,8 +134,14 @@ void ContentRoot::ReadJson(std::string_view relative, nlohmann::json& out) const
     };
     // The parser takes a NUL byte for the end of the text and would ignore whatever follows it.
     if (const std::size_t nul = data.find('\0'); nul != std::string::npos) throw invalidAt(nul);
+    std::string duplicate;
     try {
-        out = nlohmann::json::parse(data, watch);
+        // Built aside, so a file that fails leaves `out` as it was.
+        nlohmann::json parsed;
+        DuplicateKeyWatch watch(parsed);
+        nlohmann::json::sax_parse(data, &watch);
+        duplicate = watch.Duplicate();
+        if (duplicate.empty()) out = std::move(parsed);
     } catch (const nlohmann::json::parse_error& e) {
         throw invalidAt(e.byte > 0 ? e.byte - 1 : 0);
     } catch (const nlohmann::json::out_of_range&) {
