@@ -42,6 +42,10 @@ const Malformed kCases[] = {
      "content/scenes/Main.json: line 1, column 17: invalid JSON"},
     {"duplicate key", {{"scenes/Main.json", R"({"entities": [{"name": "A", "tag": "x", "tag": "y"}]})"}},
      "content/scenes/Main.json: duplicate key \"tag\""},
+    // Keys shared by sibling objects are fine; a repeat in an object is caught after its children closed.
+    {"duplicate key after nested objects",
+     {{"scenes/Main.json", R"({"entities": [{"name": "A"}, {"name": "B", "tag": "t", "children": [{"name": "C", "tag": "c"}], "tag": "u"}]})"}},
+     "content/scenes/Main.json: duplicate key \"tag\""},
     {"scene not an object", {{"scenes/Main.json", "[]"}}, "content/scenes/Main.json: expected an object"},
     {"unknown scene key", {{"scenes/Main.json", R"({"entities": [], "lights": []})"}},
      "content/scenes/Main.json: lights: unknown key (a scene has entities)"},
