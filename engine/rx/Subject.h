@@ -37,7 +37,9 @@ public:
     void Dispose();
     bool IsDisposed() const { return state_->disposed; }
     bool IsStopped() const { return state_->stage != Stage::Running; }
-    bool HasObservers() const { return ObserverCount() > 0; }
+    bool HasObservers() const {
+        return std::any_of(state_->entries.begin(), state_->entries.end(), [](const auto& e) { return e->active; });
+    }
     /// Observers subscribed and not disposed (one disposed during a push is not counted).
     std::size_t ObserverCount() const {
         return static_cast<std::size_t>(
