@@ -741,7 +741,9 @@ void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
     std::uint8_t* used = used_;
     std::uint8_t* category = category_;
     const std::uint32_t n = n_;
-    std::size_t triangles[2] = {0, 0}, touching[2] = {0, 0}, splits = 0;
+    // Plain scalars, not arrays: an array indexed by a variable lives on the stack, and every
+    // triangle would then wait on a store of the one before.
+    std::size_t triPos = 0, triNeg = 0, touchPos = 0, touchNeg = 0, splits = 0;
     for (const SubMesh& sm : subs) {
         const std::uint32_t end = SubmeshEnd(sm);
         for (std::uint32_t k = sm.indexStart; k + 3 <= end; k += 3) {
@@ -757,25 +759,25 @@ void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
                 *category++ = side == kSkip ? kSkip : static_cast<std::uint8_t>(side | kTouches);
                 if (side == kSkip) continue;
                 for (std::uint32_t i : v) used[i] |= side;
-                ++triangles[side - 1];
-                ++touching[side - 1];
+                ++(side == kPositive ? triPos : triNeg);
+                ++(side == kPositive ? touchPos : touchNeg);
                 continue;
             }
             *category++ = e.category;
             used[v[0]] |= e.sides[0];
             used[v[1]] |= e.sides[1];
             used[v[2]] |= e.sides[2];
-            triangles[0] += e.triangles[0];
-            triangles[1] += e.triangles[1];
+            triPos += e.triangles[0];
+            triNeg += e.triangles[1];
             splits += e.category == kSplit;
-            touching[0] += e.category == (kPositive | kTouches);
-            touching[1] += e.category == (kNegative | kTouches);
+            touchPos += e.category == (kPositive | kTouches);
+            touchNeg += e.category == (kNegative | kTouches);
         }
     }
-    for (int side = 0; side < 2; ++side) {
-        triangles_[side] = triangles[side];
-        touching_[side] = touching[side];
-    }
+    triangles_[0] = triPos;
+    triangles_[1] = triNeg;
+    touching_[0] = touchPos;
+    touching_[1] = touchNeg;
     splits_ = splits;
 }
 
