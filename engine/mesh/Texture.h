@@ -1,7 +1,8 @@
 #pragma once
 // Texture: an RGBA8 image kept on the CPU; a renderer uploads it and re-uploads when its version grows.
 // A texture may be given a pixel source instead of pixels: the image is then made on the first read,
-// so a run that never draws (headless) never pays for it.
+// so a run that never draws (headless) never pays for it. Like the rest of a texture, that first read
+// belongs to one thread at a time.
 #include <cstdint>
 #include <functional>
 #include <string>
