@@ -1,5 +1,6 @@
 // Cap triangulation: ear clipping over loops, with holes bridged into their outer loop first.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -169,8 +170,15 @@ private:
 };
 
 // Ear clipping's working arrays, kept per thread between calls (caps are triangulated on every cut).
+// A corner waiting on the point that blocks it, and the next entry for that point.
+struct WaitEntry {
+    std::uint32_t corner, next;
+};
+
 struct EarScratch {
-    std::vector<std::uint32_t> prev, next, blockers, notEar;
+    std::vector<std::uint32_t> prev, next, blockers, notEar, waitHead;
+    std::vector<std::uint64_t> open;
+    std::vector<WaitEntry> waits;
     std::vector<char> removed;
     BlockerGrid grid;
 };
@@ -216,16 +224,41 @@ void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly,
     constexpr std::uint32_t kUntested = 0xFFFFFFFFu, kReflex = 0xFFFFFFFEu;
     std::vector<std::uint32_t>& notEar = work.notEar;
     notEar.assign(n, kUntested);
+    // The corners worth testing (untested, or blocked by a point clipped since), a bit each: the walk
+    // goes from one to the next instead of stepping over every corner known not to be an ear. The
+    // loop keeps its index order (cyclically), so the next set bit is the next such corner in it.
+    std::vector<std::uint64_t>& open = work.open;
+    open.assign((n + 63) / 64, ~0ull);
+    if (n % 64) open.back() = (1ull << (n % 64)) - 1;
+    const auto setOpen = [&](std::uint32_t i) { open[i >> 6] |= 1ull << (i & 63); };
+    const auto firstOpen = [&](std::uint32_t from) {
+        for (std::size_t w = from >> 6, skip = from & 63; w < open.size(); ++w, skip = 0) {
+            const std::uint64_t bits = open[w] & (~0ull << skip);
+            if (bits) return static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        }
+        return static_cast<std::uint32_t>(n);
+    };
+    // The corners each point blocks, as linked entries; an entry whose corner has moved on is stale.
+    constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+    std::vector<std::uint32_t>& waitHead = work.waitHead;
+    std::vector<WaitEntry>& waits = work.waits;
+    waitHead.assign(n, kNoEntry);
+    waits.clear();
     std::size_t remaining = n;
-    std::uint32_t cur = 0;
-    std::size_t stall = 0;
+    std::uint32_t start = 0;  // where the walk stood after the last clip
+    std::uint32_t at = 0;     // where it goes on from
     while (remaining > 3) {
+        std::uint32_t cur = firstOpen(at);
+        if (cur == n) cur = firstOpen(0);
+        // Every open corner lies ahead of `at` in this round (one behind it was tested and closed),
+        // so none open means a whole round without an ear (bad input): close the corner after
+        // the start anyway.
+        const bool force = cur == n;
+        if (force) cur = next[start];
         const std::uint32_t p = prev[cur], nx = next[cur];
-        bool clip = false;
-        const std::uint32_t known = notEar[cur];
-        if (known == kReflex || (known != kUntested && !removed[known])) {
-            // still not an ear
-        } else {
+        bool clip = force;
+        if (!force) {
+            open[cur >> 6] &= ~(1ull << (cur & 63));
             const P2 &a = pts[poly[p]], &b = pts[poly[cur]], &c = pts[poly[nx]];
             const double area = Cross(a, b, c);
             if (Flat(area, a, b, c)) {
@@ -239,6 +272,8 @@ void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly,
                     if (InTriangle(a, b, c, q)) {
                         clip = false;
                         notEar[cur] = k;
+                        waits.push_back({cur, waitHead[k]});
+                        waitHead[k] = static_cast<std::uint32_t>(waits.size() - 1);
                     }
                     return clip;
                 });
@@ -246,23 +281,25 @@ void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly,
                 notEar[cur] = kReflex;
             }
         }
-        if (!clip && stall > remaining) clip = true;  // no ear left (bad input): close it anyway
         if (clip) {
             emit(p, cur, nx);
             remove(cur);
             removed[cur] = 1;
+            open[cur >> 6] &= ~(1ull << (cur & 63));
             notEar[p] = notEar[nx] = kUntested;
+            setOpen(p);
+            setOpen(nx);
+            for (std::uint32_t e = waitHead[cur]; e != kNoEntry; e = waits[e].next)
+                if (const std::uint32_t w = waits[e].corner; !removed[w] && notEar[w] == cur) setOpen(w);
             --remaining;
             // Go on past the next vertex: stepping back to the previous one instead builds a fan
             // around one point whose long triangles reach across the whole loop.
-            cur = next[nx];
-            stall = 0;
+            start = at = next[nx];
         } else {
-            cur = nx;
-            ++stall;
+            at = cur + 1 == n ? 0 : cur + 1;
         }
     }
-    emit(prev[cur], cur, next[cur]);
+    emit(prev[start], start, next[start]);
 }
 
 }  // namespace
