@@ -407,4 +407,56 @@ TEST(SlicerRobustness, SeededPlanesAlwaysGiveClosedPartsThatKeepTheVolume) {
     }
 }
 
+// A loop triangulated alone gives n - 2 triangles over its own points, every point used: for a long
+// concave crescent (the ear walk's worst case) the triangles tile it exactly, and for loops without
+// a proper ear (self-crossing, all points on a line) the walk still ends and closes the loop.
+TEST(Triangulation, EveryLoopGivesItsTrianglesAndUsesEveryPoint) {
+    std::vector<Vector2> crescent;
+    constexpr int kArc = 180;
+    for (int i = 0; i <= kArc; ++i) {  // outer arc counter-clockwise, inner arc back
+        const float a = std::numbers::pi_v<float> * static_cast<float>(i) / kArc;
+        crescent.emplace_back(std::cos(a), std::sin(a));
+    }
+    for (int i = kArc - 1; i >= 1; --i) {
+        const float a = std::numbers::pi_v<float> * static_cast<float>(i) / kArc;
+        crescent.emplace_back(0.8f * std::cos(a), 0.5f * std::sin(a));
+    }
+    const auto area = [](const std::vector<Vector2>& l) {
+        double sum = 0;
+        for (std::size_t i = 0, j = l.size() - 1; i < l.size(); j = i++)
+            sum += (static_cast<double>(l[j].x) - l[i].x) * (static_cast<double>(l[j].y) + l[i].y);
+        return sum / 2;
+    };
+    const struct {
+        std::string name;
+        std::vector<Vector2> loop;
+        bool tiles;  // a simple loop: its triangles face one way and add up to its area
+    } cases[] = {
+        {"crescent", crescent, true},
+        {"u-shape", kUShape, true},
+        {"bow-tie", {{0, 0}, {2, 2}, {2, 0}, {0, 2}}, false},
+        {"star crossing itself", {{0, 0}, {2, 1}, {-1, 1}, {1, 0}, {0.5f, 2}}, false},
+        {"collinear", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {1.5f, 0}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint32_t> tris = TriangulateLoops({c.loop});
+        ASSERT_EQ(tris.size(), 3 * (c.loop.size() - 2));
+        std::vector<bool> used(c.loop.size(), false);
+        for (std::uint32_t i : tris) {
+            ASSERT_LT(i, c.loop.size());
+            used[i] = true;
+        }
+        EXPECT_TRUE(std::all_of(used.begin(), used.end(), [](bool u) { return u; }));
+        if (!c.tiles) continue;
+        double sum = 0;
+        for (std::size_t t = 0; t < tris.size(); t += 3) {
+            const double a = area({c.loop[tris[t]], c.loop[tris[t + 1]], c.loop[tris[t + 2]]});
+            EXPECT_GE(a, -1e-9);
+            sum += a;
+        }
+        EXPECT_NEAR(sum, area(c.loop), 1e-6 * area(c.loop));
+    }
+}
+
 }  // namespace
