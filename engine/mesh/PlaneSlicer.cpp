@@ -239,13 +239,13 @@ private:
         return static_cast<std::int32_t>(std::clamp(whole, -kLimit, kLimit));
     }
     // Most neighbour cells are empty: a bit per hash bucket answers that without a probe.
-    bool Occupied(std::int32_t x, std::int32_t y, std::int32_t z) const {
-        const std::uint64_t bit = CellHash(x, y, z) >> 52;
+    bool Occupied(std::uint64_t hash) const {
+        const std::uint64_t bit = hash >> 52;
         return (occupied_[bit >> 6] >> (bit & 63)) & 1;
     }
-    // The slot of cell (x, y, z): its own, or the empty one where it would go.
-    std::size_t Slot(std::int32_t x, std::int32_t y, std::int32_t z) const {
-        std::size_t s = CellHash(x, y, z) & mask_;
+    // The slot of cell (x, y, z) with the given hash: its own, or the empty one where it would go.
+    std::size_t Slot(std::uint64_t hash, std::int32_t x, std::int32_t y, std::int32_t z) const {
+        std::size_t s = hash & mask_;
         while (cells_[s].head != kNone && (cells_[s].x != x || cells_[s].y != y || cells_[s].z != z)) s = (s + 1) & mask_;
         return s;
     }
@@ -263,16 +263,18 @@ private:
         const std::int32_t sx = step(q.x - f.x, kx), sy = step(q.y - f.y, ky), sz = step(q.z - f.z, kz);
         for (int i = 0; i < 8; ++i) {
             const std::int32_t x = kx + (i & 1 ? sx : 0), y = ky + (i & 2 ? sy : 0), z = kz + (i & 4 ? sz : 0);
-            if (!Occupied(x, y, z)) continue;
-            const Cell& c = cells_[Slot(x, y, z)];
+            const std::uint64_t hash = CellHash(x, y, z);
+            if (!Occupied(hash)) continue;
+            const Cell& c = cells_[Slot(hash, x, y, z)];
             for (std::uint32_t at = c.head; at != kNone; at = nextInCell_[at])
                 if (glm::length(positions_[at] - p) <= tol_) return at;
         }
         const auto id = static_cast<std::uint32_t>(positions_.size());
         positions_.push_back(p);
         if (2 * (positions_.size() + 1) > cells_.size()) Grow();
-        Cell& c = cells_[Slot(kx, ky, kz)];
-        const std::uint64_t bit = CellHash(kx, ky, kz) >> 52;
+        const std::uint64_t hash = CellHash(kx, ky, kz);
+        Cell& c = cells_[Slot(hash, kx, ky, kz)];
+        const std::uint64_t bit = hash >> 52;
         occupied_[bit >> 6] |= 1ull << (bit & 63);
         nextInCell_.push_back(c.head);
         c = {kx, ky, kz, id};
@@ -283,7 +285,7 @@ private:
         old.swap(cells_);
         mask_ = cells_.size() - 1;
         for (const Cell& c : old)
-            if (c.head != kNone) cells_[Slot(c.x, c.y, c.z)] = c;
+            if (c.head != kNone) cells_[Slot(CellHash(c.x, c.y, c.z), c.x, c.y, c.z)] = c;
     }
 
     Plane plane_;
