@@ -29,11 +29,13 @@ test: build
 	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer. Tests that drive the system's GL
-# stack (label "gl") run without leak detection: its drivers leak on unload, in code that is not ours.
+# stack (label "gl") run without leak detection and without the new/free pairing check: Mesa's software
+# driver leaks on unload, and the LLVM it compiles shaders with frees with free() what it made with new
+# (when it drops a compiled shader), all in code that is not ours.
 asan:
 	@$(MAKE) --no-print-directory build PRESET=asan
 	@cd build/asan && ctest -j $(JOBS) --output-on-failure -LE gl
-	@cd build/asan && ASAN_OPTIONS=detect_leaks=0 ctest -j $(JOBS) --output-on-failure -L gl
+	@cd build/asan && ASAN_OPTIONS=detect_leaks=0:alloc_dealloc_mismatch=0 ctest -j $(JOBS) --output-on-failure -L gl
 
 # Builds in release mode and prints the table of figures (also written to bench/results.json).
 bench:
