@@ -7,18 +7,12 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <execinfo.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/AllocationCount.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Runtime.h"
@@ -31,45 +25,6 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Ui.h"
 #include "engine/tween/TweenModule.h"
-
-// Every heap allocation of the program goes through these, so a figure can count the ones a frame makes.
-// With SLICEFALL_BENCH_ALLOC_TRACE set, the call stacks of the first allocations of the measured frames
-// are kept (in fixed storage, so tracing itself does not allocate) and printed after the run.
-namespace {
-std::atomic<long long> gAllocations{0};
-constexpr int kTraceDepth = 24;
-constexpr int kTraceCount = 40;
-bool gTracing = false;
-int gTraced = 0;
-void* gTraces[kTraceCount][kTraceDepth];
-int gTraceDepths[kTraceCount];
-
-void Trace() {
-    // Every 37th allocation, so the sample spreads over the whole frame rather than its first phase.
-    if (!gTracing || gTraced >= kTraceCount || gAllocations % 37 != 0) return;
-    gTracing = false;  // backtrace may allocate on its first use
-    gTraceDepths[gTraced] = backtrace(gTraces[gTraced], kTraceDepth);
-    ++gTraced;
-    gTracing = true;
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    Trace();
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    ++gAllocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -210,21 +165,14 @@ void BM_Frame(benchmark::State& state) {
     SceneRun run;
     run.runtime.RunFrames(kWarmUpFrames, 1.0f / 60.0f);
     const long beginsBefore = run.TriggerBegins();
-    const bool trace = std::getenv("SLICEFALL_BENCH_ALLOC_TRACE") != nullptr;
-    if (trace) {
-        void* warm[1];
-        backtrace(warm, 1);
-    }
-    const long long before = gAllocations.load();
-    gTracing = trace;
+    // With SLICEFALL_BENCH_ALLOC_TRACE set, every 37th allocation of the measured frames (so the
+    // sample spreads over the whole frame rather than its first phase), up to 40, is traced.
+    if (Slicefall::Bench::TraceEveryFromEnvironment(37) > 0) Slicefall::Bench::StartTrace(37, 40);
+    const long long before = Slicefall::Bench::Allocations();
     for (auto _ : state) run.runtime.Step(1.0f / 60.0f);
-    gTracing = false;
-    const long long allocations = gAllocations.load() - before;
-    for (int i = 0; i < gTraced; ++i) {
-        std::fprintf(stderr, "allocation %d in a measured frame:\n", i + 1);
-        backtrace_symbols_fd(gTraces[i], gTraceDepths[i], STDERR_FILENO);
-    }
-    gTraced = 0;
+    Slicefall::Bench::StopTrace();
+    const long long allocations = Slicefall::Bench::Allocations() - before;
+    Slicefall::Bench::PrintTrace();
     const double frames = static_cast<double>(state.iterations());
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
     // Proof the scene was alive while measured: the blade kept entering zones.

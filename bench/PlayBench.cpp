@@ -8,14 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <execinfo.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +17,7 @@
 #include "app/Autoplay.h"
 #include "app/ContentRun.h"
 #include "app/InterfacePresses.h"
+#include "bench/AllocationCount.h"
 #include "engine/audio/Audio.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Preferences.h"
@@ -31,44 +26,6 @@
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/render/Renderer.h"
 #include "game/gameplay/GameManager.h"
-
-// Every heap allocation of the program goes through these, so a figure can count the ones a frame
-// makes. Traces are kept in fixed storage, so tracing itself does not allocate.
-namespace {
-long long gAllocations = 0;
-constexpr int kTraceDepth = 20;
-constexpr int kTraceCount = 400;
-long long gTraceEvery = 5;
-bool gTracing = false;
-int gTraced = 0;
-void* gTraces[kTraceCount][kTraceDepth];
-int gTraceDepths[kTraceCount];
-
-void Trace() {
-    if (!gTracing || gTraced >= kTraceCount || gAllocations % gTraceEvery != 0) return;
-    gTracing = false;  // backtrace may allocate on its first use
-    gTraceDepths[gTraced] = backtrace(gTraces[gTraced], kTraceDepth);
-    ++gTraced;
-    gTracing = true;
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    Trace();
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    ++gAllocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace Slicefall::Bench {
 namespace {
@@ -140,9 +97,7 @@ private:
 };
 
 void PlayLevel(benchmark::State& state, const std::filesystem::path& content, int chapter, int level) {
-    const char* traceEvery = std::getenv("SLICEFALL_BENCH_ALLOC_TRACE");
-    const bool trace = traceEvery != nullptr;
-    if (trace) gTraceEvery = std::max(1L, std::strtol(traceEvery, nullptr, 10) > 0 ? std::strtol(traceEvery, nullptr, 10) : 5L);
+    const long long traceEvery = TraceEveryFromEnvironment(5);
     for (auto _ : state) {
         state.PauseTiming();
         LevelRun run(content, chapter, level);
@@ -150,20 +105,16 @@ void PlayLevel(benchmark::State& state, const std::filesystem::path& content, in
             state.SkipWithError(("the level did not start: " + run.firstError).c_str());
             return;
         }
-        if (trace) {
-            void* warm[1];
-            backtrace(warm, 1);
-        }
         std::vector<long long> perFrame;
         perFrame.reserve(kMaxMeasured);
+        if (traceEvery > 0) StartTrace(traceEvery, 400);
         state.ResumeTiming();
-        gTracing = trace;
         while (static_cast<int>(perFrame.size()) < kMaxMeasured && !run.Ended()) {
-            const long long before = gAllocations;
+            const long long before = Allocations();
             run.Frame();
-            perFrame.push_back(gAllocations - before);
+            perFrame.push_back(Allocations() - before);
         }
-        gTracing = false;
+        StopTrace();
         state.PauseTiming();
         if (!run.firstError.empty()) {
             state.SkipWithError(run.firstError.c_str());
@@ -182,11 +133,7 @@ void PlayLevel(benchmark::State& state, const std::filesystem::path& content, in
             benchmark::Counter(frames / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.ResumeTiming();
     }
-    for (int i = 0; i < gTraced; ++i) {
-        std::fprintf(stderr, "allocation %d in a measured frame:\n", i + 1);
-        backtrace_symbols_fd(gTraces[i], gTraceDepths[i], STDERR_FILENO);
-    }
-    gTraced = 0;
+    PrintTrace();
 }
 
 }  // namespace
