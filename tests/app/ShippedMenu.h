@@ -8,48 +8,23 @@
 #include <utility>
 #include <vector>
 
-#include "app/ContentRun.h"
-#include "app/InterfacePresses.h"
-#include "engine/audio/Audio.h"
-#include "engine/content/ContentLoader.h"
 #include "engine/core/Entity.h"
-#include "engine/core/Preferences.h"
-#include "engine/core/Runtime.h"
-#include "engine/core/SceneManager.h"
-#include "engine/input/InputModule.h"
-#include "engine/reflect/TypeRegistry.h"
-#include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Ui.h"
 #include "engine/services/Haptics.h"
 #include "game/gameplay/GameManager.h"
+#include "support/ShippedContent.h"
 
 inline constexpr float kFrame = 1.0f / 60.0f;
 
-struct ShippedMenu {
+struct ShippedMenu : TestSupport::ShippedContent {
     explicit ShippedMenu(const std::vector<std::pair<std::string, int>>& stored = {})
-        : store(Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>())),
+        : ShippedContent(stored),
           haptics(std::make_shared<Engine::RecordingHaptics>()),
           previousHaptics(Engine::Haptics::Use(haptics)) {
         Engine::Screen::SetSize(540, 960);
         Engine::Screen::SetInsets({});
-        for (const auto& [key, value] : stored) Engine::Preferences::SetInt(key, value);
-        Slicefall::RegisterProgramTypes(registry);
-        content = std::make_unique<Engine::ContentLoader>(registry, SLICEFALL_CONTENT);
-        Slicefall::UseContentResources(*content);
-        runtime.SetErrorHandler([this](std::exception_ptr e, const std::string& where) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const std::exception& ex) {
-                errors.push_back(where + ": " + ex.what());
-            }
-        });
-        input = &Engine::Input::InputModule::Install(runtime);
-        Slicefall::RouteFingerPressesToButtons(*input, runtime.Scenes(), nullptr);
-        runtime.AddModule(std::make_unique<Engine::NullRenderer>());
-        runtime.AddModule(Engine::AudioSystem::Create(true));
-        Slicefall::AddContentModules(runtime);
-        runtime.Scenes().SetBuildList(content->BuildList());
+        AddModules();
         game = &content->Assets().Load<TarnGame::GameManager>("game/GameManager");
         runtime.Start();
         Frames(10);  // the level scene arrives beside Game
@@ -57,7 +32,6 @@ struct ShippedMenu {
     ~ShippedMenu() {
         runtime.Scenes().UnloadAll();
         Engine::Haptics::Use(previousHaptics);
-        Engine::Preferences::UseStore(store);
     }
 
     void Frames(int n) { runtime.RunFrames(n, kFrame); }
@@ -88,13 +62,7 @@ struct ShippedMenu {
     }
     float KnifeHeight() { return Find("Knife")->GetTransform().Position().y; }
 
-    std::shared_ptr<Engine::PreferencesStore> store;
     std::shared_ptr<Engine::RecordingHaptics> haptics;
     std::shared_ptr<Engine::HapticsBackend> previousHaptics;
-    Engine::TypeRegistry registry;
-    std::unique_ptr<Engine::ContentLoader> content;
-    Engine::Runtime runtime;
-    Engine::Input::InputModule* input = nullptr;
     TarnGame::GameManager* game = nullptr;
-    std::vector<std::string> errors;
 };

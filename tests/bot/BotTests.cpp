@@ -8,18 +8,10 @@
 #include <vector>
 
 #include "app/Autoplay.h"
-#include "app/ContentRun.h"
-#include "app/InterfacePresses.h"
-#include "engine/audio/Audio.h"
-#include "engine/content/ContentLoader.h"
 #include "engine/core/Entity.h"
-#include "engine/core/Preferences.h"
-#include "engine/core/Runtime.h"
-#include "engine/input/InputModule.h"
-#include "engine/reflect/TypeRegistry.h"
-#include "engine/render/Renderer.h"
 #include "game/gameplay/PlayerMovement.h"
 #include "game/levelcontent/MovingObstacle.h"
+#include "support/ShippedContent.h"
 
 using GameAssets::Scripts::Bot::LevelResult;
 using GameAssets::Scripts::LevelContent::MovingObstacle;
@@ -27,32 +19,11 @@ using GameAssets::Scripts::LevelContent::MovingObstacle;
 namespace {
 
 // The second chapter's first level (two moving obstacles in the knife's way), the bot at the finger.
-struct ObstacleLevel {
-    ObstacleLevel() : store(Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>())) {
-        Engine::Preferences::SetInt("chapter", 1);
-        Engine::Preferences::SetInt("level", 0);
-        Slicefall::RegisterProgramTypes(registry);
-        content = std::make_unique<Engine::ContentLoader>(registry, SLICEFALL_CONTENT);
-        Slicefall::UseContentResources(*content);
-        runtime.SetErrorHandler([this](std::exception_ptr e, const std::string& where) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const std::exception& ex) {
-                errors.push_back(where + ": " + ex.what());
-            }
-        });
-        input = &Engine::Input::InputModule::Install(runtime);
-        Slicefall::RouteFingerPressesToButtons(*input, runtime.Scenes(), nullptr);
+struct ObstacleLevel : TestSupport::ShippedContent {
+    ObstacleLevel() : ShippedContent({{"chapter", 1}, {"level", 0}}) {
         bot = Slicefall::MakeBot(*content, *input, "bot", [this](const LevelResult& r) { results.push_back(r); });
-        runtime.AddModule(std::make_unique<Engine::NullRenderer>());
-        runtime.AddModule(Engine::AudioSystem::Create(true));
-        Slicefall::AddContentModules(runtime);
-        runtime.Scenes().SetBuildList(content->BuildList());
+        AddModules();
         runtime.Start();
-    }
-    ~ObstacleLevel() {
-        runtime.Scenes().UnloadAll();
-        Engine::Preferences::UseStore(store);
     }
 
     void Frame() {
@@ -86,11 +57,6 @@ struct ObstacleLevel {
         return lifts;
     }
 
-    std::shared_ptr<Engine::PreferencesStore> store;
-    Engine::TypeRegistry registry;
-    std::unique_ptr<Engine::ContentLoader> content;
-    Engine::Runtime runtime;
-    Engine::Input::InputModule* input = nullptr;
     std::unique_ptr<GameAssets::Scripts::Bot::AutoplayBot> bot;
     std::vector<LevelResult> results;
     std::vector<std::string> errors;

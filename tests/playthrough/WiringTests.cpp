@@ -6,22 +6,16 @@
 #include <vector>
 
 #include "app/Autoplay.h"
-#include "app/ContentRun.h"
-#include "app/InterfacePresses.h"
-#include "engine/audio/Audio.h"
-#include "engine/content/ContentLoader.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Preferences.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
-#include "engine/input/InputModule.h"
-#include "engine/reflect/TypeRegistry.h"
-#include "engine/render/Renderer.h"
 #include "engine/services/Analytics.h"
 #include "engine/services/Haptics.h"
 #include "game/gameplay/GameManager.h"
 #include "game/levels/LevelSystem.h"
 #include "game/ui/Currency.h"
+#include "support/ShippedContent.h"
 
 using Engine::AnalyticsEvent;
 using GameAssets::Scripts::Bot::LevelResult;
@@ -29,38 +23,21 @@ using GameAssets::Scripts::Bot::LevelResult;
 namespace {
 
 // The shipped content in a headless runtime, the bot at the finger, fresh progress.
-struct ShippedGame {
+struct ShippedGame : TestSupport::ShippedContent {
     /// `progress`: preference keys and values stored before the content is loaded.
     explicit ShippedGame(const std::string& mode, const std::vector<std::pair<std::string, int>>& progress = {})
-        : store(Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>())),
+        : ShippedContent(progress),
           analytics(std::make_shared<Engine::RecordingAnalytics>()),
           previousAnalytics(Engine::Analytics::Use(analytics)),
           haptics(std::make_shared<Engine::RecordingHaptics>()),
           previousHaptics(Engine::Haptics::Use(haptics)) {
-        for (const auto& [key, value] : progress) Engine::Preferences::SetInt(key, value);
-        Slicefall::RegisterProgramTypes(registry);
-        content = std::make_unique<Engine::ContentLoader>(registry, SLICEFALL_CONTENT);
-        Slicefall::UseContentResources(*content);
-        runtime.SetErrorHandler([this](std::exception_ptr e, const std::string& where) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const std::exception& ex) {
-                errors.push_back(where + ": " + ex.what());
-            }
-        });
-        input = &Engine::Input::InputModule::Install(runtime);
-        Slicefall::RouteFingerPressesToButtons(*input, runtime.Scenes(), nullptr);
         bot = Slicefall::MakeBot(*content, *input, mode, [this](const LevelResult& r) { results.push_back(r); });
-        runtime.AddModule(std::make_unique<Engine::NullRenderer>());
-        runtime.AddModule(Engine::AudioSystem::Create(true));
-        Slicefall::AddContentModules(runtime);
-        runtime.Scenes().SetBuildList(content->BuildList());
+        AddModules();
     }
     ~ShippedGame() {
         runtime.Scenes().UnloadAll();
         Engine::Haptics::Use(previousHaptics);
         Engine::Analytics::Use(previousAnalytics);
-        Engine::Preferences::UseStore(store);
     }
     /// Plays until `levels` results are in (or a generous frame limit passes).
     void PlayLevels(std::size_t levels) {
@@ -76,18 +53,12 @@ struct ShippedGame {
         return e && e->ActiveInHierarchy();
     }
 
-    std::shared_ptr<Engine::PreferencesStore> store;
     std::shared_ptr<Engine::RecordingAnalytics> analytics;
     std::shared_ptr<Engine::AnalyticsSdk> previousAnalytics;
     std::shared_ptr<Engine::RecordingHaptics> haptics;
     std::shared_ptr<Engine::HapticsBackend> previousHaptics;
-    Engine::TypeRegistry registry;
-    std::unique_ptr<Engine::ContentLoader> content;
-    Engine::Runtime runtime;
-    Engine::Input::InputModule* input = nullptr;
     std::unique_ptr<GameAssets::Scripts::Bot::AutoplayBot> bot;
     std::vector<LevelResult> results;
-    std::vector<std::string> errors;
 };
 
 }  // namespace
