@@ -56,6 +56,12 @@ std::vector<Scene*> SceneManager::LoadedScenes() const {
     return out;
 }
 
+int SceneManager::LoadOrderOf(const Scene& scene) const {
+    for (std::size_t i = 0; i < scenes_.size(); ++i)
+        if (scenes_[i].get() == &scene) return static_cast<int>(i);
+    return -1;
+}
+
 Scene* SceneManager::ActiveScene() const { return scenes_.empty() ? nullptr : scenes_.front().get(); }
 
 void SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {

@@ -59,6 +59,8 @@ public:
     Scene* GetSceneByName(std::string_view name) const;
     /// Loaded scenes in load order.
     std::vector<Scene*> LoadedScenes() const;
+    /// Position of `scene` in the load order (as ForEachComponent walks it), or -1 when it is not loaded here.
+    int LoadOrderOf(const Scene& scene) const;
     /// The scene new root entities go to: the first loaded scene.
     Scene* ActiveScene() const;
 

@@ -6,6 +6,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/Screen.h"
 
@@ -68,18 +69,84 @@ void Button::Press() {
         deliver();
 }
 
+namespace {
+
+// Buttons between their activated and deactivated moments, in no order. Active means in a loaded scene
+// (or one being torn down), so a hit test needs only these, not every component. Constant-initialised,
+// so it outlives every button, even one torn down at exit.
+constinit std::vector<Button*> activeButtons;
+
+std::vector<Button*>& ActiveButtons() { return activeButtons; }
+
+void Forget(Button& button) {
+    auto& buttons = ActiveButtons();
+    if (const auto it = std::find(buttons.begin(), buttons.end(), &button); it != buttons.end()) {
+        *it = buttons.back();
+        buttons.pop_back();
+    }
+}
+
+// One step of a depth-first walk: an entity's components come before its children.
+struct Step {
+    int kind;  // 0: a component of the entity reached so far, 1: one of its children (or a root)
+    std::size_t index;
+    auto operator<=>(const Step&) const = default;
+};
+
+std::size_t IndexOf(const std::vector<Entity*>& entities, const Entity& entity) {
+    return static_cast<std::size_t>(std::find(entities.begin(), entities.end(), &entity) - entities.begin());
+}
+
+// The steps from the scene's roots down to `component`, as ForEachComponent reaches it.
+std::vector<Step> WalkPath(const Component& component) {
+    std::vector<Step> path;
+    const auto& components = component.GetEntity().Components();
+    for (std::size_t i = 0; i < components.size(); ++i)
+        if (components[i].get() == &component) path.push_back({0, i});
+    for (const Entity* e = &component.GetEntity(); e;) {
+        const Entity* parent = e->ParentEntity();
+        std::size_t index = 0;
+        if (parent) {
+            while (index < parent->ChildCount() && &parent->Child(index) != e) ++index;
+        } else if (e->GetScene()) {
+            index = IndexOf(e->GetScene()->RootEntities(), *e);
+        }
+        path.push_back({1, index});
+        e = parent;
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+// Whether ForEachComponent reaches `a` after `b` (both in loaded scenes of `scenes`).
+bool WalkedAfter(const SceneManager& scenes, const Button& a, const Button& b) {
+    const int sceneA = scenes.LoadOrderOf(*a.GetEntity().GetScene());
+    const int sceneB = scenes.LoadOrderOf(*b.GetEntity().GetScene());
+    if (sceneA != sceneB) return sceneA > sceneB;
+    return WalkPath(a) > WalkPath(b);
+}
+
+}  // namespace
+
+Button::~Button() { Forget(*this); }
+
+void Button::AfterActivated() { ActiveButtons().push_back(this); }
+
+void Button::AfterDeactivated() { Forget(*this); }
+
 Button* HitTestButtons(const SceneManager& scenes, const Vector2& point) {
     Button* hit = nullptr;
-    scenes.ForEachComponent([&](Component& c) {
-        auto* button = dynamic_cast<Button*>(&c);
-        if (!button || !button->IsActiveAndEnabled() || !button->interactable) return true;
+    for (Button* button : ActiveButtons()) {
+        if (!button->interactable) continue;
+        const Scene* scene = button->GetEntity().GetScene();
+        if (!scene || scenes.LoadOrderOf(*scene) < 0) continue;
         const auto* rt = button->GetEntity().GetComponent<RectTransform>();
-        if (!rt) return true;
+        if (!rt) continue;
         const Rect r = rt->ScreenRect();
-        // Later in scene order is drawn on top, so the last hit wins.
-        if (point.x >= r.x && point.x < r.x + r.width && point.y >= r.y && point.y < r.y + r.height) hit = button;
-        return true;
-    });
+        if (!(point.x >= r.x && point.x < r.x + r.width && point.y >= r.y && point.y < r.y + r.height)) continue;
+        // Later in scene order is drawn on top, so of overlapping buttons the last in the walk wins.
+        if (!hit || WalkedAfter(scenes, *button, *hit)) hit = button;
+    }
     return hit;
 }
 

@@ -127,6 +127,8 @@ public:
 
 class Button : public Component {
 public:
+    ~Button() override;
+
     bool interactable = true;
     /// What a press does: content-wired calls, then listeners added at run time.
     CallbackList<> onClick;
@@ -140,6 +142,11 @@ public:
     void Press();
     /// Names its fields and operations for content (engine/render/RenderTypes.h).
     static void Register(TypeRegistry& registry);
+
+private:
+    // Keep the index of active buttons that hit tests walk instead of every component.
+    void AfterActivated() override;
+    void AfterDeactivated() override;
 };
 
 /// The topmost active, interactable button whose screen rectangle contains `point`; null if none.

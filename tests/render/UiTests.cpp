@@ -5,6 +5,7 @@
 
 #include "RenderFixture.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/SceneManager.h"
 #include "engine/render/Ui.h"
 
 using namespace Engine;
@@ -173,6 +174,51 @@ TEST_F(ButtonFixture, TopmostWinsAndInactiveOrDisabledButtonsAreSkipped) {
     EXPECT_EQ(HitTestButtons(runtime.Scenes(), middle), &under);
     under.SetEnabled(false);
     EXPECT_EQ(HitTestButtons(runtime.Scenes(), middle), nullptr);
+}
+
+// Of overlapping buttons the one a walk of the loaded scenes reaches last is on top: an entity's own
+// components before its children, children and roots in order, later-loaded scenes after earlier ones.
+TEST_F(ButtonFixture, OverlapGoesToTheButtonLastInSceneOrder) {
+    const Vector2 point{540, 1100};
+    const auto fullScreen = [](Entity& e) {
+        e.AddComponent<RectTransform>();
+        return &e.AddComponent<Button>();
+    };
+    Entity& parent = Make("Parent");
+    Button* onParent = fullScreen(parent);
+    Entity& first = Make("First", &parent);
+    Entity& second = Make("Second", &parent);
+    Button* onSecond = fullScreen(second);
+    Button* onFirst = fullScreen(first);  // activated after onSecond, but walked before it
+    EXPECT_EQ(HitTestButtons(runtime.Scenes(), point), onSecond);
+    second.SetActive(false);
+    EXPECT_EQ(HitTestButtons(runtime.Scenes(), point), onFirst);
+    Entity& grandchild = Make("Grandchild", &first);
+    Button* deep = fullScreen(grandchild);
+    EXPECT_EQ(HitTestButtons(runtime.Scenes(), point), deep);
+    first.SetActive(false);
+    EXPECT_EQ(HitTestButtons(runtime.Scenes(), point), onParent);
+
+    // A root made later in the same scene is walked later, and so is a scene loaded after this one.
+    Button* laterRoot = fullScreen(Make("LaterRoot"));
+    EXPECT_EQ(HitTestButtons(runtime.Scenes(), point), laterRoot);
+    Scene& overlay = runtime.Scenes().CreateScene("Overlay");
+    Button* inOverlay = fullScreen(overlay.CreateEntity("Top"));
+    EXPECT_EQ(HitTestButtons(runtime.Scenes(), point), inOverlay);
+    Destroy(inOverlay->GetEntity());
+    runtime.Step(1.0f / 60.0f);
+    EXPECT_EQ(HitTestButtons(runtime.Scenes(), point), laterRoot);
+}
+
+TEST_F(ButtonFixture, ButtonsOfAnotherSceneManagerAreNotHit) {
+    SceneManager other;
+    Scene& elsewhere = other.CreateScene("Elsewhere");
+    Entity& e = elsewhere.CreateEntity("Foreign");
+    e.AddComponent<RectTransform>();
+    Button& foreign = e.AddComponent<Button>();
+    ASSERT_TRUE(foreign.IsActiveAndEnabled());
+    EXPECT_EQ(HitTestButtons(runtime.Scenes(), {5, 5}), nullptr);
+    EXPECT_EQ(HitTestButtons(other, {5, 5}), &foreign);
 }
 
 TEST_F(ButtonFixture, ListenersCanBeRemovedAndNotInteractableIgnoresPress) {
