@@ -44,7 +44,15 @@ void MovingObstacle::OnPhysicsStep() { MoveTo(Engine::Time::GameTime()); }
 void MovingObstacle::MoveTo(double gameTime) {
     GetTransform().SetLocalPosition(LocalPositionAt(gameTime));
     // A body of its own follows at once, so contacts see where it is drawn.
-    if (auto* body = GetEntity().GetComponent<Engine::Rigidbody>()) body->SetPosition(GetTransform().Position());
+    if (auto* body = Body()) body->SetPosition(GetTransform().Position());
+}
+
+Engine::Rigidbody* MovingObstacle::Body() {
+    // Looked up by type on every step this was most of the move's cost; a body is rarely added or removed.
+    if (Engine::Rigidbody* body = body_.Get(); body && &body->GetEntity() == &GetEntity()) return body;
+    Engine::Rigidbody* body = GetEntity().GetComponent<Engine::Rigidbody>();
+    body_ = body;
+    return body;
 }
 
 void MovingObstacle::Register(Engine::TypeRegistry& r) {

@@ -3,8 +3,10 @@
 // anyone (the autoplay bot) can ask where it will be.
 #include "engine/core/Behaviour.h"
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 
 namespace Engine {
+class Rigidbody;
 class TypeRegistry;
 }
 
@@ -37,7 +39,10 @@ public:
 
 private:
     void MoveTo(double gameTime);
+    /// The entity's own body, if any; kept between steps and looked up again once it is gone.
+    Engine::Rigidbody* Body();
 
+    Engine::Handle<Engine::Rigidbody> body_;
     bool placed_ = false;
     double startTime_ = 0;
     Engine::Vector3 origin_{};
