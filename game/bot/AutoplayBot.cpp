@@ -187,7 +187,7 @@ void AutoplayBot::Update() {
         SetFinger(false);  // the level is still loading
         return;
     }
-    auto* movement = player->GetEntity().GetComponent<PlayerMovement>();
+    PlayerMovement* movement = MovementOf(*player);
     if (!game.IsGameStarted()) {
         // The first press starts the game (and, held, the descent); a blocked path lets go next frame.
         SetFinger(true);
@@ -207,6 +207,23 @@ void AutoplayBot::Update() {
     }
     SetFinger(def_.holdAlways || PathClear(*player, index));
     if (holding_ && !def_.holdAlways) SteerWalkers(index);
+}
+
+PlayerMovement* AutoplayBot::MovementOf(const Player& player) {
+    if (PlayerMovement* m = movement_.Get(); m && &m->GetEntity() == &player.GetEntity()) return m;
+    PlayerMovement* m = player.GetEntity().GetComponent<PlayerMovement>();
+    movement_ = m;
+    return m;
+}
+
+Engine::PhysicsWorld& AutoplayBot::World() {
+    // Modules live as long as their runtime, so the world is found (or made) once per runtime.
+    Engine::Runtime& runtime = Engine::Runtime::Current();
+    if (!world_ || worldRuntime_ != &runtime) {
+        world_ = &Engine::PhysicsWorld::Of(runtime);
+        worldRuntime_ = &runtime;
+    }
+    return *world_;
 }
 
 void AutoplayBot::SteerWalkers(const SceneIndex& index) {
@@ -244,7 +261,7 @@ bool AutoplayBot::PathClear(const Player& player, const SceneIndex& index) {
     BoxSpans(*blade, blade->WorldCenter(), bladeX, bladeY);
     const auto* body = knife.GetComponent<Engine::Rigidbody>();
     const float dt = Engine::Time::FixedDeltaTime();
-    const float gravity = std::abs(Engine::PhysicsWorld::Of(Engine::Runtime::Current()).Gravity().y);
+    const float gravity = std::abs(World().Gravity().y);
     const float maxSpeed = player.gameConfigs->MAXVelocity();
     const float v0 = body && !body->IsKinematic() ? std::max(0.0f, -body->Velocity().y) : 0.0f;
     const double now = Engine::Time::GameTime();

@@ -15,8 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Object.h"
 #include "engine/rx/Disposable.h"
 
+namespace Engine {
+class PhysicsWorld;
+class Runtime;
+}
 namespace Engine::Input {
 class InputModule;
 }
@@ -30,6 +35,7 @@ namespace Framework::Game::Currency {
 class Currency;
 }
 class Player;
+class PlayerMovement;
 
 namespace GameAssets::Scripts::Bot {
 
@@ -86,12 +92,19 @@ private:
     bool PathClear(const Player& player, const SceneIndex& index);
     void SteerWalkers(const SceneIndex& index);
     void FinishLevel(const SceneIndex& index);
+    /// The knife's movement behaviour, kept while it stays on the knife's entity.
+    PlayerMovement* MovementOf(const Player& player);
+    /// The running runtime's physics world, looked up once per runtime.
+    Engine::PhysicsWorld& World();
 
     Engine::Input::InputModule& input_;
     BotDef def_;
     std::unique_ptr<SceneIndex> index_;
     // The knife's drop after each fixed step from now, shared by the obstacles of one look-ahead.
     std::vector<float> drops_;
+    Engine::Handle<PlayerMovement> movement_;
+    Engine::Runtime* worldRuntime_ = nullptr;
+    Engine::PhysicsWorld* world_ = nullptr;
     Engine::Rx::Disposable wonSub_, lostSub_, startedSub_;
     Outcome outcome_ = Outcome::None;
     bool holding_ = false;
