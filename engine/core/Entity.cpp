@@ -102,11 +102,30 @@ void MarkTornDown(Entity& e, std::vector<Entity*>& order) {
     order.push_back(&e);
     for (std::size_t i = 0; i < e.ChildCount(); ++i) MarkTornDown(e.Child(i), order);
 }
+
+// Subtree lists of earlier teardowns, kept so destroying an entity does not allocate one each time.
+// A teardown started from a moment of another takes a list of its own; a few lists are kept.
+constexpr std::size_t kSpareTeardownLists = 4;
+thread_local std::vector<std::vector<Entity*>> spareTeardownLists;
+
+std::vector<Entity*> TakeTeardownList() {
+    if (spareTeardownLists.empty()) return {};
+    std::vector<Entity*> list = std::move(spareTeardownLists.back());
+    spareTeardownLists.pop_back();
+    return list;
+}
+
+void ReturnTeardownList(std::vector<Entity*>&& list) {
+    if (spareTeardownLists.size() >= kSpareTeardownLists) return;
+    if (spareTeardownLists.capacity() == 0) spareTeardownLists.reserve(kSpareTeardownLists);
+    list.clear();
+    spareTeardownLists.push_back(std::move(list));
+}
 }  // namespace
 
 void Entity::RunTeardown() {
     if (tornDown_) return;
-    std::vector<Entity*> subtree;
+    std::vector<Entity*> subtree = TakeTeardownList();
     MarkTornDown(*this, subtree);
     for (Entity* e : subtree) e->tornDown_ = true;
     // Deactivated moments for the whole subtree first, parents before children, then destroyed moments.
@@ -121,6 +140,7 @@ void Entity::RunTeardown() {
             Component* c = e->components_[i].get();
             if (c->created_ && !c->destroyed_) c->RunDestroyed();
         }
+    ReturnTeardownList(std::move(subtree));
 }
 
 std::unique_ptr<Entity> Entity::DetachChild(Entity& child) {

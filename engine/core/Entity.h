@@ -57,6 +57,8 @@ public:
     }
     /// Attaches a component made elsewhere (by the content loader, for instance).
     Component& AddComponent(std::unique_ptr<Component> component);
+    /// Makes room for `count` components in all, so attaching them does not grow the list step by step.
+    void ReserveComponents(std::size_t count) { components_.reserve(count); }
 
     template <class T>
     T* GetComponent() const {

@@ -44,6 +44,9 @@ Runtime::Runtime(RuntimeOptions options) : options_(options) {
     time_.fixedDeltaTime = std::max(options_.fixedDeltaTime, 0.0001f);
     Random::InitState(options_.seed);
     Log::SetEnabled(true);  // a new run starts with the log on
+    // Room for the destructions of a busy frame, so the first ones in play do not grow the lists.
+    destroyQueue_.reserve(16);
+    destroyPass_.reserve(16);
 }
 
 Runtime::~Runtime() {
@@ -272,11 +275,14 @@ void Runtime::DestroyImmediate(Object& object) {
 
 void Runtime::ProcessDestroyQueue() {
     // Destroyed moments may ask for more destruction; those take effect in the same pass.
+    // Two lists take turns, each keeping its storage, so a destruction allocates nothing.
     for (int pass = 0; pass < 64 && !destroyQueue_.empty(); ++pass) {
-        std::vector<Handle<Object>> queue;
+        std::vector<Handle<Object>> queue = std::move(destroyPass_);
         queue.swap(destroyQueue_);
         for (const Handle<Object>& h : queue)
             if (Object* o = h.Get()) Guard("destroy", o, [&] { DestroyImmediate(*o); });
+        queue.clear();
+        destroyPass_ = std::move(queue);
     }
 }
 

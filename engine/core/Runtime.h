@@ -148,6 +148,7 @@ private:
     std::vector<Handle<Behaviour>> pendingFirstFrame_;
     std::vector<Handle<Behaviour>> firstFrameScratch_;
     std::vector<Handle<Object>> destroyQueue_;
+    std::vector<Handle<Object>> destroyPass_;  // spare storage for the queue, reused pass after pass
     ErrorHandler errorHandler_;
     std::size_t errorCount_ = 0;
     bool inFrame_ = false;

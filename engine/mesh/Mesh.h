@@ -32,6 +32,8 @@ public:
     std::size_t TriangleCount() const { return indices.size() / 3; }
     /// The submeshes, or a single one spanning every index when none were given.
     std::vector<SubMesh> SubMeshesOrWhole() const;
+    /// How many submeshes SubMeshesOrWhole gives, without making the list.
+    std::size_t SubMeshCount() const { return submeshes.empty() ? 1 : submeshes.size(); }
     Bounds ComputeBounds() const;
     /// Grows whenever the geometry is changed through MarkChanged; renderers and colliders re-read it then.
     std::uint64_t Version() const { return version_; }

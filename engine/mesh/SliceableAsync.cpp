@@ -1,6 +1,11 @@
 #include "engine/mesh/SliceableAsync.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "engine/core/Entity.h"
 #include "engine/core/Errors.h"
@@ -15,6 +20,7 @@
 namespace Engine {
 
 // A cut between being accepted and being applied. The worker sees only its own copies of the meshes.
+// Records are reused from cut to cut, so every list here keeps its storage for the next cut.
 struct SliceableAsync::Pending {
     struct Source {
         Handle<Entity> entity;
@@ -29,10 +35,98 @@ struct SliceableAsync::Pending {
     CutRequest request;
     std::vector<Source> sources;
     std::shared_ptr<Material> capMaterial;
-    std::future<std::vector<SliceResult>> result;
+    // The worker's inputs and outputs, one per source.
+    std::vector<Mesh> meshes;
+    std::vector<Plane> planes;
+    SliceDef slice;
+    std::vector<SliceResult> results;
+    std::exception_ptr failure;
+    // Main-thread scratch of the cut and its application.
+    std::vector<Entity*> meshEntities;
+    std::string partName;
+    CutOutcome outcome;
+
+    /// Runs on the worker thread.
+    void Compute() {
+        try {
+            for (std::size_t i = 0; i < meshes.size(); ++i) results[i] = SliceMesh(meshes[i], planes[i], slice);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Notified under the lock: the owner may free this record as soon as it sees the flag.
+        std::lock_guard lock(doneMutex_);
+        done_ = true;
+        doneSignal_.notify_all();
+    }
+    void WaitUntilComputed() {
+        std::unique_lock lock(doneMutex_);
+        doneSignal_.wait(lock, [this] { return done_; });
+    }
+    /// Forgets the previous cut but keeps the storage of its lists.
+    void Reset() {
+        request = {};
+        capMaterial.reset();
+        failure = nullptr;
+        meshEntities.clear();
+        outcome.parts.clear();
+        results.clear();
+        done_ = false;
+    }
+
+private:
+    std::mutex doneMutex_;
+    std::condition_variable doneSignal_;
+    bool done_ = false;
+};
+
+// One thread that computes queued cuts in the order they were asked for.
+struct SliceJobs::Worker {
+    Worker() {
+        queue_.reserve(16);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~Worker() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();  // after the queued cuts: their owners may still wait for them
+    }
+    void Push(SliceableAsync::Pending& record) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(&record);
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void Run() {
+        for (;;) {
+            SliceableAsync::Pending* record = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                record = queue_.front();
+                queue_.erase(queue_.begin());
+            }
+            record->Compute();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<SliceableAsync::Pending*> queue_;
+    bool stopping_ = false;
+    std::thread thread_;
 };
 
 namespace {
+
+// Enough for the cuts of a few frames; more than that are freed after use.
+constexpr std::size_t kSpareRecords = 4;
 
 void CollectMeshEntities(Entity& e, std::vector<Entity*>& out) {
     if (auto* f = e.GetComponent<MeshFilter>(); f && f->GetMesh()) out.push_back(&e);
@@ -45,13 +139,26 @@ std::shared_ptr<Material> RandomColourMaterial() {
     return m;
 }
 
+// `k` written in decimal after what `out` holds, without a temporary string.
+void AppendIndex(std::string& out, std::size_t k) {
+    char digits[24];
+    int n = 0;
+    do digits[n++] = static_cast<char>('0' + k % 10);
+    while ((k /= 10) != 0);
+    while (n > 0) out.push_back(digits[--n]);
+}
+
 }  // namespace
 
 SliceableAsync::SliceableAsync(SliceableDef def) : def_(std::move(def)) {}
 
 SliceableAsync::~SliceableAsync() {
-    // A cut still computing finishes on its own copies; waiting here keeps no thread behind us.
-    if (pending_ && pending_->result.valid()) pending_->result.wait();
+    // A cut still computing finishes on its own copies; waiting here keeps the worker off freed memory.
+    if (pending_) pending_->WaitUntilComputed();
+}
+
+void SliceableAsync::OnCreated() {
+    if (Runtime::HasCurrent()) SliceJobs::Of(Runtime::Current());
 }
 
 bool SliceableAsync::Cut(CutRequest request) {
@@ -68,14 +175,18 @@ bool SliceableAsync::Cut(CutRequest request) {
     lastId_ = request.sliceId;
     lastTime_ = now;
 
-    auto pending = std::make_unique<Pending>();
-    std::vector<Entity*> meshEntities;
-    CollectMeshEntities(GetEntity(), meshEntities);
-    std::vector<Mesh> meshes;
-    std::vector<Plane> planes;
-    for (Entity* e : meshEntities) {
-        const std::shared_ptr<Mesh>& mesh = e->GetComponent<MeshFilter>()->GetMesh();
-        Pending::Source s;
+    SliceJobs& jobs = SliceJobs::Of(Runtime::Current());
+    std::unique_ptr<Pending> pending = jobs.TakeRecord();
+    CollectMeshEntities(GetEntity(), pending->meshEntities);
+    const std::size_t count = pending->meshEntities.size();
+    pending->sources.resize(count);
+    pending->meshes.resize(count);
+    pending->planes.resize(count);
+    pending->results.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Entity* e = pending->meshEntities[i];
+        const Mesh& mesh = *e->GetComponent<MeshFilter>()->GetMesh();
+        Pending::Source& s = pending->sources[i];
         s.entity = e;
         s.name = e->Name();
         const Transform& t = e->GetTransform();
@@ -84,40 +195,44 @@ bool SliceableAsync::Cut(CutRequest request) {
         s.scale = t.LossyScale();
         s.tag = e->Tag();
         s.layer = e->Layer();
-        const std::size_t submeshes = mesh->SubMeshesOrWhole().size();
+        s.materials.clear();
         if (auto* r = e->GetComponent<MeshRenderer>(); r && !r->materials.empty()) {
-            s.materials = r->materials;
-            s.materials.resize(std::max(submeshes, s.materials.size()), r->materials.back());
-            s.materials.resize(submeshes);
+            // One material per submesh: the last one serves the submeshes beyond the list.
+            const std::size_t submeshes = mesh.SubMeshCount();
+            s.materials.assign(r->materials.begin(), r->materials.begin() + std::min(submeshes, r->materials.size()));
+            s.materials.resize(submeshes, r->materials.back());
         }
-        pending->sources.push_back(std::move(s));
-        meshes.push_back(*mesh);
-        planes.push_back(request.plane.Transformed(t.WorldToLocalMatrix()));
+        pending->meshes[i] = mesh;  // copied into storage kept from earlier cuts
+        pending->planes[i] = request.plane.Transformed(t.WorldToLocalMatrix());
     }
 
     if (def_.randomColor) pending->capMaterial = def_.randomColorMaterial ? def_.randomColorMaterial() : RandomColourMaterial();
     else pending->capMaterial = def_.defaultCapMaterial;
 
-    SliceDef slice;
-    slice.splitDisjoint = def_.splitDisjoint;
-    pending->result = std::async(std::launch::async, [meshes = std::move(meshes), planes = std::move(planes), slice] {
-        std::vector<SliceResult> out;
-        out.reserve(meshes.size());
-        for (std::size_t i = 0; i < meshes.size(); ++i) out.push_back(SliceMesh(meshes[i], planes[i], slice));
-        return out;
-    });
+    pending->slice = SliceDef{};
+    pending->slice.splitDisjoint = def_.splitDisjoint;
     pending->request = std::move(request);
     pending_ = std::move(pending);
-    SliceJobs::Of(Runtime::Current()).Track(this, Time::FrameCount());
+    jobs.Compute(*pending_);
+    jobs.Track(this, Time::FrameCount());
     return true;
 }
 
 void SliceableAsync::Apply() {
     if (!pending_) return;
+    pending_->WaitUntilComputed();
     std::unique_ptr<Pending> job = std::move(pending_);
-    std::vector<SliceResult> results = job->result.get();
+    // The record goes back to the jobs module however this ends.
+    struct Return {
+        std::unique_ptr<Pending>& job;
+        ~Return() {
+            if (Runtime::HasCurrent()) SliceJobs::Of(Runtime::Current()).ReturnRecord(std::move(job));
+        }
+    } giveBack{job};
+    if (job->failure) std::rethrow_exception(job->failure);
+    std::vector<SliceResult>& results = job->results;
 
-    CutOutcome outcome;
+    CutOutcome& outcome = job->outcome;
     const bool divided = std::any_of(results.begin(), results.end(), [](const SliceResult& r) { return r.Divided(); });
     if (divided) {
         // Mass and motion carry over from the body that held the meshes, shared out by volume.
@@ -130,6 +245,7 @@ void SliceableAsync::Apply() {
             for (const SliceSide* side : {&r.positive, &r.negative})
                 for (const Mesh& m : side->parts) total += std::abs(MeshVolume(m));
         Scene* scene = GetEntity().GetScene();
+        std::string& name = job->partName;
         for (std::size_t i = 0; i < results.size(); ++i) {
             const Pending::Source& src = job->sources[i];
             for (int s = 0; s < 2; ++s) {
@@ -137,7 +253,12 @@ void SliceableAsync::Apply() {
                 for (std::size_t k = 0; k < parts.size(); ++k) {
                     auto mesh = std::make_shared<Mesh>(std::move(parts[k]));
                     const double volume = std::abs(MeshVolume(*mesh));
-                    Entity& part = scene->CreateEntity(src.name + (s == 0 ? "_positive" : "_negative") + std::to_string(k));
+                    name = src.name;
+                    name += s == 0 ? "_positive" : "_negative";
+                    AppendIndex(name, k);
+                    Entity& part = scene->CreateEntity(name);
+                    // Filter, renderer, collider, body and, when parts cut again, a sliceable.
+                    part.ReserveComponents(def_.partsSliceable ? 5 : 4);
                     part.SetTag(src.tag);
                     part.SetLayer(src.layer);
                     Transform& t = part.GetTransform();
@@ -145,10 +266,11 @@ void SliceableAsync::Apply() {
                     t.SetLocalScale(src.scale);
                     part.AddComponent<MeshFilter>(mesh);
                     auto& renderer = part.AddComponent<MeshRenderer>();
-                    renderer.materials = src.materials;
+                    renderer.materials.reserve(src.materials.size() + 1);
+                    renderer.materials.assign(src.materials.begin(), src.materials.end());
                     std::shared_ptr<Material> cap = job->capMaterial;
                     if (!cap && !renderer.materials.empty()) cap = renderer.materials.back();
-                    if (cap) renderer.materials.push_back(cap);
+                    if (cap) renderer.materials.push_back(std::move(cap));
                     part.AddComponent<MeshCollider>(MeshColliderDef{mesh, true, false});
                     RigidbodyDef rb;
                     rb.mass = std::max(1e-4f, static_cast<float>(mass * (total > 0 ? volume / total : 1.0)));
@@ -170,9 +292,32 @@ void SliceableAsync::Apply() {
     if (job->request.onComplete) job->request.onComplete(outcome);
 }
 
+SliceJobs::SliceJobs() { jobs_.reserve(8); due_.reserve(8); }
+
+SliceJobs::~SliceJobs() = default;
+
 SliceJobs& SliceJobs::Of(Runtime& runtime) {
     if (auto* j = runtime.FindModule<SliceJobs>()) return *j;
     return runtime.AddModule(std::make_unique<SliceJobs>());
+}
+
+std::unique_ptr<SliceableAsync::Pending> SliceJobs::TakeRecord() {
+    if (spare_.empty()) return std::make_unique<SliceableAsync::Pending>();
+    std::unique_ptr<SliceableAsync::Pending> record = std::move(spare_.back());
+    spare_.pop_back();
+    return record;
+}
+
+void SliceJobs::ReturnRecord(std::unique_ptr<SliceableAsync::Pending> record) {
+    if (!record || spare_.size() >= kSpareRecords) return;
+    record->Reset();
+    if (spare_.capacity() == 0) spare_.reserve(kSpareRecords);
+    spare_.push_back(std::move(record));
+}
+
+void SliceJobs::Compute(SliceableAsync::Pending& record) {
+    if (!worker_) worker_ = std::make_unique<Worker>();
+    worker_->Push(record);
 }
 
 void SliceJobs::Track(Handle<SliceableAsync> sliceable, std::uint64_t askedInFrame) {
@@ -181,15 +326,17 @@ void SliceJobs::Track(Handle<SliceableAsync> sliceable, std::uint64_t askedInFra
 
 void SliceJobs::LateFrame() {
     const std::uint64_t frame = Time::FrameCount();
-    std::vector<Job> due;
+    due_.clear();
     std::erase_if(jobs_, [&](const Job& j) {
         if (!j.sliceable.Alive()) return true;  // its entity went away; the result is dropped with it
         if (j.frame >= frame) return false;
-        due.push_back(j);
+        due_.push_back(j);
         return true;
     });
-    for (const Job& j : due)
-        if (SliceableAsync* s = j.sliceable.Get()) Runtime::Current().Guard("applying a cut", s, [s] { s->Apply(); });
+    // Applying may ask for new cuts (from a callback), which land in jobs_, never in due_.
+    for (std::size_t i = 0; i < due_.size(); ++i)
+        if (SliceableAsync* s = due_[i].sliceable.Get()) Runtime::Current().Guard("applying a cut", s, [s] { s->Apply(); });
+    due_.clear();
 }
 
 }  // namespace Engine

@@ -2,8 +2,8 @@
 // SliceableAsync: the cut interface of a sliceable entity. A cut is computed off the main thread and
 // applied on the main thread in the next frame: the entity's meshes are replaced by part entities with
 // renderers, rigid bodies and convex colliders.
+#include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -77,6 +77,10 @@ public:
     struct Pending;
     void Apply();
 
+protected:
+    /// Makes sure the slice jobs module exists before the first cut, so a cut does not add it.
+    void OnCreated() override;
+
 private:
     friend struct MeshTypeAccess;  // content registration of the settings
     SliceableDef def_;
@@ -87,20 +91,35 @@ private:
 };
 
 /// Applies finished cuts in the late-frame phase of the frame after they were asked for. It waits
-/// for a cut still being computed then, so that runs stay reproducible.
+/// for a cut still being computed then, so that runs stay reproducible. Cuts are computed one after
+/// another on one worker thread of its own, started by the first cut, so the slicer's per-thread
+/// scratch and the cut records are reused from cut to cut.
 class SliceJobs : public RuntimeModule {
 public:
+    SliceJobs();
+    ~SliceJobs() override;
     static SliceJobs& Of(Runtime& runtime);
     void Track(Handle<SliceableAsync> sliceable, std::uint64_t askedInFrame);
     void LateFrame() override;
     std::size_t InFlight() const { return jobs_.size(); }
+
+    /// A cut record to fill: a spare one from an earlier cut when there is one, else a new one.
+    std::unique_ptr<SliceableAsync::Pending> TakeRecord();
+    /// Takes back an applied cut's record for later cuts (a few are kept; the rest are freed).
+    void ReturnRecord(std::unique_ptr<SliceableAsync::Pending> record);
+    /// Queues a filled record for the worker thread; the record must outlive its computation.
+    void Compute(SliceableAsync::Pending& record);
 
 private:
     struct Job {
         Handle<SliceableAsync> sliceable;
         std::uint64_t frame;
     };
+    struct Worker;
     std::vector<Job> jobs_;
+    std::vector<Job> due_;  // reused by each late frame
+    std::vector<std::unique_ptr<SliceableAsync::Pending>> spare_;
+    std::unique_ptr<Worker> worker_;
 };
 
 }  // namespace Engine
