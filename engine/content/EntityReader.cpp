@@ -1,5 +1,7 @@
 #include "engine/content/EntityReader.h"
 
+#include <array>
+
 #include "engine/content/AssetDatabase.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
@@ -14,24 +16,31 @@ const char* const kReferenceShape = "expected a reference: {\"ref\": id}, {\"ref
 
 bool IsReserved(const std::string& key) { return key == "type" || key == "id" || key == "enabled"; }
 
+// The members of `object` named in `allowed`, by position in it (null where absent), found in one
+// pass over the object; any other key is an error.
 template <std::size_t N>
-void CheckKeys(const json& object, const char* const (&allowed)[N], const char* what, ReadContext& context) {
-    for (const auto& [key, unused] : object.items()) {
-        bool known = false;
-        for (const char* a : allowed) known = known || key == a;
-        if (!known) {
+std::array<const json*, N> Members(const json& object, const char* const (&allowed)[N], const char* what,
+                                   ReadContext& context) {
+    std::array<const json*, N> found{};
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::string& key = it.key();
+        std::size_t i = 0;
+        while (i < N && key != allowed[i]) ++i;
+        if (i == N) {
             ReadContext::Scope scope(context, key);
             std::string list;
             for (const char* a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
             context.Fail(std::string("unknown key (") + what + " has " + list + ")");
         }
+        found[i] = &*it;
     }
+    return found;
 }
 
-std::string ReadString(const json& object, const char* key, ReadContext& context) {
+std::string ReadString(const json& value, const char* key, ReadContext& context) {
     ReadContext::Scope scope(context, key);
     std::string out;
-    ReadValue(object.at(key), out, context);
+    ReadValue(value, out, context);
     return out;
 }
 
@@ -43,31 +52,32 @@ public:
     BuiltRoot One(const json& def, Engine::Entity* parent) {
         static const char* const kKeys[] = {"name", "id", "tag", "layer", "active", "transform", "components", "children"};
         if (!def.is_object()) context_.Fail("expected an object");
-        CheckKeys(def, kKeys, "an entity", context_);
-        const std::string name = def.contains("name") ? ReadString(def, "name", context_) : std::string("Entity");
-        Engine::Entity& entity = scene_.CreateEntity(name, parent);
+        const auto [nameValue, idValue, tagValue, layerValue, activeValue, transformValue, componentsValue,
+                    childrenValue] = Members(def, kKeys, "an entity", context_);
+        Engine::Entity& entity =
+            scene_.CreateEntity(nameValue ? ReadString(*nameValue, "name", context_) : std::string("Entity"), parent);
         const bool hold = !parent && options_.holdRootsInactive;
         if (hold) entity.SetActive(false);
-        if (def.contains("id")) AddId(def, entity);
-        if (def.contains("tag")) entity.SetTag(ReadString(def, "tag", context_));
-        if (def.contains("layer")) {
+        if (idValue) AddId(*idValue, entity);
+        if (tagValue) entity.SetTag(ReadString(*tagValue, "tag", context_));
+        if (layerValue) {
             ReadContext::Scope scope(context_, "layer");
             int layer = 0;
-            ReadValue(def.at("layer"), layer, context_);
+            ReadValue(*layerValue, layer, context_);
             if (layer < 0 || layer > 31) context_.Fail("layer " + std::to_string(layer) + " is outside 0..31");
             entity.SetLayer(layer);
         }
-        if (def.contains("transform")) Pose(def.at("transform"), entity);
+        if (transformValue) Pose(*transformValue, entity);
         bool active = true;
-        if (def.contains("active")) {
+        if (activeValue) {
             ReadContext::Scope scope(context_, "active");
-            ReadValue(def.at("active"), active, context_);
+            ReadValue(*activeValue, active, context_);
         }
         if (!hold) entity.SetActive(active);
-        if (def.contains("components")) Components(def.at("components"), entity);
-        if (def.contains("children")) {
+        if (componentsValue) Components(*componentsValue, entity);
+        if (childrenValue) {
             ReadContext::Scope scope(context_, "children");
-            const json& children = def.at("children");
+            const json& children = *childrenValue;
             if (!children.is_array()) context_.Fail("expected an array");
             for (std::size_t i = 0; i < children.size(); ++i) {
                 ReadContext::Scope item(context_, i);
@@ -77,26 +87,41 @@ public:
         return {&entity, active};
     }
 
-    // Second pass: every id of the file is known now, so references may point forwards.
+    // Second pass: every id of the file is known now, so references may point forwards. Runs once.
+    // As TypeRegistry::SetField, with the component's type looked up once rather than per field.
     void Fields() {
-        for (const Pending& p : pending_) {
-            ReadContext::At at(context_, p.path);
-            for (const auto& [key, value] : p.definition->items())
-                if (!IsReserved(key)) registry_.SetField(*p.component, key, value, context_);
+        for (Pending& p : pending_) {
+            ReadContext::At at(context_, std::move(p.path));
+            const TypeInfo* type = nullptr;
+            for (auto it = p.definition->begin(); it != p.definition->end(); ++it) {
+                const std::string& key = it.key();
+                if (IsReserved(key)) continue;
+                if (!type) type = &registry_.RequireTypeOf(*p.component, context_);
+                ReadContext::Scope scope(context_, key);
+                const FieldInfo* info = type->FindField(key);
+                if (!info) context_.Fail("unknown field on " + type->Name());
+                try {
+                    info->read(static_cast<void*>(p.component), *it, context_);
+                } catch (const ContentError&) {
+                    throw;
+                } catch (const EngineError& e) {
+                    context_.Fail(e.what());
+                }
+            }
         }
     }
 
 private:
     struct Pending {
-        Component* component;
+        Object* component;
         const json* definition;
         std::string path;
     };
 
-    void AddId(const json& def, Object& object) {
+    void AddId(const json& value, Object& object) {
         ReadContext::Scope scope(context_, "id");
         std::string id;
-        ReadValue(def.at("id"), id, context_);
+        ReadValue(value, id, context_);
         if (id.empty()) context_.Fail("an id cannot be empty");
         context_.AddId(id, object);
     }
@@ -105,24 +130,24 @@ private:
         static const char* const kKeys[] = {"position", "rotation", "scale"};
         ReadContext::Scope scope(context_, "transform");
         if (!transform.is_object()) context_.Fail("expected an object");
-        CheckKeys(transform, kKeys, "a transform", context_);
+        const auto [position, rotation, scale] = Members(transform, kKeys, "a transform", context_);
         Transform& t = entity.GetTransform();
-        if (transform.contains("position")) {
+        if (position) {
             ReadContext::Scope s(context_, "position");
             Vector3 p;
-            ReadValue(transform.at("position"), p, context_);
+            ReadValue(*position, p, context_);
             t.SetLocalPosition(p);
         }
-        if (transform.contains("rotation")) {
+        if (rotation) {
             ReadContext::Scope s(context_, "rotation");
             Quaternion q;
-            ReadValue(transform.at("rotation"), q, context_);
+            ReadValue(*rotation, q, context_);
             t.SetLocalRotation(q);
         }
-        if (transform.contains("scale")) {
+        if (scale) {
             ReadContext::Scope s(context_, "scale");
             Vector3 v;
-            ReadValue(transform.at("scale"), v, context_);
+            ReadValue(*scale, v, context_);
             t.SetLocalScale(v);
         }
     }
@@ -134,12 +159,14 @@ private:
             ReadContext::Scope item(context_, i);
             const json& def = list[i];
             if (!def.is_object()) context_.Fail("expected an object");
-            if (!def.contains("type")) context_.Fail("missing \"type\"");
+            // The reserved keys in one look each; the rest are fields, read in the second pass.
+            const auto typeValue = def.find("type");
+            if (typeValue == def.end()) context_.Fail("missing \"type\"");
             const TypeInfo* type = nullptr;
             {
                 ReadContext::Scope s(context_, "type");
-                std::string name;
-                ReadValue(def.at("type"), name, context_);
+                if (!typeValue->is_string()) context_.Fail("expected a string");
+                const std::string& name = typeValue->get_ref<const std::string&>();
                 type = registry_.Find(name);
                 if (!type) context_.Fail("unknown type \"" + name + "\"");
                 if (type->Kind() != TypeKind::Component || !type->CanCreate())
@@ -150,14 +177,14 @@ private:
             if (!raw) context_.Fail("type " + type->Name() + " did not make a component");
             made.release();
             std::unique_ptr<Component> component(raw);
-            if (def.contains("enabled")) {
+            if (const auto enabledValue = def.find("enabled"); enabledValue != def.end()) {
                 ReadContext::Scope s(context_, "enabled");
                 bool enabled = true;
-                ReadValue(def.at("enabled"), enabled, context_);
+                ReadValue(*enabledValue, enabled, context_);
                 component->SetEnabled(enabled);
             }
             Component& attached = entity.AddComponent(std::move(component));
-            if (def.contains("id")) AddId(def, attached);
+            if (const auto idValue = def.find("id"); idValue != def.end()) AddId(*idValue, attached);
             pending_.push_back({&attached, &def, context_.Path()});
         }
     }
