@@ -357,6 +357,24 @@ struct CapScratch {
     std::vector<char> border;
     std::vector<detail::P2> pts;
     std::vector<std::vector<std::uint32_t>> loops;
+    // The positive cap of this cut, kept for the negative side: its edges (sorted, as the cap runs
+    // them) and its triangles as cut point ids. Empty edges: nothing to reuse.
+    std::vector<std::uint64_t> mirrorEdges;
+    std::vector<std::uint32_t> mirrorTris;
+};
+
+// A cap's plane coordinates: u x v along its outward normal, so its outer loops run counter-clockwise.
+struct CapFrame {
+    CapFrame(const Plane& plane, bool negativeSide) : normal(negativeSide ? plane.normal : -plane.normal) {
+        const Vector3 helper = std::abs(normal.x) < 0.9f ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
+        const Vector3 fu = glm::normalize(glm::cross(helper, normal));
+        u = fu;
+        v = glm::cross(normal, fu);
+    }
+    detail::P2 Coordinates(const Vector3& p) const { return {glm::dot(glm::dvec3(p), u), glm::dot(glm::dvec3(p), v)}; }
+
+    Vector3 normal;
+    glm::dvec3 u, v;
 };
 
 // A cut's working memory, kept per thread from one cut to the next: its arrays are as long as the
@@ -448,6 +466,10 @@ private:
     void Emit(const std::vector<SubMesh>& subs);
     void SplitTriangle(const std::uint32_t v[3]);
     void Cap(SideBuilder& side, bool negativeSide);
+    // Whether this side's border, in `border` over the grouped edges, is the positive cap's edges.
+    bool MirrorsPositiveCap(std::size_t borders) const;
+    // Adds cap triangles given as cut point ids, one cap vertex per point, reversed if `flip`.
+    void EmitCap(SideBuilder& side, bool negativeSide, const std::vector<std::uint32_t>& cutIds, bool flip);
     std::vector<Mesh> Finish(SideBuilder& side);
 
     const Mesh& in_;
@@ -526,6 +548,7 @@ void Slicer::SplitTriangle(const std::uint32_t v[3]) {
 }
 
 void Slicer::Cap(SideBuilder& side, bool negativeSide) {
+    if (!negativeSide) work_.cap.mirrorEdges.clear();  // until this cut's positive cap is made
     if (side.cutEdges.empty()) return;
     // Edges run both ways inside the side cancel; what remains is the side's open border on the plane.
     // Edges grouped by their start point, sorted by their end, so that a reverse is a binary search
@@ -564,6 +587,12 @@ void Slicer::Cap(SideBuilder& side, bool negativeSide) {
             ++first[w + 1];
             ++borders;
         }
+    if (negativeSide && MirrorsPositiveCap(borders)) {
+        // A closed cut's two sides share one border run both ways: the positive cap, turned over,
+        // closes this side too, and the triangulation is not done twice.
+        EmitCap(side, negativeSide, ws.mirrorTris, true);
+        return;
+    }
     if (borders == 0) return;
     std::partial_sum(first.begin(), first.end(), first.begin());
     std::vector<std::uint32_t>& outgoing = ws.outgoing;
@@ -601,19 +630,14 @@ void Slicer::Cap(SideBuilder& side, bool negativeSide) {
         }
     }
     if (loopStart.size() == 1) return;
+    // Reusable only if every border edge closed a loop: then the cap covers the whole border.
+    const bool mirrorable = !negativeSide && loopPoints.size() == borders;
 
-    // Plane coordinates with u x v along the cap's outward normal, so outer loops are counter-clockwise.
-    const Vector3 capNormal = negativeSide ? plane_.normal : -plane_.normal;
-    const Vector3 helper = std::abs(capNormal.x) < 0.9f ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
-    const Vector3 u = glm::normalize(glm::cross(helper, capNormal));
-    const Vector3 v = glm::cross(capNormal, u);
+    const CapFrame frame(plane_, negativeSide);
     const auto& cp = cut_->Positions();
     std::vector<detail::P2>& pts = ws.pts;
     pts.resize(loopPoints.size());
-    for (std::size_t k = 0; k < loopPoints.size(); ++k) {
-        const glm::dvec3 p(cp[loopPoints[k]]);
-        pts[k] = {glm::dot(p, glm::dvec3(u)), glm::dot(p, glm::dvec3(v))};
-    }
+    for (std::size_t k = 0; k < loopPoints.size(); ++k) pts[k] = frame.Coordinates(cp[loopPoints[k]]);
     std::vector<std::vector<std::uint32_t>>& loops = ws.loops;
     loops.resize(loopStart.size() - 1);
     for (std::size_t l = 0; l + 1 < loopStart.size(); ++l) {
@@ -623,17 +647,45 @@ void Slicer::Cap(SideBuilder& side, bool negativeSide) {
     std::vector<std::uint32_t>& tris = ws.tris;
     tris.clear();
     detail::TriangulatePolygons(pts, loops, tris);
+    for (std::uint32_t& t : tris) t = loopPoints[t];
+    EmitCap(side, negativeSide, tris, false);
+    if (!mirrorable) return;
+    // The cap's edges w -> u in (w, u) order, for the other side to compare its border with.
+    ws.mirrorEdges.resize(borders);
+    for (std::uint32_t w = 0, i = 0; w < points; ++w)
+        for (std::uint32_t k = first[w]; k < first[w + 1]; ++k) ws.mirrorEdges[i++] = PairKey(w, outgoing[k]);
+    ws.mirrorTris.swap(tris);
+}
 
+bool Slicer::MirrorsPositiveCap(std::size_t borders) const {
+    // Both lists are sorted: this side's border edges come grouped by start point, ends ascending.
+    const CapScratch& ws = work_.cap;
+    if (ws.mirrorEdges.empty() || ws.mirrorEdges.size() != borders) return false;
+    const std::vector<std::uint32_t>& from = ws.from;
+    std::size_t i = 0;
+    for (std::uint32_t u = 0; u + 1 < from.size(); ++u)
+        for (std::uint32_t k = from[u]; k < from[u + 1]; ++k)
+            if (ws.border[k] && ws.mirrorEdges[i++] != PairKey(u, ws.to[k])) return false;
+    return true;
+}
+
+void Slicer::EmitCap(SideBuilder& side, bool negativeSide, const std::vector<std::uint32_t>& cutIds, bool flip) {
+    const CapFrame frame(plane_, negativeSide);
+    const auto& cp = cut_->Positions();
     // One cap vertex per cut point, even where loops touch.
-    std::vector<std::uint32_t>& capVertex = ws.capVertex;
-    capVertex.assign(points, kNone);
+    std::vector<std::uint32_t>& capVertex = work_.cap.capVertex;
+    capVertex.assign(cp.size(), kNone);
     auto& list = side.mesh.indices;
-    list.reserve(list.size() + tris.size());
-    for (std::uint32_t t : tris) {
-        const std::uint32_t id = loopPoints[t];
+    list.reserve(list.size() + cutIds.size());
+    for (std::size_t t = 0; t < cutIds.size(); ++t) {
+        // Turned over: each triangle's last two corners swap.
+        const std::size_t corner = t % 3;
+        const std::size_t from = !flip || corner == 0 ? t : corner == 1 ? t + 1 : t - 1;
+        const std::uint32_t id = cutIds[from];
         if (capVertex[id] == kNone) {
-            const Vector2 uv(static_cast<float>(pts[t].x) * def_.capUvScale, static_cast<float>(pts[t].y) * def_.capUvScale);
-            capVertex[id] = side.Add(cp[id], capNormal, uv);
+            const detail::P2 q = frame.Coordinates(cp[id]);
+            const Vector2 uv(static_cast<float>(q.x) * def_.capUvScale, static_cast<float>(q.y) * def_.capUvScale);
+            capVertex[id] = side.Add(cp[id], frame.normal, uv);
         }
         list.push_back(capVertex[id]);
     }
