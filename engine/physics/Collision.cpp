@@ -17,11 +17,7 @@ const ContactPoint& ContactPoints::operator[](std::size_t index) const {
     return points_[index];
 }
 
-void ContactPoints::Add(const ContactPoint& point) {
-    if (count_ < kCapacity) {
-        points_[count_++] = point;
-        return;
-    }
+void ContactPoints::Replace(const ContactPoint& point) {
     auto shallowest = std::max_element(points_.begin(), points_.end(), [](const ContactPoint& a, const ContactPoint& b) {
         return a.separation < b.separation;
     });

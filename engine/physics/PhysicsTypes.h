@@ -44,10 +44,15 @@ public:
     const ContactPoint* begin() const { return points_.data(); }
     const ContactPoint* end() const { return points_.data() + count_; }
     /// Adds a point; when full, it takes the place of the shallowest point if it lies deeper.
-    void Add(const ContactPoint& point);
+    void Add(const ContactPoint& point) {
+        if (count_ < kCapacity) points_[count_++] = point;
+        else Replace(point);
+    }
     void clear() { count_ = 0; }
 
 private:
+    /// Add when full: the point takes the shallowest one's place if it lies deeper.
+    void Replace(const ContactPoint& point);
     std::array<ContactPoint, kCapacity> points_{};
     std::size_t count_ = 0;
 };

@@ -127,6 +127,14 @@ Side Describe(const btCollisionObject& o) {
     return s;
 }
 
+// The collider an object stands for when it stands for just one; null for a compound body (or none).
+Collider* SoleCollider(const btCollisionObject& o) {
+    if (o.getUserIndex() == detail::kColliderObject) return static_cast<Collider*>(o.getUserPointer());
+    if (o.getUserIndex() != detail::kBodyObject) return nullptr;
+    const auto& solids = static_cast<const Rigidbody*>(o.getUserPointer())->SolidColliders();
+    return solids.size() == 1 ? solids.front() : nullptr;
+}
+
 bool Near(const Vector3& a, const Vector3& b) { return glm::all(glm::lessThanEqual(glm::abs(a - b), Vector3(kPoseEpsilon))); }
 bool Near(const Quaternion& a, const Quaternion& b) { return std::abs(glm::dot(a, b)) > 1 - kPoseEpsilon; }
 
@@ -419,6 +427,11 @@ void PhysicsWorld::SyncCollider(Collider& c) {
     // The body above is searched for again only when it can have changed: a body joined or left, or the
     // collider or an ancestor moved or changed parent (a body on the collider's own entity stays nearest).
     const std::uint64_t stamp = c.GetTransform().ChangeStamp();
+    // Untouched since the last sync (write-back keeps a body's own colliders current): nothing to do.
+    // Scale, pose and parent changes all move the stamp.
+    if (stamp == c.syncedStamp_ && !c.shapeDirty_ && c.bodyGeneration_ == bodyGeneration_ &&
+        c.GetEntity().Layer() == c.syncedLayer_)
+        return;
     const bool sameBody = c.bodyGeneration_ == bodyGeneration_ &&
                           (stamp == c.syncedStamp_ || (c.body_ && &c.body_->GetEntity() == &c.GetEntity()));
     Rigidbody* want = sameBody ? c.body_ : c.AttachedRigidbody();
@@ -537,6 +550,11 @@ void PhysicsWorld::RebuildBodyShape(Rigidbody& b) {
 }
 
 void PhysicsWorld::SyncTransforms() {
+    SyncState();
+    bt_->world.updateAabbs();
+}
+
+void PhysicsWorld::SyncState() {
     if (matrixChanged_) {
         // Pairs were made (or refused) under the old matrix: make every pair afresh.
         matrixChanged_ = false;
@@ -551,7 +569,6 @@ void PhysicsWorld::SyncTransforms() {
         if (b->shapeDirty_ || !b->inWorld_) RebuildBodyShape(*b);
     for (Collider* c : colliders_)
         if (c->body_ && c->objectInWorld_) PlaceColliderObject(*c);
-    bt_->world.updateAabbs();
 }
 
 // ---- the step ----
@@ -568,11 +585,17 @@ void PhysicsWorld::ApplyPending(Rigidbody& b, float step) {
         r.applyTorqueImpulse(detail::ToBt(b.pendingAngularImpulse_));
         r.setAngularVelocity(r.getAngularVelocity() + detail::ToBt(b.pendingAngularChange_));
         // Drag d scales the velocity by 1 / (1 + d * step) each step; Bullet's damping is per second.
-        const auto damping = [step](float drag) {
-            if (drag <= 0 || step <= 0) return 0.0f;
-            return 1.0f - std::pow(1.0f / (1.0f + drag * step), 1.0f / step);
-        };
-        r.setDamping(damping(b.Drag()), damping(b.AngularDrag()));
+        // Worked out again only when the drag or the step changes: pow is most of this function.
+        if (step != b.dampedStep_ || b.Drag() != b.dampedDrag_ || b.AngularDrag() != b.dampedAngularDrag_) {
+            const auto damping = [step](float drag) {
+                if (drag <= 0 || step <= 0) return 0.0f;
+                return 1.0f - std::pow(1.0f / (1.0f + drag * step), 1.0f / step);
+            };
+            r.setDamping(damping(b.Drag()), damping(b.AngularDrag()));
+            b.dampedStep_ = step;
+            b.dampedDrag_ = b.Drag();
+            b.dampedAngularDrag_ = b.AngularDrag();
+        }
         r.setGravity(b.UseGravity() ? detail::ToBt(gravity_) : btVector3(0, 0, 0));
         // Frozen axes also drop what code or forces put on them, so the body truly keeps them.
         r.setLinearVelocity(r.getLinearFactor() * r.getLinearVelocity());
@@ -589,11 +612,20 @@ void PhysicsWorld::WriteBack() {
         Vector3 p;
         Quaternion q;
         b->EntityPose(p, q);
-        b->GetTransform().SetPositionAndRotation(p, q);
-        b->syncedStamp_ = b->GetTransform().ChangeStamp();
+        Transform& t = b->GetTransform();
+        b->writtenFromStamp_ = t.ChangeStamp();
+        t.SetPositionAndRotation(p, q);
+        b->syncedStamp_ = b->writtenToStamp_ = t.ChangeStamp();
     }
-    for (Collider* c : colliders_)
-        if (c->body_ && c->objectInWorld_) PlaceColliderObject(*c);
+    for (Collider* c : colliders_) {
+        Rigidbody* b = c->body_;
+        if (!b) continue;
+        // A collider on the body's own entity that was in step before the write-back still is: its
+        // pose within the body and its scale did not change.
+        if (&c->GetEntity() == &b->GetEntity() && b->inWorld_ && !b->IsKinematic() && c->syncedStamp_ == b->writtenFromStamp_)
+            c->syncedStamp_ = b->writtenToStamp_;
+        if (c->objectInWorld_) PlaceColliderObject(*c);
+    }
 }
 
 namespace {
@@ -603,7 +635,8 @@ bool KeyLess(std::uint64_t a0, std::uint64_t a1, std::uint64_t b0, std::uint64_t
 }  // namespace
 
 void PhysicsWorld::Simulate(float step) {
-    SyncTransforms();
+    // The step brings every bound up to date itself before it looks for pairs.
+    SyncState();
     for (Rigidbody* b : bodies_) {
         ApplyPending(*b, step);
         b->stepStartVelocity_ = b->Velocity();
@@ -627,11 +660,15 @@ void PhysicsWorld::CollectPairs() {
         const btCollisionObject& o0 = *m->getBody0();
         const btCollisionObject& o1 = *m->getBody1();
         if (!ShouldPair(o0, o1)) continue;  // a pair left from before a layer or state change
+        // An object that stands for one collider names it for every point; only compound bodies are
+        // looked up point by point.
+        Collider* const sole0 = SoleCollider(o0);
+        Collider* const sole1 = SoleCollider(o1);
         for (int j = 0; j < m->getNumContacts(); ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
             if (pt.getDistance() > kTouchSlop) continue;
-            Collider* c0 = ColliderOf(o0, pt.m_partId0, pt.m_index0, detail::FromBt(pt.getPositionWorldOnA()));
-            Collider* c1 = ColliderOf(o1, pt.m_partId1, pt.m_index1, detail::FromBt(pt.getPositionWorldOnB()));
+            Collider* c0 = sole0 ? sole0 : ColliderOf(o0, pt.m_partId0, pt.m_index0, detail::FromBt(pt.getPositionWorldOnA()));
+            Collider* c1 = sole1 ? sole1 : ColliderOf(o1, pt.m_partId1, pt.m_index1, detail::FromBt(pt.getPositionWorldOnB()));
             if (!c0 || !c1 || c0 == c1) continue;
             const bool swap = c1->Id() < c0->Id();
             Collider* a = swap ? c1 : c0;
@@ -784,8 +821,22 @@ private:
 };
 }  // namespace
 
+namespace {
+bool HasBehaviour(const Entity& e) {
+    for (const auto& comp : e.Components())
+        if (comp->AsBehaviour()) return true;
+    return false;
+}
+}  // namespace
+
 void PhysicsWorld::DeliverSide(Phase phase, Collider& own, Collider& other, const PairRecord& pair, bool sideA) {
     const bool trigger = pair.trigger;
+    // Most contacts in a busy scene reach entities without a single behaviour (props resting on
+    // props): settle that before any set-up.
+    if (!(trigger && phase == Phase::Begin && !triggerListeners_.empty()) && !HasBehaviour(own.GetEntity())) {
+        const Rigidbody* rb = own.SimulatedRigidbody();
+        if (!rb || &rb->GetEntity() == &own.GetEntity() || !HasBehaviour(rb->GetEntity())) return;
+    }
     // The collision record is made for the first handler that takes one: most sides have none.
     std::optional<Collision> record;
     const auto recordOf = [&]() -> const Collision& {

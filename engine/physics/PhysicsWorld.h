@@ -120,6 +120,8 @@ private:
         std::uint32_t index;  // into that pair list
     };
 
+    /// SyncTransforms without the bounds update, for the step, which makes its own.
+    void SyncState();
     void SyncCollider(Collider& c);
     void SyncBody(Rigidbody& b);
     void RebuildBodyShape(Rigidbody& b);

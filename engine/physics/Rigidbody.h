@@ -124,6 +124,11 @@ private:
     bool inWorld_ = false;
     bool appliedKinematic_ = false;
     std::uint64_t syncedStamp_ = 0;  // transform stamp the body last matched
+    // The transform's stamp just before and just after the last write-back, so colliders that were in
+    // step with it can be kept in step without a look at their pose.
+    std::uint64_t writtenFromStamp_ = 0, writtenToStamp_ = 0;
+    // The step and drags Bullet's damping was last worked out for; -1 until the first step.
+    float dampedStep_ = -1, dampedDrag_ = -1, dampedAngularDrag_ = -1;
 };
 
 }  // namespace Engine

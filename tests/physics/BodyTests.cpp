@@ -201,6 +201,54 @@ TEST_F(Bodies, CollidersFindTheirBodyAgainWhenABodyArrivesOrTheirParentChanges) 
     EXPECT_TRUE(cartBody.SolidColliders().empty());
 }
 
+// A moving body's transform is written every step; a change made by code between steps must still
+// reach its shape, whether it is made to the body's entity, a parent or a collider below the body.
+struct ShapeChangeCase {
+    const char* name;
+    bool colliderOnChild;  // the ball sits on a child of the body's entity, else on the entity itself
+    bool underHolder;      // the body's entity hangs under a plain "Holder" entity
+    void (*change)(Entity& holder, Entity& body, Entity& ball);
+    Vector3 rayFrom;  // straight down
+    float expectedTop;
+    friend void PrintTo(const ShapeChangeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ShapeChanges : public PhysicsFixture, public ::testing::WithParamInterface<ShapeChangeCase> {};
+
+TEST_P(ShapeChanges, ReachTheShapeOfAMovingBody) {
+    const ShapeChangeCase& c = GetParam();
+    Entity& holder = Make("Holder", {0, 0, 0});
+    Entity& body = Make("Body", {0, 0, 0}, c.underHolder ? &holder : nullptr);
+    Entity& ball = c.colliderOnChild ? Make("Ball", {0, 0, 0}, &body) : body;
+    ball.AddComponent<SphereCollider>(SphereColliderDef{.radius = 0.5f});
+    body.AddComponent<Rigidbody>(RigidbodyDef{.useGravity = false});
+    Steps(3);
+    c.change(holder, body, ball);
+    Steps(1);
+    const auto hit = world->Raycast(c.rayFrom, {0, -1, 0}, 100);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(&hit->collider->GetEntity(), &ball);
+    EXPECT_NEAR(hit->point.y, c.expectedTop, 1e-3f);
+    EXPECT_TRUE(errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShapeChanges,
+    ::testing::Values(
+        ShapeChangeCase{"BodyScaled", false, false,
+                        [](Entity&, Entity& body, Entity&) { body.GetTransform().SetLocalScale({2, 2, 2}); },
+                        {0, 20, 0}, 1.0f},
+        ShapeChangeCase{"HolderScaled", false, true,
+                        [](Entity& holder, Entity&, Entity&) { holder.GetTransform().SetLocalScale({3, 3, 3}); },
+                        {0, 20, 0}, 1.5f},
+        ShapeChangeCase{"ChildColliderMoved", true, false,
+                        [](Entity&, Entity&, Entity& ball) { ball.GetTransform().SetLocalPosition({3, 0, 0}); },
+                        {3, 20, 0}, 0.5f},
+        ShapeChangeCase{"ChildColliderScaled", true, false,
+                        [](Entity&, Entity&, Entity& ball) { ball.GetTransform().SetLocalScale({2, 2, 2}); },
+                        {0, 20, 0}, 1.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Bodies, ABodyTurnsAboutTheMiddleOfItsCollidersNotItsOrigin) {
     Entity& part = Make("Part", {0, 0, 0});
     auto& rb = part.AddComponent<Rigidbody>(RigidbodyDef{.angularDrag = 0, .useGravity = false});
