@@ -89,15 +89,13 @@ struct SliceJobs::Worker {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
+            wake_.notify_all();
         }
-        wake_.notify_all();
         thread_.join();  // after the queued cuts: their owners may still wait for them
     }
     void Push(SliceableAsync::Pending& record) {
-        {
-            std::lock_guard lock(mutex_);
-            queue_.push_back(&record);
-        }
+        std::lock_guard lock(mutex_);
+        queue_.push_back(&record);
         wake_.notify_one();
     }
 
