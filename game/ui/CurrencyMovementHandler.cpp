@@ -59,14 +59,31 @@ void CurrencyMovementHandler::OnFrame() {
     const Engine::Entity* goal = target.TryGet();
     const Engine::Vector3 to = goal ? goal->GetTransform().Position() : targetPosition;
     const float dt = Engine::Time::DeltaTime();
+    // Coins share a parent: its world-to-local matrix is inverted once per frame, not once per coin
+    // (the same arithmetic as Transform::SetPosition). A coin that has children could move another
+    // coin's parent, so moving one starts the matrix afresh.
+    const Engine::Transform* cachedParent = nullptr;
+    Engine::Matrix4 parentToLocal(1.0f);
     std::erase_if(flights, [&](Flight& f) {
         Engine::Entity* coin = f.coin.Get();
         if (!coin) return true;
         f.elapsed += dt;
         const float t = f.duration > 0 ? std::min(f.elapsed / f.duration, 1.0f) : 1.0f;
-        coin->GetTransform().SetPosition(Lerp(f.from, to, EaseOutQuad(t)));
+        const Engine::Vector3 at = Lerp(f.from, to, EaseOutQuad(t));
+        Engine::Transform& transform = coin->GetTransform();
+        if (const Engine::Transform* parent = transform.Parent()) {
+            if (parent != cachedParent) {
+                parentToLocal = parent->WorldToLocalMatrix();
+                cachedParent = parent;
+            }
+            transform.SetLocalPosition(Engine::Vector3(parentToLocal * Engine::Vector4(at, 1.0f)));
+            if (coin->ChildCount() > 0) cachedParent = nullptr;
+        } else {
+            transform.SetPosition(at);
+        }
         if (t < 1.0f) return false;
         coin->SetActive(false);  // arrived: hidden, and never stocked again
+        cachedParent = nullptr;  // its deactivated moments may have moved anything
         return true;
     });
 }

@@ -190,6 +190,36 @@ TEST_F(StockFixture, AShownCoinFliesToTheTargetAndIsHiddenThereWithoutReturningT
     EXPECT_EQ(wallet.CurrentCurrency(), 0);
 }
 
+// The coins are the handler's children: where its entity stands, turns and scales must not bend
+// their flights in world space.
+TEST_F(StockFixture, CoinsUnderAMovedTurnedAndScaledHandlerFlyStraightToTheTarget) {
+    auto& h = MakeHandler(3, 0);
+    Engine::Transform& holder = h.GetEntity().GetTransform();
+    holder.SetPosition({-3, 7, 2});
+    holder.SetRotation(glm::angleAxis(0.7f, glm::normalize(Engine::Vector3(0.3f, 1, 0.2f))));
+    holder.SetLocalScale({2, 0.5f, 1.5f});
+    h.minAnimDuration = h.maxAnimDuration = 0.2f;
+    const Engine::Vector3 from{0, 0, 0}, to{10, 20, 0};
+    h.AddCoins(from, 3);
+    const std::vector<Engine::Entity*> coins = Shown(h);
+    ASSERT_EQ(coins.size(), 3u);
+    Frames(5);
+    for (const Engine::Entity* c : coins) {
+        // On the segment from where they were shown to the target: y/x stays 2, z stays 0.
+        const Engine::Vector3 p = c->GetTransform().Position();
+        EXPECT_GT(p.x, 0.5f);
+        EXPECT_LT(p.x, 9.5f);
+        EXPECT_NEAR(p.y, 2 * p.x, 1e-3f);
+        EXPECT_NEAR(p.z, 0, 1e-3f);
+    }
+    Frames(6);
+    for (const Engine::Entity* c : coins) {
+        EXPECT_FALSE(c->ActiveSelf());
+        const Engine::Vector3 p = c->GetTransform().Position();
+        EXPECT_NEAR(glm::length(p - to), 0, 1e-4f);
+    }
+}
+
 TEST_F(StockFixture, ALaterHandlerReplacesTheInstanceAndTheFirstKeepsItsStock) {
     auto& first = MakeHandler(4);
     auto& second = MakeHandler(2);
