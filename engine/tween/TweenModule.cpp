@@ -251,10 +251,11 @@ void TweenModule::KillAll() {
 
 void TweenModule::Advance(UpdateMode mode, float seconds) {
     advancing_ = true;
-    // Index walk: on-complete callbacks start tweens (into started_), kill others (flags only).
+    // Index walk: on-complete callbacks start tweens (into started_), kill others (flags only), so
+    // running_ and the records it owns stay put until the walk ends; no reference count is touched.
     for (std::size_t i = 0; i < running_.size(); ++i) {
-        auto s = running_[i];
-        if (!s->finished && s->def.update == mode) AdvanceOne(*s, seconds);
+        detail::TweenState& s = *running_[i];
+        if (!s.finished && s.def.update == mode) AdvanceOne(s, seconds);
     }
     advancing_ = false;
     std::size_t kept = 0;
