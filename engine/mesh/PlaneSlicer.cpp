@@ -251,17 +251,25 @@ private:
     }
 
     std::uint32_t Weld(const Vector3& p) {
-        // Cells twice the tolerance wide: every point within the tolerance lies in this cell or in
-        // the neighbour on the nearer side along each axis, eight cells in all.
+        // Cells four times the tolerance wide: a point within the tolerance lies in this cell or,
+        // along an axis where this one is near a cell face, in the neighbour across it. Most points
+        // are near no face, or one, so most welds look at one or two cells rather than eight.
         // A zero tolerance welds only equal points; the cell stays non-zero so the division does too.
-        const float cell = std::max(2 * tol_, 1e-30f);
+        const float cell = std::max(4 * tol_, 1e-30f);
         const Vector3 q = p / cell;
         const Vector3 f(Floor(q.x), Floor(q.y), Floor(q.z));
         const std::int32_t kx = CellCoordinate(f.x), ky = CellCoordinate(f.y), kz = CellCoordinate(f.z);
-        // Towards the nearer neighbour, unless that would step past the end cells.
-        const auto step = [](float frac, std::int32_t k) { return frac < 0.5f ? (k > -2000000000 ? -1 : 0) : (k < 2000000000 ? 1 : 0); };
+        // Towards a face within the tolerance (a quarter cell, with a margin for rounding), unless
+        // that would step past the end cells; 0 where neither face is that near.
+        const auto step = [](float frac, std::int32_t k) {
+            if (frac < 0.3f) return k > -2000000000 ? -1 : 0;
+            if (frac > 0.7f) return k < 2000000000 ? 1 : 0;
+            return 0;
+        };
         const std::int32_t sx = step(q.x - f.x, kx), sy = step(q.y - f.y, ky), sz = step(q.z - f.z, kz);
+        const int axes = (sx ? 1 : 0) | (sy ? 2 : 0) | (sz ? 4 : 0);
         for (int i = 0; i < 8; ++i) {
+            if (i & ~axes) continue;  // a neighbour across a face that is not near
             const std::int32_t x = kx + (i & 1 ? sx : 0), y = ky + (i & 2 ? sy : 0), z = kz + (i & 4 ? sz : 0);
             const std::uint64_t hash = CellHash(x, y, z);
             if (!Occupied(hash)) continue;
