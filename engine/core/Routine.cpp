@@ -1,8 +1,62 @@
 #include "engine/core/Routine.h"
 
+#include <new>
+#include <utility>
+
 #include "engine/core/Time.h"
 
 namespace Engine {
+
+namespace {
+
+// Frames are grouped by size in steps of 64 bytes; a few of each size are kept after their routine
+// ends, so starting routines in play (a cut, a roll's release) does not allocate each time. Frames
+// larger than the largest class come and go through the heap as usual.
+constexpr std::size_t kFrameStep = 64;
+constexpr std::size_t kFrameClasses = 16;
+constexpr int kFramesPerClass = 8;
+
+struct FreeFrame {
+    FreeFrame* next;
+};
+
+struct FramePool {
+    FreeFrame* heads[kFrameClasses] = {};
+    int counts[kFrameClasses] = {};
+    bool closed = false;  // past the thread's end: frames go straight back to the heap
+    ~FramePool() {
+        closed = true;
+        for (FreeFrame*& head : heads)
+            while (head) ::operator delete(std::exchange(head, head->next));
+    }
+};
+
+thread_local FramePool framePool;
+
+std::size_t FrameClass(std::size_t size) { return (size + kFrameStep - 1) / kFrameStep - 1; }
+
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    const std::size_t c = FrameClass(size);
+    if (c >= kFrameClasses || framePool.closed) return ::operator new(size);
+    if (FreeFrame* f = framePool.heads[c]) {
+        framePool.heads[c] = f->next;
+        --framePool.counts[c];
+        return f;
+    }
+    return ::operator new((c + 1) * kFrameStep);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    const std::size_t c = FrameClass(size);
+    if (c >= kFrameClasses || framePool.closed || framePool.counts[c] >= kFramesPerClass) {
+        ::operator delete(frame);
+        return;
+    }
+    framePool.heads[c] = ::new (frame) FreeFrame{framePool.heads[c]};
+    ++framePool.counts[c];
+}
 
 std::suspend_always Routine::promise_type::await_transform(WaitSeconds w) {
     resumeAt = Time::GameTime() + w.seconds;

@@ -2,6 +2,7 @@
 // Routine: a C++20 coroutine the scheduler resumes once per frame.
 //   Routine Fade() { for (...) { step(); co_await NextFrame{}; } co_await WaitSeconds{1.0}; }
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <utility>
 
@@ -31,6 +32,9 @@ public:
             return {};
         }
         std::suspend_always await_transform(WaitSeconds w);
+        /// Routine frames come from a small per-thread pool of earlier frames of the same size class.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 
