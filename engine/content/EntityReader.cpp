@@ -1,6 +1,8 @@
 #include "engine/content/EntityReader.h"
 
 #include <array>
+#include <typeindex>
+#include <typeinfo>
 
 #include "engine/content/AssetDatabase.h"
 #include "engine/core/Entity.h"
@@ -173,7 +175,10 @@ private:
                     context_.Fail("type " + type->Name() + " is not a component type");
             }
             std::unique_ptr<Object> made = type->Create();
-            auto* raw = dynamic_cast<Component*>(made.get());
+            // Component types are registered only for classes derived from Component, so an object of
+            // exactly the registered class needs no search of its bases; any other factory result does.
+            auto* raw = made && std::type_index(typeid(*made)) == type->Type() ? static_cast<Component*>(made.get())
+                                                                                 : dynamic_cast<Component*>(made.get());
             if (!raw) context_.Fail("type " + type->Name() + " did not make a component");
             made.release();
             std::unique_ptr<Component> component(raw);
