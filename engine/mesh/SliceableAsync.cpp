@@ -62,6 +62,8 @@ struct SliceableAsync::Pending {
         std::unique_lock lock(doneMutex_);
         doneSignal_.wait(lock, [this] { return done_; });
     }
+    /// Makes room for a cut of the meshes at and below `root`.
+    void ReserveFor(Entity& root);
     /// Forgets the previous cut but keeps the storage of its lists.
     void Reset() {
         request = {};
@@ -148,6 +150,30 @@ void AppendIndex(std::string& out, std::size_t k) {
 
 }  // namespace
 
+void SliceableAsync::Pending::ReserveFor(Entity& root) {
+    CollectMeshEntities(root, meshEntities);
+    const std::size_t count = meshEntities.size();
+    sources.resize(count);
+    meshes.resize(count);
+    planes.reserve(count);
+    results.reserve(count);
+    outcome.parts.reserve(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Entity& e = *meshEntities[i];
+        const Mesh& from = *e.GetComponent<MeshFilter>()->GetMesh();
+        Mesh& to = meshes[i];
+        to.positions.reserve(from.positions.size());
+        to.normals.reserve(from.normals.size());
+        to.uvs.reserve(from.uvs.size());
+        to.indices.reserve(from.indices.size());
+        to.submeshes.reserve(from.submeshes.size());
+        sources[i].name.reserve(e.Name().size());
+        sources[i].tag.reserve(e.Tag().size());
+        sources[i].materials.reserve(from.SubMeshCount());
+    }
+    meshEntities.clear();
+}
+
 SliceableAsync::SliceableAsync(SliceableDef def) : def_(std::move(def)) {}
 
 SliceableAsync::~SliceableAsync() {
@@ -156,7 +182,7 @@ SliceableAsync::~SliceableAsync() {
 }
 
 void SliceableAsync::OnCreated() {
-    if (Runtime::HasCurrent()) SliceJobs::Of(Runtime::Current());
+    if (Runtime::HasCurrent()) SliceJobs::Of(Runtime::Current()).Prepare(GetEntity());
 }
 
 bool SliceableAsync::Cut(CutRequest request) {
@@ -300,7 +326,10 @@ SliceJobs& SliceJobs::Of(Runtime& runtime) {
 }
 
 std::unique_ptr<SliceableAsync::Pending> SliceJobs::TakeRecord() {
-    if (spare_.empty()) return std::make_unique<SliceableAsync::Pending>();
+    if (spare_.empty()) {
+        ++recordsMade_;
+        return std::make_unique<SliceableAsync::Pending>();
+    }
     std::unique_ptr<SliceableAsync::Pending> record = std::move(spare_.back());
     spare_.pop_back();
     return record;
@@ -311,6 +340,14 @@ void SliceJobs::ReturnRecord(std::unique_ptr<SliceableAsync::Pending> record) {
     record->Reset();
     if (spare_.capacity() == 0) spare_.reserve(kSpareRecords);
     spare_.push_back(std::move(record));
+}
+
+void SliceJobs::Prepare(Entity& sliceable) {
+    // Only the first: parts made by a cut are sliceables too, and must not add records while it applies.
+    if (recordsMade_ > 0) return;
+    std::unique_ptr<SliceableAsync::Pending> record = TakeRecord();
+    record->ReserveFor(sliceable);
+    ReturnRecord(std::move(record));
 }
 
 void SliceJobs::Compute(SliceableAsync::Pending& record) {

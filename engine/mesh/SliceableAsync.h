@@ -109,6 +109,9 @@ public:
     void ReturnRecord(std::unique_ptr<SliceableAsync::Pending> record);
     /// Queues a filled record for the worker thread; the record must outlive its computation.
     void Compute(SliceableAsync::Pending& record);
+    /// Before the run's first cut: makes one spare record with room for a cut of `sliceable`'s meshes,
+    /// so that cut does not grow every list of it in play.
+    void Prepare(Entity& sliceable);
 
 private:
     struct Job {
@@ -119,6 +122,7 @@ private:
     std::vector<Job> jobs_;
     std::vector<Job> due_;  // reused by each late frame
     std::vector<std::unique_ptr<SliceableAsync::Pending>> spare_;
+    std::size_t recordsMade_ = 0;
     std::unique_ptr<Worker> worker_;
 };
 
