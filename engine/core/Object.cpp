@@ -32,6 +32,7 @@ constexpr Slot kNoSlots[1]{};
 
 namespace detail {
 const Slot* slotTable = kNoSlots;
+std::uint64_t destroyedCount = 0;
 }  // namespace detail
 
 Object::Object() : Object(std::string{}) {}
@@ -58,6 +59,7 @@ Object::~Object() {
     // Skip generation 0, which marks an empty handle.
     if (++s.generation == 0) s.generation = 1;
     t.free.push_back(slot_);
+    ++detail::destroyedCount;
 }
 
 std::string Object::TypeName() const {

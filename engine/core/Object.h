@@ -48,6 +48,8 @@ extern const Slot* slotTable;
 /// True when the slot still holds the generation a handle was made with: a slot's generation moves on
 /// when its object is destroyed, and an empty handle's generation 0 matches no slot.
 inline bool SlotAlive(std::uint32_t index, std::uint32_t generation) { return slotTable[index].generation == generation; }
+/// Objects destroyed since start; Object.cpp counts every destruction.
+extern std::uint64_t destroyedCount;
 /// Returns the object living in a slot when its generation matches, null otherwise.
 inline Object* ResolveSlot(std::uint32_t index, std::uint32_t generation) {
     const Slot& s = slotTable[index];
@@ -92,6 +94,10 @@ private:
     std::uint32_t index_ = 0;
     std::uint32_t generation_ = 0;  // 0 = empty; live slots start at generation 1
 };
+
+/// How many engine objects have been destroyed so far. While it reads the same, every object seen
+/// alive at the earlier read is still alive, so a walk over many handles can check them once.
+inline std::uint64_t DestroyedCount() { return detail::destroyedCount; }
 
 /// Whether an object pointer refers to a live object (null is not alive).
 inline bool Exists(const Object* object) { return object != nullptr; }

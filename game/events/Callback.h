@@ -26,9 +26,9 @@ public:
         static_assert(std::is_base_of_v<Engine::Object, Receiver>, "a callback's receiver is an engine object");
         Callback c;
         c.target_ = static_cast<Engine::Object*>(&receiver);
+        c.invoke_ = [](Engine::Object& o, const Args&... args) { (static_cast<Receiver&>(o).*Method)(args...); };
         c.receiver_ = Engine::Handle<Engine::Object>(c.target_);
         c.operation_ = &typeid(detail::OperationTag<Method>);
-        c.invoke_ = [](Engine::Object& o, const Args&... args) { (static_cast<Receiver&>(o).*Method)(args...); };
         return c;
     }
 
@@ -40,6 +40,12 @@ public:
         invoke_(*target_, args...);
     }
 
+    /// True while the receiver exists.
+    bool Alive() const { return receiver_.Alive(); }
+    /// Calls the operation without looking the receiver up: only for a caller that knows it is alive
+    /// (it saw Alive() and no object has been destroyed since). Reads nothing once the operation runs.
+    void CallAlive(const Args&... args) const { invoke_(*target_, args...); }
+
     /// The receiver's handle (no longer alive once the receiver is destroyed).
     Engine::Handle<Engine::Object> Receiver() const { return receiver_; }
 
@@ -50,10 +56,11 @@ public:
 private:
     Callback() = default;
 
-    Engine::Handle<Engine::Object> receiver_;
+    // What a call reads comes first, so it shares a cache line.
     Engine::Object* target_ = nullptr;  // the receiver itself, used only while receiver_ says it exists
-    const std::type_info* operation_ = nullptr;
     void (*invoke_)(Engine::Object&, const Args&...) = nullptr;
+    Engine::Handle<Engine::Object> receiver_;
+    const std::type_info* operation_ = nullptr;
 };
 
 }  // namespace Relay

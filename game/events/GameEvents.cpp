@@ -41,11 +41,19 @@ template <class L>
 template <class L, class Call>
 [[gnu::always_inline]] inline void TellListeners(ReceiverList<ListenerEntry<L>>& list, const Engine::Object& event,
                                                  Call call) {
-    list.WalkDown([&](const ListenerEntry<L>& entry, std::size_t index) {
-        if (!entry.Alive()) [[unlikely]]
-            DropDeadListener(list, index, event);
-        call(*entry.listener);
-    });
+    list.WalkDown([&](const ListenerEntry<L>& entry) { call(*entry.listener); },
+                  [&](const ListenerEntry<L>& entry, std::size_t index) {
+                      if (!entry.Alive()) [[unlikely]]
+                          DropDeadListener(list, index, event);
+                      call(*entry.listener);
+                  });
+}
+
+// A callback whose receiver is gone reports it from its own checked call.
+template <class... Args>
+[[gnu::always_inline]] inline void TellActions(ReceiverList<Callback<Args...>>& list, const Args&... args) {
+    list.WalkDown([&](const Callback<Args...>& a) { a.CallAlive(args...); },
+                  [&](const Callback<Args...>& a, std::size_t) { a(args...); });
 }
 
 }  // namespace
@@ -57,6 +65,7 @@ void ReceiverList<Entry>::AddUnique(const Key& key, Entry entry) {
         if (Matches(e, key)) return;
     entries_.push_back(std::move(entry));
     ++changes_;
+    verified_ = kUnverified;
 }
 
 template <class Entry>
@@ -70,33 +79,60 @@ template <class Entry>
 void ReceiverList<Entry>::EraseAt(std::size_t index) {
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
     ++changes_;
+    verified_ = kUnverified;
 }
 
 template <class Entry>
 void ReceiverList<Entry>::Clear() {
     entries_.clear();
     ++changes_;
+    verified_ = kUnverified;
 }
 
 template <class Entry>
-template <class Tell>
-[[gnu::always_inline]] inline void ReceiverList<Entry>::WalkDown(Tell tell) {
-    // Only what a call needs is read from an entry, before the call: the call may move the list.
+bool ReceiverList<Entry>::VerifyAlive(std::uint64_t destroyed) {
+    for (const Entry& e : entries_)
+        if (!e.Alive()) return false;
+    verified_ = destroyed;
+    return true;
+}
+
+template <class Entry>
+template <class Fast, class Checked>
+[[gnu::always_inline]] inline void ReceiverList<Entry>::WalkDown(Fast fast, Checked checked) {
     std::size_t index = entries_.size();
+    if (index == 0) return;
+    const std::uint64_t seen = changes_;
+    const std::uint64_t destroyed = Engine::DestroyedCount();
+    if (verified_ != destroyed && !VerifyAlive(destroyed)) [[unlikely]]
+        return WalkChecked(index, seen, checked);
+    // Every entry is alive and stays so until an object is destroyed: a call may destroy one or
+    // change the list, so both counts are compared after each call. Only what a call needs is read
+    // from an entry, before the call: the call may move the list.
     const Entry* at = entries_.data() + index;
-    std::uint64_t seen = changes_;
-    while (index != 0) {
+    for (;;) {
         --index;
         --at;
-        if (changes_ != seen) [[unlikely]] {
+        fast(*at);
+        if (index == 0) return;
+        if (Engine::DestroyedCount() != destroyed || changes_ != seen) [[unlikely]]
+            return WalkChecked(index, seen, checked);
+    }
+}
+
+template <class Entry>
+template <class Checked>
+[[gnu::noinline]] void ReceiverList<Entry>::WalkChecked(std::size_t index, std::uint64_t seen, Checked checked) {
+    while (index != 0) {
+        --index;
+        if (changes_ != seen) {
             // Go on at the same index in the list as it now is; indices past its end are skipped.
             seen = changes_;
             const std::size_t size = entries_.size();
             if (size == 0) return;
             index = std::min(index, size - 1);
-            at = entries_.data() + index;
         }
-        tell(*at, index);
+        checked(entries_[index], index);
     }
 }
 
@@ -104,7 +140,7 @@ template <class Tell>
 
 void GameEventBase::Raise() {
     detail::TellListeners(_listeners, *this, [](IGameEventListener& l) { l.OnEventRaised(); });
-    _actions.WalkDown([](const Action& a, std::size_t) { a(); });
+    detail::TellActions(_actions);
     // A subject without observers has nothing to tell; a disposed one still reports its misuse.
     if (subject.HasObservers() || subject.IsDisposed()) subject.OnNext(Engine::Rx::unit);
 }
@@ -125,8 +161,8 @@ template <class T>
 void TypedGameEventBase<T>::Raise(const T& value) {
     detail::TellListeners(_typedListeners, *this, [&](ITypedGameEventListener<T>& l) { l.OnEventRaised(value); });
     detail::TellListeners(_listeners, *this, [](IGameEventListener& l) { l.OnEventRaised(); });
-    _typedActions.WalkDown([&](const TypedAction<T>& a, std::size_t) { a(value); });
-    _actions.WalkDown([](const Action& a, std::size_t) { a(); });
+    detail::TellActions(_typedActions, value);
+    detail::TellActions(_actions);
     if (subject.HasObservers() || subject.IsDisposed()) subject.OnNext(value);
 }
 

@@ -75,7 +75,9 @@ struct ListenerEntry {
 
 /// The receivers of one kind, in registration order. A raise walks the live list from its last entry
 /// down while receivers may change it; every change is counted, so a walk re-reads the list only
-/// after one. Its operations are defined with the events that use them.
+/// after one. The list remembers the destroyed-object count at which it last saw every entry alive,
+/// so a raise looks entries up only after something was destroyed or the list changed. Its
+/// operations are defined with the events that use them.
 template <class Entry>
 class ReceiverList {
 public:
@@ -89,14 +91,24 @@ public:
     /// Removes the entry at `index`.
     void EraseAt(std::size_t index);
     void Clear();
-    /// Calls `tell(entry, index)` from the last entry down. After a change the walk goes on at the
-    /// next lower index of the list as it now is; indices past its new end are skipped, never read.
-    template <class Tell>
-    void WalkDown(Tell tell);
+    /// Tells every entry from the last down. While every entry is known alive (all were seen alive,
+    /// nothing was destroyed since and the list is unchanged) it calls `fast(entry)`; from the first
+    /// change on, `checked(entry, index)`, which looks the entry up itself. After a list change the
+    /// walk goes on at the next lower index of the list as it now is; indices past its new end are
+    /// skipped, never read.
+    template <class Fast, class Checked>
+    void WalkDown(Fast fast, Checked checked);
 
 private:
+    static constexpr std::uint64_t kUnverified = ~std::uint64_t{0};
+    // True when every entry is alive; remembers the destroyed count it saw.
+    bool VerifyAlive(std::uint64_t destroyed);
+    template <class Checked>
+    void WalkChecked(std::size_t index, std::uint64_t seen, Checked checked);
+
     std::vector<Entry> entries_;
     std::uint64_t changes_ = 0;
+    std::uint64_t verified_ = kUnverified;  // destroyed count when all entries were last seen alive
 };
 }  // namespace detail
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/core/Asset.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Ref.h"
@@ -32,6 +34,17 @@ TEST(Handle, ReportsWhetherItsObjectStillExists) {
     Thing reuse;
     EXPECT_EQ(h.Get(), nullptr);
     EXPECT_EQ(Handle<Thing>(&reuse).Get(), &reuse);
+}
+
+TEST(Handle, TheDestroyedCountMovesOnWithEachDestructionOnly) {
+    const std::uint64_t start = DestroyedCount();
+    auto a = std::make_unique<Thing>();
+    Thing b;
+    EXPECT_EQ(DestroyedCount(), start);  // making objects moves nothing
+    a.reset();
+    EXPECT_EQ(DestroyedCount(), start + 1);
+    Thing reuse;  // takes a's slot
+    EXPECT_EQ(DestroyedCount(), start + 1);
 }
 
 TEST(Handle, IdsAreNeverReused) {

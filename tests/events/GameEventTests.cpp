@@ -250,6 +250,39 @@ TEST(GameEventFailures, AReceiverDestroyedBetweenRaisesIsCaughtAfterManyCleanRai
     }
 }
 
+TEST(GameEventFailures, AnObjectDestroyedDuringARaiseThatIsNoReceiverLeavesTheRestTold) {
+    for (const auto& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        GameEvent event;
+        Journal j;
+        Probe a(j, "a"), b(j, "b"), c(j, "c");
+        auto bystander = std::make_unique<Probe>(j, "bystander");
+        for (Probe* p : {&a, &b, &c}) kind.add(event, *p);
+        c.onNotify = [&] { bystander.reset(); };
+        event.Raise();
+        const std::string t = kind.told;
+        EXPECT_EQ(j, (Journal{t + "c", t + "b", t + "a"}));
+        j.clear();
+        event.Raise();  // and the next raise, after the destruction, tells them all again
+        EXPECT_EQ(j, (Journal{t + "c", t + "b", t + "a"}));
+    }
+}
+
+TEST(GameEventFailures, ACallbackRegisteredAfterItsReceiverDiedIsCaughtEvenRightAfterACleanRaise) {
+    GameEvent event;
+    Journal j;
+    Probe a(j, "a");
+    auto doomed = std::make_unique<Probe>(j, "doomed");
+    const Action stale = doomed->PlainAction();
+    doomed.reset();
+    event.AddListener(a.PlainAction());
+    event.Raise();  // clean, after the destruction: the list is known alive as it stands
+    event.AddListener(stale);
+    j.clear();
+    EXPECT_THROW(event.Raise(), Engine::MissingReferenceError);
+    EXPECT_TRUE(j.empty());
+}
+
 TEST(GameEventListeners, ListenerObjectsThatAreNotEngineObjectsAreTold) {
     struct Plain : IGameEventListener, ITypedGameEventListener<int> {
         Journal* j;
