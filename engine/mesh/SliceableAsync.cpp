@@ -236,8 +236,8 @@ bool SliceableAsync::Cut(CutRequest request) {
     pending->slice = SliceDef{};
     pending->slice.splitDisjoint = def_.splitDisjoint;
     pending->request = std::move(request);
+    jobs.Compute(*pending);  // queued before it is ours to wait for: a record never queued is never waited on
     pending_ = std::move(pending);
-    jobs.Compute(*pending_);
     jobs.Track(this, Time::FrameCount());
     return true;
 }
