@@ -316,6 +316,18 @@ struct CornerCase {
     std::uint8_t category = kSkip;
     std::uint8_t sides[3] = {0, 0, 0};
     std::uint8_t triangles[2] = {0, 0};
+    std::uint64_t counts = 0;  // what it adds to the counters, packed (see Counters)
+};
+
+// The first pass's five counters (triangles per side, touching triangles per side, splits) as
+// 12-bit fields of one word: one add per triangle, and few enough live values that the loop keeps
+// them all in registers. A triangle adds at most 2 to a field, so a field holds kChunk of them.
+struct Counters {
+    static constexpr int kBits = 12;
+    static constexpr std::uint32_t kChunk = ((1u << kBits) - 1) / 2;  // triangles per word
+    enum Field { kTriPos, kTriNeg, kTouchPos, kTouchNeg, kSplits };
+    static constexpr std::uint64_t One(Field f) { return std::uint64_t{1} << (kBits * f); }
+    static std::size_t Get(std::uint64_t word, Field f) { return (word >> (kBits * f)) & ((1u << kBits) - 1); }
 };
 constexpr std::array<CornerCase, 27> MakeCornerCases() {
     std::array<CornerCase, 27> table{};
@@ -338,6 +350,10 @@ constexpr std::array<CornerCase, 27> MakeCornerCases() {
         } else {
             e.category = kInPlane;  // decided by its facing
         }
+        e.counts = e.triangles[0] * Counters::One(Counters::kTriPos) + e.triangles[1] * Counters::One(Counters::kTriNeg) +
+                   (e.category == kSplit ? Counters::One(Counters::kSplits) : 0) +
+                   (e.category == (kPositive | kTouches) ? Counters::One(Counters::kTouchPos) : 0) +
+                   (e.category == (kNegative | kTouches) ? Counters::One(Counters::kTouchNeg) : 0);
     }
     return table;
 }
@@ -803,44 +819,46 @@ void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
     std::uint8_t* used = used_;
     std::uint8_t* category = category_;
     const std::uint32_t n = n_;
-    // Plain scalars, not arrays: an array indexed by a variable lives on the stack, and every
-    // triangle would then wait on a store of the one before.
-    std::size_t triPos = 0, triNeg = 0, touchPos = 0, touchNeg = 0, splits = 0;
+    std::size_t totals[5] = {0, 0, 0, 0, 0};
+    const auto flush = [&](std::uint64_t word) {
+        for (int f = 0; f < 5; ++f) totals[f] += Counters::Get(word, static_cast<Counters::Field>(f));
+    };
     for (const SubMesh& sm : subs) {
         const std::uint32_t end = SubmeshEnd(sm);
-        for (std::uint32_t k = sm.indexStart; k + 3 <= end; k += 3) {
-            const std::uint32_t v[3] = {idx[k], idx[k + 1], idx[k + 2]};
-            if (std::max({v[0], v[1], v[2]}) >= n) {
-                *category++ = kSkip;
-                continue;
+        for (std::uint32_t k = sm.indexStart; k + 3 <= end;) {
+            const std::uint32_t stop = k + 3 * std::min<std::uint32_t>(Counters::kChunk, (end - k) / 3);
+            std::uint64_t counts = 0;
+            for (; k < stop; k += 3) {
+                const std::uint32_t v[3] = {idx[k], idx[k + 1], idx[k + 2]};
+                if (std::max({v[0], v[1], v[2]}) >= n) {
+                    *category++ = kSkip;
+                    continue;
+                }
+                const std::uint32_t code = cls[v[0]] * 9u + cls[v[1]] * 3u + cls[v[2]];
+                const CornerCase& e = kCornerCases[code];
+                if (code == kAllOnPlane) [[unlikely]] {  // tested on the code, so the branch need not wait for the table
+                    const std::uint8_t side = InPlaneSide(v);
+                    *category++ = side == kSkip ? kSkip : static_cast<std::uint8_t>(side | kTouches);
+                    if (side == kSkip) continue;
+                    for (std::uint32_t i : v) used[i] |= side;
+                    counts += side == kPositive ? Counters::One(Counters::kTriPos) + Counters::One(Counters::kTouchPos)
+                                                : Counters::One(Counters::kTriNeg) + Counters::One(Counters::kTouchNeg);
+                    continue;
+                }
+                *category++ = e.category;
+                used[v[0]] |= e.sides[0];
+                used[v[1]] |= e.sides[1];
+                used[v[2]] |= e.sides[2];
+                counts += e.counts;
             }
-            const std::uint32_t code = cls[v[0]] * 9u + cls[v[1]] * 3u + cls[v[2]];
-            const CornerCase& e = kCornerCases[code];
-            if (code == kAllOnPlane) [[unlikely]] {  // tested on the code, so the branch need not wait for the table
-                const std::uint8_t side = InPlaneSide(v);
-                *category++ = side == kSkip ? kSkip : static_cast<std::uint8_t>(side | kTouches);
-                if (side == kSkip) continue;
-                for (std::uint32_t i : v) used[i] |= side;
-                ++(side == kPositive ? triPos : triNeg);
-                ++(side == kPositive ? touchPos : touchNeg);
-                continue;
-            }
-            *category++ = e.category;
-            used[v[0]] |= e.sides[0];
-            used[v[1]] |= e.sides[1];
-            used[v[2]] |= e.sides[2];
-            triPos += e.triangles[0];
-            triNeg += e.triangles[1];
-            splits += e.category == kSplit;
-            touchPos += e.category == (kPositive | kTouches);
-            touchNeg += e.category == (kNegative | kTouches);
+            flush(counts);
         }
     }
-    triangles_[0] = triPos;
-    triangles_[1] = triNeg;
-    touching_[0] = touchPos;
-    touching_[1] = touchNeg;
-    splits_ = splits;
+    triangles_[0] = totals[Counters::kTriPos];
+    triangles_[1] = totals[Counters::kTriNeg];
+    touching_[0] = totals[Counters::kTouchPos];
+    touching_[1] = totals[Counters::kTouchNeg];
+    splits_ = totals[Counters::kSplits];
 }
 
 void Slicer::LayOut(const std::vector<SubMesh>& subs) {
