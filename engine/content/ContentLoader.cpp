@@ -59,9 +59,9 @@ void ContentLoader::BuildScene(Scene& scene, std::string_view name) {
     if (name.find('/') != std::string_view::npos || ContentRoot::Check(name) != ContentRoot::Lookup::Found)
         throw ContentError("invalid scene name \"" + std::string(name) + "\"");
     const std::string file = "scenes/" + std::string(name) + ".json";
-    // Held for the build, so forgetting the parsed files meanwhile cannot pull it away.
-    const std::shared_ptr<const nlohmann::json> parsed = SceneData(file);
-    const nlohmann::json& data = *parsed;
+    // Held for the build, so forgetting the parsed files meanwhile cannot pull them away.
+    const ParsedScene parsed = SceneData(file);
+    const nlohmann::json& data = *parsed.data;
     content_detail::ContentReadContext context(assets_, ContentRoot::Display(file), true);
     if (!data.is_object()) context.Fail("expected an object");
     for (const auto& [key, unused] : data.items())
@@ -71,15 +71,17 @@ void ContentLoader::BuildScene(Scene& scene, std::string_view name) {
         }
     if (!data.contains("entities")) return;
     ReadContext::Scope scope(context, "entities");
-    content_detail::BuildEntities(data.at("entities"), scene, context);
+    content_detail::BuildEntities(data.at("entities"), scene, context,
+                                  {.follow = parsed.plan.get(), .record = parsed.plan.get()});
 }
 
-std::shared_ptr<const nlohmann::json> ContentLoader::SceneData(const std::string& file) {
+ContentLoader::ParsedScene ContentLoader::SceneData(const std::string& file) {
     if (const auto found = parsedScenes_.find(file); found != parsedScenes_.end()) return found->second;
     auto data = std::make_shared<nlohmann::json>();
     root_.ReadJson(file, *data);
-    parsedScenes_.emplace(file, data);
-    return data;
+    ParsedScene parsed{data, std::make_shared<content_detail::BuildPlan>()};
+    parsedScenes_.emplace(file, parsed);
+    return parsed;
 }
 
 void ContentLoader::ForgetParsedScenes() { parsedScenes_.clear(); }

@@ -6,7 +6,8 @@
 //   runtime.Scenes().SetBuildList(content.BuildList());
 //
 // The loader must outlive every scene manager that uses its build list. Each scene file is read and
-// parsed once per loader: a reload of the scene builds fresh entities from the data kept in memory.
+// parsed once per loader: a reload of the scene builds fresh entities from the data kept in memory,
+// following what the first build looked up (types, fields, poses) rather than reading the data again.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,6 +25,9 @@ namespace Engine {
 
 class Scene;
 class TypeRegistry;
+namespace content_detail {
+struct BuildPlan;
+}
 
 class ContentLoader {
 public:
@@ -48,14 +52,19 @@ public:
     void ForgetParsedScenes();
 
 private:
+    /// A scene file as parsed, and what its first successful build looked up (followed by later builds).
+    struct ParsedScene {
+        std::shared_ptr<const nlohmann::json> data;
+        std::shared_ptr<content_detail::BuildPlan> plan;
+    };
     /// The parsed file, read on first use; a file that fails to read or parse is not kept.
-    std::shared_ptr<const nlohmann::json> SceneData(const std::string& file);
+    ParsedScene SceneData(const std::string& file);
 
     TypeRegistry& registry_;
     ContentRoot root_;
     AssetDatabase assets_;
     std::vector<std::string> sceneNames_;
-    std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> parsedScenes_;
+    std::map<std::string, ParsedScene, std::less<>> parsedScenes_;
 };
 
 }  // namespace Engine

@@ -46,37 +46,86 @@ std::string ReadString(const json& value, const char* key, ReadContext& context)
     return out;
 }
 
+// Reads one field as TypeRegistry::SetField does, with `info` when known; `type` is looked up on first
+// use and kept. Returns the field's registration.
+const FieldInfo* ReadField(Object& object, const std::string& key, const json& value, const FieldInfo* info,
+                           const TypeInfo*& type, ReadContext& context) {
+    ReadContext::Scope scope(context, key);
+    if (!info) {
+        if (!type) type = &context.Registry().RequireTypeOf(object, context);
+        info = type->FindField(key);
+        if (!info) context.Fail("unknown field on " + type->Name());
+    }
+    try {
+        info->read(static_cast<void*>(&object), value, context);
+    } catch (const ContentError&) {
+        throw;
+    } catch (const EngineError& e) {
+        context.Fail(e.what());
+    }
+    return info;
+}
+
+Component* AsComponent(std::unique_ptr<Object>& made, const TypeInfo& type, ReadContext& context) {
+    // Component types are registered only for classes derived from Component, so an object of exactly
+    // the registered class needs no search of its bases; any other factory result does.
+    auto* raw = made && std::type_index(typeid(*made)) == type.Type() ? static_cast<Component*>(made.get())
+                                                                       : dynamic_cast<Component*>(made.get());
+    if (!raw) context.Fail("type " + type.Name() + " did not make a component");
+    made.release();
+    return raw;
+}
+
 class Builder {
 public:
     Builder(Scene& scene, ContentReadContext& context, BuildOptions options)
-        : scene_(scene), context_(context), registry_(context.Registry()), options_(options) {}
+        : scene_(scene), context_(context), registry_(context.Registry()), options_(options),
+          record_(options.follow && options.follow->recorded ? nullptr : options.record) {
+        if (record_) *record_ = BuildPlan{};
+    }
 
     BuiltRoot One(const json& def, Engine::Entity* parent) {
         static const char* const kKeys[] = {"name", "id", "tag", "layer", "active", "transform", "components", "children"};
         if (!def.is_object()) context_.Fail("expected an object");
         const auto [nameValue, idValue, tagValue, layerValue, activeValue, transformValue, componentsValue,
                     childrenValue] = Members(def, kKeys, "an entity", context_);
-        Engine::Entity& entity =
-            scene_.CreateEntity(nameValue ? ReadString(*nameValue, "name", context_) : std::string("Entity"), parent);
+        // Recorded by index: the children recorded below move the list.
+        const std::size_t planned = record_ ? record_->entities.size() : 0;
+        if (record_) record_->entities.emplace_back();
+        const auto plan = [&]() -> BuildPlan::Entity& { return record_->entities[planned]; };
+        std::string name = nameValue ? ReadString(*nameValue, "name", context_) : std::string("Entity");
+        if (record_) plan().name = name;
+        Engine::Entity& entity = scene_.CreateEntity(std::move(name), parent);
         const bool hold = !parent && options_.holdRootsInactive;
         if (hold) entity.SetActive(false);
-        if (idValue) AddId(*idValue, entity);
-        if (tagValue) entity.SetTag(ReadString(*tagValue, "tag", context_));
+        if (idValue) {
+            const std::string id = AddId(*idValue, entity);
+            if (record_) plan().id = id;
+        }
+        if (tagValue) {
+            std::string tag = ReadString(*tagValue, "tag", context_);
+            if (record_) plan().tag = tag;
+            entity.SetTag(std::move(tag));
+        }
         if (layerValue) {
             ReadContext::Scope scope(context_, "layer");
             int layer = 0;
             ReadValue(*layerValue, layer, context_);
             if (layer < 0 || layer > 31) context_.Fail("layer " + std::to_string(layer) + " is outside 0..31");
             entity.SetLayer(layer);
+            if (record_) plan().layer = layer;
         }
-        if (transformValue) Pose(*transformValue, entity);
+        if (transformValue) Pose(*transformValue, entity, record_ ? &plan() : nullptr);
         bool active = true;
         if (activeValue) {
             ReadContext::Scope scope(context_, "active");
             ReadValue(*activeValue, active, context_);
         }
+        if (record_) plan().active = active;
         if (!hold) entity.SetActive(active);
+        if (record_) plan().firstComponent = record_->components.size();
         if (componentsValue) Components(*componentsValue, entity);
+        if (record_) plan().componentCount = record_->components.size() - plan().firstComponent;
         if (childrenValue) {
             ReadContext::Scope scope(context_, "children");
             const json& children = *childrenValue;
@@ -85,32 +134,66 @@ public:
                 ReadContext::Scope item(context_, i);
                 One(children[i], &entity);
             }
+            if (record_) plan().childCount = children.size();
         }
+        if (record_ && !parent) ++record_->roots;
         return {&entity, active};
     }
 
+    // The same build from a recorded plan: the same objects made in the same order with the same
+    // values, without reading the definitions' structure again. `next` walks the plan's entities.
+    BuiltRoot Follow(const BuildPlan& plan, std::size_t& next, Engine::Entity* parent) {
+        const BuildPlan::Entity& p = plan.entities[next++];
+        Engine::Entity& entity = scene_.CreateEntity(p.name, parent);
+        const bool hold = !parent && options_.holdRootsInactive;
+        if (hold) entity.SetActive(false);
+        if (p.id) context_.AddId(*p.id, entity);
+        if (p.tag) entity.SetTag(*p.tag);
+        if (p.layer) entity.SetLayer(*p.layer);
+        Transform& t = entity.GetTransform();
+        if (p.position) t.SetLocalPosition(*p.position);
+        if (p.rotation) t.SetLocalRotation(*p.rotation);
+        if (p.scale) t.SetLocalScale(*p.scale);
+        if (!hold) entity.SetActive(p.active);
+        for (std::size_t c = p.firstComponent; c < p.firstComponent + p.componentCount; ++c) {
+            const BuildPlan::Component& planned = plan.components[c];
+            std::unique_ptr<Object> made = planned.type->Create();
+            // A factory that made another class than when recorded has its fields looked up again.
+            const bool sameClass = made && std::type_index(typeid(*made)) == planned.made;
+            std::unique_ptr<Component> component(AsComponent(made, *planned.type, context_));
+            if (planned.enabled) component->SetEnabled(*planned.enabled);
+            Component& attached = entity.AddComponent(std::move(component));
+            if (planned.id) context_.AddId(*planned.id, attached);
+            followed_.push_back({&attached, &planned, sameClass});
+        }
+        for (std::size_t i = 0; i < p.childCount; ++i) Follow(plan, next, &entity);
+        return {&entity, p.active};
+    }
+
     // Second pass: every id of the file is known now, so references may point forwards. Runs once.
-    // As TypeRegistry::SetField, with the component's type looked up once rather than per field.
     void Fields() {
         for (Pending& p : pending_) {
             ReadContext::At at(context_, std::move(p.path));
             const TypeInfo* type = nullptr;
+            BuildPlan::Component* planned = record_ ? &record_->components[p.planned] : nullptr;
             for (auto it = p.definition->begin(); it != p.definition->end(); ++it) {
                 const std::string& key = it.key();
                 if (IsReserved(key)) continue;
-                if (!type) type = &registry_.RequireTypeOf(*p.component, context_);
-                ReadContext::Scope scope(context_, key);
-                const FieldInfo* info = type->FindField(key);
-                if (!info) context_.Fail("unknown field on " + type->Name());
-                try {
-                    info->read(static_cast<void*>(p.component), *it, context_);
-                } catch (const ContentError&) {
-                    throw;
-                } catch (const EngineError& e) {
-                    context_.Fail(e.what());
-                }
+                const FieldInfo* info = ReadField(*p.component, key, *it, nullptr, type, context_);
+                if (planned) planned->fields.push_back({&key, info, &*it});
             }
         }
+        for (const Followed& f : followed_) {
+            ReadContext::At at(context_, f.planned->path);
+            const TypeInfo* type = nullptr;
+            for (const BuildPlan::Field& field : f.planned->fields)
+                ReadField(*f.component, *field.key, *field.value, f.sameClass ? field.info : nullptr, type, context_);
+        }
+    }
+
+    /// Marks the plan being recorded as complete; call once the build has succeeded.
+    void FinishRecording() {
+        if (record_) record_->recorded = true;
     }
 
 private:
@@ -118,17 +201,24 @@ private:
         Object* component;
         const json* definition;
         std::string path;
+        std::size_t planned;  // its entry in the plan being recorded
+    };
+    struct Followed {
+        Object* component;
+        const BuildPlan::Component* planned;
+        bool sameClass;
     };
 
-    void AddId(const json& value, Object& object) {
+    std::string AddId(const json& value, Object& object) {
         ReadContext::Scope scope(context_, "id");
         std::string id;
         ReadValue(value, id, context_);
         if (id.empty()) context_.Fail("an id cannot be empty");
         context_.AddId(id, object);
+        return id;
     }
 
-    void Pose(const json& transform, Engine::Entity& entity) {
+    void Pose(const json& transform, Engine::Entity& entity, BuildPlan::Entity* plan) {
         static const char* const kKeys[] = {"position", "rotation", "scale"};
         ReadContext::Scope scope(context_, "transform");
         if (!transform.is_object()) context_.Fail("expected an object");
@@ -139,18 +229,21 @@ private:
             Vector3 p;
             ReadValue(*position, p, context_);
             t.SetLocalPosition(p);
+            if (plan) plan->position = p;
         }
         if (rotation) {
             ReadContext::Scope s(context_, "rotation");
             Quaternion q;
             ReadValue(*rotation, q, context_);
             t.SetLocalRotation(q);
+            if (plan) plan->rotation = q;
         }
         if (scale) {
             ReadContext::Scope s(context_, "scale");
             Vector3 v;
             ReadValue(*scale, v, context_);
             t.SetLocalScale(v);
+            if (plan) plan->scale = v;
         }
     }
 
@@ -175,22 +268,20 @@ private:
                     context_.Fail("type " + type->Name() + " is not a component type");
             }
             std::unique_ptr<Object> made = type->Create();
-            // Component types are registered only for classes derived from Component, so an object of
-            // exactly the registered class needs no search of its bases; any other factory result does.
-            auto* raw = made && std::type_index(typeid(*made)) == type->Type() ? static_cast<Component*>(made.get())
-                                                                                 : dynamic_cast<Component*>(made.get());
-            if (!raw) context_.Fail("type " + type->Name() + " did not make a component");
-            made.release();
-            std::unique_ptr<Component> component(raw);
+            const std::type_index madeClass = made ? std::type_index(typeid(*made)) : std::type_index(typeid(void));
+            std::unique_ptr<Component> component(AsComponent(made, *type, context_));
+            std::optional<bool> enabled;
             if (const auto enabledValue = def.find("enabled"); enabledValue != def.end()) {
                 ReadContext::Scope s(context_, "enabled");
-                bool enabled = true;
-                ReadValue(*enabledValue, enabled, context_);
-                component->SetEnabled(enabled);
+                ReadValue(*enabledValue, enabled.emplace(true), context_);
+                component->SetEnabled(*enabled);
             }
             Component& attached = entity.AddComponent(std::move(component));
-            if (const auto idValue = def.find("id"); idValue != def.end()) AddId(*idValue, attached);
-            pending_.push_back({&attached, &def, context_.Path()});
+            std::optional<std::string> id;
+            if (const auto idValue = def.find("id"); idValue != def.end()) id = AddId(*idValue, attached);
+            const std::size_t planned = record_ ? record_->components.size() : 0;
+            if (record_) record_->components.push_back({type, madeClass, enabled, std::move(id), context_.Path(), {}});
+            pending_.push_back({&attached, &def, context_.Path(), planned});
         }
     }
 
@@ -198,7 +289,9 @@ private:
     ContentReadContext& context_;
     const TypeRegistry& registry_;
     BuildOptions options_;
+    BuildPlan* record_;
     std::vector<Pending> pending_;
+    std::vector<Followed> followed_;
 };
 
 }  // namespace
@@ -241,21 +334,32 @@ Object* ContentReadContext::ResolveReference(const json& value) {
 
 std::vector<BuiltRoot> BuildEntities(const json& definitions, Scene& scene, ContentReadContext& context,
                                      BuildOptions options) {
-    if (!definitions.is_array()) context.Fail("expected an array");
     Builder builder(scene, context, options);
     std::vector<BuiltRoot> roots;
-    for (std::size_t i = 0; i < definitions.size(); ++i) {
-        ReadContext::Scope scope(context, i);
-        roots.push_back(builder.One(definitions[i], nullptr));
+    if (options.follow && options.follow->recorded) {
+        roots.reserve(options.follow->roots);
+        for (std::size_t next = 0; next < options.follow->entities.size();)
+            roots.push_back(builder.Follow(*options.follow, next, nullptr));
+    } else {
+        if (!definitions.is_array()) context.Fail("expected an array");
+        roots.reserve(definitions.size());
+        for (std::size_t i = 0; i < definitions.size(); ++i) {
+            ReadContext::Scope scope(context, i);
+            roots.push_back(builder.One(definitions[i], nullptr));
+        }
     }
     builder.Fields();
+    builder.FinishRecording();
     return roots;
 }
 
 BuiltRoot BuildEntity(const json& definition, Scene& scene, ContentReadContext& context, BuildOptions options) {
     Builder builder(scene, context, options);
-    const BuiltRoot root = builder.One(definition, nullptr);
+    std::size_t next = 0;
+    const BuiltRoot root = options.follow && options.follow->recorded ? builder.Follow(*options.follow, next, nullptr)
+                                                                      : builder.One(definition, nullptr);
     builder.Fields();
+    builder.FinishRecording();
     return root;
 }
 

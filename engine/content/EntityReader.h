@@ -1,11 +1,15 @@
 #pragma once
 // Internal to the content module: builds entities from scene-format definitions and resolves references.
+#include <optional>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Math.h"
 #include "engine/reflect/ReadContext.h"
 
 namespace Engine {
@@ -13,6 +17,8 @@ namespace Engine {
 class AssetDatabase;
 class Entity;
 class Scene;
+class TypeInfo;
+struct FieldInfo;
 
 namespace content_detail {
 
@@ -30,9 +36,48 @@ private:
     std::unordered_map<std::string, Object*> ids_;
 };
 
+/// What one successful build of a definition (an array of entities, or one) looked up and read: names,
+/// poses, component types, each field's registered reader. A later build of the same parsed data follows
+/// it and only makes objects and reads field values, which refer to that build's own objects. Points into
+/// the parsed data it was recorded from, so it must not outlive it.
+struct BuildPlan {
+    struct Field {
+        const std::string* key;  // the key in the parsed data
+        const FieldInfo* info;
+        const nlohmann::json* value;
+    };
+    struct Component {
+        const TypeInfo* type;
+        std::type_index made{typeid(void)};  // the class its factory made when recorded
+        std::optional<bool> enabled;
+        std::optional<std::string> id;
+        std::string path;  // for messages from its field readers
+        std::vector<Field> fields;
+    };
+    struct Entity {
+        std::string name;
+        std::optional<std::string> id, tag;
+        std::optional<int> layer;
+        std::optional<Vector3> position, scale;
+        std::optional<Quaternion> rotation;
+        bool active = true;
+        std::size_t firstComponent = 0, componentCount = 0;
+        std::size_t childCount = 0;  // its children follow it in `entities`, each with its subtree
+    };
+    std::vector<Entity> entities;  // depth first, roots in order
+    std::vector<Component> components;
+    std::size_t roots = 0;
+    /// Set once a build has recorded the whole plan.
+    bool recorded = false;
+};
+
 struct BuildOptions {
     /// Root entities start inactive whatever their file says, and are returned with their wanted state.
     bool holdRootsInactive = false;
+    /// A plan recorded by an earlier build of the same parsed definitions, followed instead of reading them.
+    const BuildPlan* follow = nullptr;
+    /// Where this build records its plan (unless it follows one); left unrecorded when the build fails.
+    BuildPlan* record = nullptr;
 };
 
 struct BuiltRoot {

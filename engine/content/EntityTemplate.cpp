@@ -27,9 +27,11 @@ void EntityTemplate::Load(nlohmann::json definition, AssetDatabase& database, st
     file_ = std::move(file);
     if (definition_->is_object() && definition_->contains("name") && definition_->at("name").is_string())
         SetName(definition_->at("name").get<std::string>());
-    // A trial build in a scene that never goes live finds every fault now, not at the first copy.
+    // A trial build in a scene that never goes live finds every fault now, not at the first copy, and
+    // records what the copies will follow.
+    plan_ = std::make_unique<content_detail::BuildPlan>();
     Scene trial("template check", -1);
-    Build(trial, nullptr);
+    Build(trial, nullptr, plan_.get());
 }
 
 std::unique_ptr<EntityTemplate> EntityTemplate::FromBuilder(std::string name, std::function<void(Entity& root)> build,
@@ -51,7 +53,7 @@ Entity& EntityTemplate::Instantiate(Transform& parent) const {
     return Build(*scene, &parent);
 }
 
-Entity& EntityTemplate::Build(Scene& scene, Transform* parent) const {
+Entity& EntityTemplate::Build(Scene& scene, Transform* parent, content_detail::BuildPlan* record) const {
     if (builder_) {
         Entity& root = scene.CreateEntity(Name());
         root.SetActive(false);
@@ -66,8 +68,9 @@ Entity& EntityTemplate::Build(Scene& scene, Transform* parent) const {
     const std::size_t rootsBefore = scene.RootCount();
     content_detail::BuiltRoot root{};
     try {
-        root = content_detail::BuildEntity(*definition_, scene, context,
-                                           content_detail::BuildOptions{.holdRootsInactive = true});
+        root = content_detail::BuildEntity(
+            *definition_, scene, context,
+            content_detail::BuildOptions{.holdRootsInactive = true, .follow = plan_.get(), .record = record});
     } catch (...) {
         // A half-built copy is still inactive; have it removed at the end of the frame.
         if (scene.RootCount() > rootsBefore && Runtime::HasCurrent() && scene.IsLoaded())

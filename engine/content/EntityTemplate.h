@@ -17,6 +17,9 @@ class Entity;
 class Scene;
 class Transform;
 class TypeRegistry;
+namespace content_detail {
+struct BuildPlan;
+}
 
 class EntityTemplate : public DataAsset {
 public:
@@ -45,9 +48,11 @@ private:
     /// Takes and checks the definition; called once by the database that loads the template. Taken by
     /// value so the parsed file moves in: copying a deeply nested value recurses once per level.
     void Load(nlohmann::json definition, AssetDatabase& database, std::string file);
-    Entity& Build(Scene& scene, Transform* parent) const;
+    /// Builds a copy; `record` (the trial build's) keeps what it looked up for the copies after it.
+    Entity& Build(Scene& scene, Transform* parent, content_detail::BuildPlan* record = nullptr) const;
 
     std::unique_ptr<nlohmann::json> definition_;
+    std::unique_ptr<content_detail::BuildPlan> plan_;  // points into definition_
     std::function<void(Entity&)> builder_;
     bool builderActive_ = true;
     AssetDatabase* database_ = nullptr;

@@ -170,6 +170,77 @@ TEST(SceneReloadTest, AReloadBuildsFreshEntitiesFromTheFileReadOnce) {
     runtime.Scenes().UnloadAll();
 }
 
+// What a scene's build made, entity by entity, with every reference checked to stay inside that scene.
+std::vector<std::string> Describe(const Engine::Scene& scene) {
+    std::vector<std::string> out;
+    const auto inScene = [&](const Engine::Entity& e) { return e.GetScene() == &scene ? "here" : "elsewhere"; };
+    const auto visit = [&](const auto& self, const Engine::Entity& e) -> void {
+        const Engine::Transform& t = e.GetTransform();
+        const Engine::Vector3 p = t.LocalPosition(), s = t.LocalScale();
+        const Engine::Quaternion q = t.LocalRotation();
+        out.push_back(e.Name() + " tag=" + e.Tag() + " layer=" + std::to_string(e.Layer()) +
+                      " active=" + std::to_string(e.ActiveSelf()) + " at=" + std::to_string(p.x) + "," +
+                      std::to_string(p.y) + "," + std::to_string(p.z) + " turn=" + std::to_string(q.w) + "," +
+                      std::to_string(q.x) + "," + std::to_string(q.y) + "," + std::to_string(q.z) +
+                      " scale=" + std::to_string(s.x) + "," + std::to_string(s.y) + "," + std::to_string(s.z));
+        for (const auto& c : e.Components()) {
+            std::string line = "  " + c->TypeName() + " enabled=" + std::to_string(c->Enabled());
+            if (const auto* lamp = dynamic_cast<const Lamp*>(c.get()))
+                line += " tag=" + lamp->tag + " buddy=" + lamp->buddy->Name() + "@" + inScene(*lamp->buddy);
+            if (const auto* button = dynamic_cast<const Button*>(c.get())) {
+                line += " fire=" + std::to_string(button->fireOnStart) + " counter=" + button->counter->Name() +
+                        " lamp@" + inScene(button->lamp->GetEntity()) +
+                        " calls=" + std::to_string(button->onFire.PersistentCount());
+                for (std::size_t i = 0; i < button->onFire.PersistentCount(); ++i)
+                    line += std::to_string(button->onFire.PersistentEnabled(i));
+            }
+            out.push_back(line);
+        }
+        for (std::size_t i = 0; i < e.ChildCount(); ++i) self(self, e.Child(i));
+    };
+    for (const Engine::Entity* root : scene.RootEntities()) visit(visit, *root);
+    return out;
+}
+
+// The first build of a scene reads its data; later builds follow what it looked up. Both must make the
+// same objects with the same values, each build's references pointing at its own objects.
+TEST(SceneReloadTest, EveryBuildOfASceneMakesTheSameObjects) {
+    Engine::TypeRegistry registry;
+    RegisterAll(registry);
+    Engine::ContentLoader content(registry, DataRoot("game"));
+    Engine::Scene first("Main", 0), second("Main", 0), third("Main", 0);
+    content.BuildScene(first, "Main");
+    content.BuildScene(second, "Main");
+    content.BuildScene(third, "Main");
+    const std::vector<std::string> described = Describe(first);
+    ASSERT_GE(described.size(), 5u);
+    EXPECT_NE(std::find(described.begin(), described.end(), "  Lamp enabled=1 tag=warm buddy=Bulb@here"), described.end());
+    EXPECT_EQ(Describe(second), described);
+    EXPECT_EQ(Describe(third), described);
+}
+
+// A build that fails records nothing to follow: the next build reads the data again and fails the same way.
+TEST(SceneReloadTest, AFailedBuildFailsAgainWithTheSameMessage) {
+    TempContent temp("reload-fails");
+    temp.Write("build.json", R"({"scenes": ["Main"]})");
+    temp.Write("scenes/Main.json", R"({"entities": [{"name": "A", "components": [{"type": "Tests.Lamp"}]},
+        {"name": "B", "components": [{"type": "Tests.Lamp", "colour": "red"}]}]})");
+    Engine::TypeRegistry registry;
+    RegisterAll(registry);
+    Engine::ContentLoader content(registry, temp.Root());
+    std::vector<std::string> messages;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Engine::Scene scene("Main", 0);
+        try {
+            content.BuildScene(scene, "Main");
+        } catch (const Engine::ContentError& e) {
+            messages.push_back(e.what());
+        }
+    }
+    EXPECT_EQ(messages, std::vector<std::string>(2, "content/scenes/Main.json: entities[1].components[0].colour: "
+                                                    "unknown field on Tests.Lamp"));
+}
+
 TEST(SceneReloadTest, AFileThatFailedToParseIsReadAgainOnTheNextBuild) {
     TempContent temp("reload-bad");
     temp.Write("build.json", R"({"scenes": ["Main"]})");
