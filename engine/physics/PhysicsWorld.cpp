@@ -35,19 +35,36 @@ private:
         auto& self = static_cast<Dispatcher&>(dispatcher);
         const auto& o0 = *static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
         const auto& o1 = *static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-        if (pair.m_algorithm && ((o0.getCollisionFlags() | o1.getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE)) {
+        if (pair.m_algorithm) {
+            self.manifolds_.resize(0);
+            pair.m_algorithm->getAllContactManifolds(self.manifolds_);
             // Nothing stops a trigger's overlap, so a point kept from an earlier step can sink ever deeper
             // along its old normal and read as touching long after the shapes parted. A trigger pair's
             // points are found afresh every pass; they feed no solver, so nothing is lost.
-            self.manifolds_.resize(0);
-            pair.m_algorithm->getAllContactManifolds(self.manifolds_);
-            for (int i = 0; i < self.manifolds_.size(); ++i) self.manifolds_[i]->clearManifold();
+            const bool trigger = (o0.getCollisionFlags() | o1.getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE;
+            // The broadphase bounds are swept and padded; shapes whose own bounds lie farther apart than
+            // a contact is kept at have no points to find, and the points they had are all past breaking.
+            btScalar reach = -1;
+            for (int i = 0; i < self.manifolds_.size(); ++i) reach = btMax(reach, self.manifolds_[i]->getContactBreakingThreshold());
+            const bool apart = reach >= 0 && Apart(o0, o1, reach);
+            if (trigger || apart)
+                for (int i = 0; i < self.manifolds_.size(); ++i) self.manifolds_[i]->clearManifold();
+            if (apart) return;
         }
         defaultNearCallback(pair, dispatcher, info);
     }
 
+    // Whether the two shapes' own bounds are more than `reach` apart.
+    static bool Apart(const btCollisionObject& o0, const btCollisionObject& o1, btScalar reach) {
+        btVector3 lo0, hi0, lo1, hi1;
+        o0.getCollisionShape()->getAabb(o0.getWorldTransform(), lo0, hi0);
+        o1.getCollisionShape()->getAabb(o1.getWorldTransform(), lo1, hi1);
+        const btVector3 pad(reach, reach, reach);
+        return !TestAabbAgainstAabb2(lo0 - pad, hi0 + pad, lo1, hi1);
+    }
+
     const PhysicsWorld& owner_;
-    btManifoldArray manifolds_;  // reused for every trigger pair
+    btManifoldArray manifolds_;  // reused for every pair
 };
 
 class PairFilter : public btOverlapFilterCallback {
