@@ -41,12 +41,8 @@ template <class L>
 template <class L, class Call>
 [[gnu::always_inline]] inline void TellListeners(ReceiverList<ListenerEntry<L>>& list, const Engine::Object& event,
                                                  Call call) {
-    list.WalkDown([&](const ListenerEntry<L>& entry) { call(*entry.listener); },
-                  [&](const ListenerEntry<L>& entry, std::size_t index) {
-                      if (!entry.Alive()) [[unlikely]]
-                          DropDeadListener(list, index, event);
-                      call(*entry.listener);
-                  });
+    list.WalkDown([call](const ListenerEntry<L>& entry) { call(*entry.listener); },
+                  [&list, &event](const ListenerEntry<L>&, std::size_t index) { DropDeadListener(list, index, event); });
 }
 
 // A callback whose receiver is gone reports it from its own checked call.
@@ -98,14 +94,14 @@ bool ReceiverList<Entry>::VerifyAlive(std::uint64_t destroyed) {
 }
 
 template <class Entry>
-template <class Fast, class Checked>
-[[gnu::always_inline]] inline void ReceiverList<Entry>::WalkDown(Fast fast, Checked checked) {
+template <class Tell, class Dead>
+[[gnu::always_inline]] inline void ReceiverList<Entry>::WalkDown(Tell tell, Dead dead) {
     std::size_t index = entries_.size();
     if (index == 0) return;
     const std::uint64_t seen = changes_;
     const std::uint64_t destroyed = Engine::DestroyedCount();
     if (verified_ != destroyed && !VerifyAlive(destroyed)) [[unlikely]]
-        return WalkChecked(index, seen, checked);
+        return WalkChecked(index, seen, tell, dead);
     // Every entry is alive and stays so until an object is destroyed: a call may destroy one or
     // change the list, so both counts are compared after each call. Only what a call needs is read
     // from an entry, before the call: the call may move the list.
@@ -113,16 +109,16 @@ template <class Fast, class Checked>
     for (;;) {
         --index;
         --at;
-        fast(*at);
+        tell(*at);
         if (index == 0) return;
         if (Engine::DestroyedCount() != destroyed || changes_ != seen) [[unlikely]]
-            return WalkChecked(index, seen, checked);
+            return WalkChecked(index, seen, tell, dead);
     }
 }
 
 template <class Entry>
-template <class Checked>
-[[gnu::noinline]] void ReceiverList<Entry>::WalkChecked(std::size_t index, std::uint64_t seen, Checked checked) {
+template <class Tell, class Dead>
+[[gnu::noinline]] void ReceiverList<Entry>::WalkChecked(std::size_t index, std::uint64_t seen, Tell tell, Dead dead) {
     while (index != 0) {
         --index;
         if (changes_ != seen) {
@@ -132,7 +128,11 @@ template <class Checked>
             if (size == 0) return;
             index = std::min(index, size - 1);
         }
-        checked(entries_[index], index);
+        const Entry& entry = entries_[index];
+        if (entry.Alive()) [[likely]]
+            tell(entry);
+        else
+            dead(entry, index);
     }
 }
 

@@ -91,20 +91,21 @@ public:
     /// Removes the entry at `index`.
     void EraseAt(std::size_t index);
     void Clear();
-    /// Tells every entry from the last down. While every entry is known alive (all were seen alive,
-    /// nothing was destroyed since and the list is unchanged) it calls `fast(entry)`; from the first
-    /// change on, `checked(entry, index)`, which looks the entry up itself. After a list change the
-    /// walk goes on at the next lower index of the list as it now is; indices past its new end are
-    /// skipped, never read.
-    template <class Fast, class Checked>
-    void WalkDown(Fast fast, Checked checked);
+    /// Tells every entry from the last down with `tell(entry)`, or `dead(entry, index)` for one whose
+    /// engine object is gone (it may drop the entry; the walk goes on if it returns). Entries are
+    /// looked up one by one only once something was destroyed or the list changed. After a list
+    /// change the walk goes on at the next lower index of the list as it now is; indices past its
+    /// new end are skipped, never read.
+    template <class Tell, class Dead>
+    void WalkDown(Tell tell, Dead dead);
 
 private:
     static constexpr std::uint64_t kUnverified = ~std::uint64_t{0};
     // True when every entry is alive; remembers the destroyed count it saw.
     bool VerifyAlive(std::uint64_t destroyed);
-    template <class Checked>
-    void WalkChecked(std::size_t index, std::uint64_t seen, Checked checked);
+    // The walk with a look-up per entry, from `index` down; `seen` is the change count the caller walked.
+    template <class Tell, class Dead>
+    void WalkChecked(std::size_t index, std::uint64_t seen, Tell tell, Dead dead);
 
     std::vector<Entry> entries_;
     std::uint64_t changes_ = 0;
