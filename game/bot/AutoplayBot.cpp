@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Entity.h"
@@ -154,23 +155,45 @@ AutoplayBot::SceneIndex& AutoplayBot::Index() {
     index.revision = scenes.LoadRevision();
     index.built = true;
     // The tag and the behaviour base are cheap first tests; most components are neither a blade nor
-    // one of the behaviours watched.
+    // one of the behaviours watched. Which watched kind a behaviour is depends on its class alone, so
+    // each class is sorted once (by failed casts, the costly part) and then recognised by its type.
     scenes.ForEachComponent([&](Engine::Component& c) {
         if (c.GetEntity().CompareTag("Slicer")) {
             if (auto* b = dynamic_cast<Engine::BoxCollider*>(&c)) index.blades.emplace_back(b);
         }
         Engine::Behaviour* behaviour = c.AsBehaviour();
         if (!behaviour) return true;
-        if (auto* p = dynamic_cast<Player*>(behaviour)) index.players.emplace_back(p);
-        else if (auto* f = dynamic_cast<FinishCut*>(behaviour)) index.finishes.emplace_back(f);
-        else if (auto* o = dynamic_cast<LevelContent::MovingObstacle*>(behaviour))
-            index.obstacles.push_back({o, o->GetEntity().GetComponent<Engine::BoxCollider>()});
-        else if (auto* w = dynamic_cast<CharacterInputHandler*>(behaviour)) index.walkers.emplace_back(w);
+        switch (KindOf(*behaviour)) {
+            case Watched::Player: index.players.emplace_back(dynamic_cast<Player*>(behaviour)); break;
+            case Watched::Finish: index.finishes.emplace_back(dynamic_cast<FinishCut*>(behaviour)); break;
+            case Watched::Obstacle: {
+                auto* o = dynamic_cast<LevelContent::MovingObstacle*>(behaviour);
+                index.obstacles.push_back({o, o->GetEntity().GetComponent<Engine::BoxCollider>()});
+                break;
+            }
+            case Watched::Walker: index.walkers.emplace_back(dynamic_cast<CharacterInputHandler*>(behaviour)); break;
+            case Watched::None: break;
+        }
         return true;
     });
     index.nextButton = scenes.FindEntity(def_.nextButton);
     index.retryButton = scenes.FindEntity(def_.retryButton);
     return index;
+}
+
+AutoplayBot::Watched AutoplayBot::KindOf(Engine::Behaviour& behaviour) {
+    // By address: the same object means the same class (a class seen under two addresses is only
+    // sorted twice), and comparing names would cost what the casts do.
+    const std::type_info* type = &typeid(behaviour);
+    for (const auto& [known, kind] : kinds_)
+        if (known == type) return kind;
+    Watched kind = Watched::None;
+    if (dynamic_cast<Player*>(&behaviour)) kind = Watched::Player;
+    else if (dynamic_cast<FinishCut*>(&behaviour)) kind = Watched::Finish;
+    else if (dynamic_cast<LevelContent::MovingObstacle*>(&behaviour)) kind = Watched::Obstacle;
+    else if (dynamic_cast<CharacterInputHandler*>(&behaviour)) kind = Watched::Walker;
+    kinds_.emplace_back(type, kind);
+    return kind;
 }
 
 void AutoplayBot::Update() {

@@ -13,12 +13,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Object.h"
 #include "engine/rx/Disposable.h"
 
 namespace Engine {
+class Behaviour;
 class PhysicsWorld;
 class Runtime;
 }
@@ -85,10 +88,14 @@ public:
 
 private:
     enum class Outcome { None, Won, Lost };
+    /// What the index keeps a behaviour as.
+    enum class Watched { None, Player, Finish, Obstacle, Walker };
     struct SceneIndex;
     void SetFinger(bool down);
     /// Brings the index up to date with the loaded scenes.
     SceneIndex& Index();
+    /// The watched kind of a behaviour's class, worked out once per class.
+    Watched KindOf(Engine::Behaviour& behaviour);
     bool PathClear(const Player& player, const SceneIndex& index);
     void SteerWalkers(const SceneIndex& index);
     void FinishLevel(const SceneIndex& index);
@@ -102,6 +109,7 @@ private:
     std::unique_ptr<SceneIndex> index_;
     // The knife's drop after each fixed step from now, shared by the obstacles of one look-ahead.
     std::vector<float> drops_;
+    std::vector<std::pair<const std::type_info*, Watched>> kinds_;
     Engine::Handle<PlayerMovement> movement_;
     Engine::Runtime* worldRuntime_ = nullptr;
     Engine::PhysicsWorld* world_ = nullptr;
