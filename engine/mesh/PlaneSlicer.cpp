@@ -104,6 +104,9 @@ public:
         if (4 * values_.size() > 3 * slots_.size()) Resize(slots_.size() * 2);
         return {&values_.back(), true};
     }
+    // Where a value from Emplace sits; it stays there (its reference may not) through later Emplaces.
+    std::size_t IndexOf(const V* value) const { return static_cast<std::size_t>(value - values_.data()); }
+    V& At(std::size_t index) { return values_[index]; }
 
 private:
     static constexpr std::uint64_t kEmpty = ~0ull;
@@ -194,6 +197,7 @@ public:
     void Reset(const Plane& plane, float tolerance, std::size_t expected) {
         plane_ = plane;
         tol_ = tolerance;
+        perCell_ = 1 / std::max(4 * tolerance, 1e-30f);
         edges_.Reset(expected);
         cells_.assign(SlotsFor(expected), Cell{});
         mask_ = cells_.size() - 1;
@@ -254,9 +258,8 @@ private:
         // Cells four times the tolerance wide: a point within the tolerance lies in this cell or,
         // along an axis where this one is near a cell face, in the neighbour across it. Most points
         // are near no face, or one, so most welds look at one or two cells rather than eight.
-        // A zero tolerance welds only equal points; the cell stays non-zero so the division does too.
-        const float cell = std::max(4 * tol_, 1e-30f);
-        const Vector3 q = p / cell;
+        // A zero tolerance welds only equal points; the cell stays non-zero so its reciprocal is finite.
+        const Vector3 q = p * perCell_;
         const Vector3 f(Floor(q.x), Floor(q.y), Floor(q.z));
         const std::int32_t kx = CellCoordinate(f.x), ky = CellCoordinate(f.y), kz = CellCoordinate(f.z);
         // Towards a face within the tolerance (a quarter cell, with a margin for rounding), unless
@@ -298,6 +301,7 @@ private:
 
     Plane plane_;
     float tol_ = 0;
+    float perCell_ = 1;  // cells per unit
     std::vector<Vector3> positions_;
     std::vector<std::uint32_t> nextInCell_;
     FlatMap<std::uint32_t> edges_;
@@ -557,13 +561,15 @@ void Slicer::SplitTriangle(const std::uint32_t v[3]) {
     SideBuilder& sl = sides_[lone];
     // Each side makes its crossing vertices in a fixed order (d-a then a-b on the lone side, the
     // reverse on the other), which decides their numbering.
-    const OnCut lda = VertexAt(CrossingOf(d, a), lone);
+    Crossing& da = CrossingOf(d, a);
+    const std::size_t daIndex = crossings_->IndexOf(&da);
+    const OnCut lda = VertexAt(da, lone);
     Crossing& ab = CrossingOf(a, b);
     const OnCut lab = VertexAt(ab, lone), pab = VertexAt(ab, pair);
     sl.Triangle(sl.fromInput[a], lab.vertex, lda.vertex);
     sl.CutEdges(kNone, lab.cut, lda.cut);
     SideBuilder& sp = sides_[pair];
-    const OnCut pda = VertexAt(CrossingOf(d, a), pair);
+    const OnCut pda = VertexAt(crossings_->At(daIndex), pair);  // no second look-up of the edge
     const std::uint32_t pb = sp.fromInput[b], pd = sp.fromInput[d];
     sp.Triangle(pab.vertex, pb, pd);
     sp.CutEdges(pab.cut, kNone, kNone);

@@ -127,7 +127,24 @@ public:
         for (std::size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
         items_.resize(blockers.size());
         fill_.assign(first_.begin(), first_.end() - 1);
-        for (std::uint32_t k : blockers) items_[fill_[Cell(pts[poly[k]])]++] = {pts[poly[k]], k};
+        slot_.resize(poly.size());
+        for (std::uint32_t k : blockers) {
+            const auto cell = static_cast<std::uint32_t>(Cell(pts[poly[k]]));
+            slot_[k] = fill_[cell]++;
+            items_[slot_[k]] = {pts[poly[k]], k, cell};
+        }
+        // fill_ now holds each cell's end: the cell's live items are [first_[c], fill_[c]).
+    }
+
+    // Takes out point k (a clipped corner; it blocks nothing any more), if it is one of the grid's.
+    void Remove(std::uint32_t k) {
+        if (items_.empty() || k >= slot_.size()) return;
+        const std::uint32_t at = slot_[k];
+        if (at >= items_.size() || items_[at].k != k) return;  // not a blocker
+        const std::uint32_t last = --fill_[items_[at].cell];
+        items_[at] = items_[last];
+        slot_[items_[at].k] = at;
+        items_[last].k = kGone;
     }
 
     // Calls f(k, point) for every reflex point in the box [lo, hi]; f returns false to stop.
@@ -138,7 +155,7 @@ public:
         for (std::size_t y = y0; y <= y1; ++y)
             for (std::size_t x = x0; x <= x1; ++x) {
                 const std::size_t c = y * nx_ + x;
-                for (std::uint32_t i = first_[c]; i < first_[c + 1]; ++i) {
+                for (std::uint32_t i = first_[c]; i < fill_[c]; ++i) {
                     const Item& it = items_[i];
                     if (it.q.x < lo.x || it.q.x > hi.x || it.q.y < lo.y || it.q.y > hi.y) continue;
                     if (!f(it.k, it.q)) return;
@@ -158,14 +175,16 @@ private:
     }
     std::size_t Cell(const P2& p) const { return Row(p.y) * nx_ + Column(p.x); }
 
-    // A point with its coordinates, so that the box test needs no look-up.
+    // A point with its coordinates, so that the box test needs no look-up, and its cell.
     struct Item {
         P2 q;
-        std::uint32_t k;
+        std::uint32_t k, cell;
     };
+    static constexpr std::uint32_t kGone = 0xFFFFFFFFu;
     P2 lo_{0}, hi_{0}, scale_{0};
     std::size_t nx_ = 1, ny_ = 1;
     std::vector<std::uint32_t> first_, fill_;
+    std::vector<std::uint32_t> slot_;  // per polygon corner: where its item is, if it has one
     std::vector<Item> items_;
 };
 
@@ -268,7 +287,7 @@ void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly,
                 const P2 lo(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}));
                 const P2 hi(std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}));
                 grid.Visit(lo, hi, [&](std::uint32_t k, const P2& q) {
-                    if (removed[k] || k == p || k == cur || k == nx) return true;
+                    if (k == p || k == cur || k == nx) return true;
                     if (InTriangle(a, b, c, q)) {
                         clip = false;
                         notEar[cur] = k;
@@ -285,6 +304,7 @@ void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly,
             emit(p, cur, nx);
             remove(cur);
             removed[cur] = 1;
+            grid.Remove(cur);
             open[cur >> 6] &= ~(1ull << (cur & 63));
             notEar[p] = notEar[nx] = kUntested;
             setOpen(p);

@@ -421,6 +421,24 @@ TEST(Triangulation, EveryLoopGivesItsTrianglesAndUsesEveryPoint) {
         const float a = std::numbers::pi_v<float> * static_cast<float>(i) / kArc;
         crescent.emplace_back(0.8f * std::cos(a), 0.5f * std::sin(a));
     }
+    // Many reflex corners that are clipped one after another: teeth along a bar, and a spiral arm.
+    std::vector<Vector2> comb = {{0, 0}, {31, 0}, {31, 1}};
+    for (int t = 30; t >= 0; --t) {
+        comb.emplace_back(static_cast<float>(t) + 0.5f, 4);
+        comb.emplace_back(static_cast<float>(t), 1);
+    }
+    std::vector<Vector2> spiral;
+    constexpr int kTurnSteps = 60, kSteps = 3 * kTurnSteps;  // three turns, out along the outside, back inside
+    for (int i = 0; i <= kSteps; ++i) {
+        const float a = 2 * std::numbers::pi_v<float> * static_cast<float>(i) / kTurnSteps;
+        const float r = 1 + static_cast<float>(i) / kTurnSteps;
+        spiral.emplace_back(r * std::cos(a), r * std::sin(a));
+    }
+    for (int i = kSteps; i >= 0; --i) {
+        const float a = 2 * std::numbers::pi_v<float> * static_cast<float>(i) / kTurnSteps;
+        const float r = 0.6f + static_cast<float>(i) / kTurnSteps;
+        spiral.emplace_back(r * std::cos(a), r * std::sin(a));
+    }
     const auto area = [](const std::vector<Vector2>& l) {
         double sum = 0;
         for (std::size_t i = 0, j = l.size() - 1; i < l.size(); j = i++)
@@ -433,6 +451,8 @@ TEST(Triangulation, EveryLoopGivesItsTrianglesAndUsesEveryPoint) {
         bool tiles;  // a simple loop: its triangles face one way and add up to its area
     } cases[] = {
         {"crescent", crescent, true},
+        {"comb", comb, true},
+        {"spiral", spiral, true},
         {"u-shape", kUShape, true},
         {"bow-tie", {{0, 0}, {2, 2}, {2, 0}, {0, 2}}, false},
         {"star crossing itself", {{0, 0}, {2, 1}, {-1, 1}, {1, 0}, {0.5f, 2}}, false},
