@@ -209,6 +209,29 @@ TEST(GameEventReentrancy, ReceiversAddedInNumbersDuringARaiseWaitForTheNextOneAn
     }
 }
 
+TEST(GameEventReentrancy, ARaiseNestedAfterTheListMovedLeavesTheOuterWalkOnTheListAsItNowIs) {
+    for (const auto& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        GameEvent event;
+        Journal j;
+        Probe a(j, "a"), b(j, "b");
+        std::vector<std::unique_ptr<Probe>> late;
+        kind.add(event, a);
+        kind.add(event, b);
+        // b grows the list until it moves, then raises again: the nested raise sees the list afresh,
+        // and the outer walk must still notice that the list it started on changed.
+        b.onNotify = [&] {
+            for (int i = 0; i < 64; ++i) kind.add(event, *late.emplace_back(std::make_unique<Probe>(j, "late")));
+            event.Raise();
+        };
+        event.Raise();
+        const std::string t = kind.told;
+        Journal expected(64, t + "late");
+        for (const char* told : {"b", "a", "b", "a"}) expected.push_back(t + told);
+        EXPECT_EQ(j, expected);
+    }
+}
+
 TEST(GameEventFailures, AReceiverDestroyedByAnEarlierOneInTheSameRaiseIsNeverCalled) {
     for (const auto& kind : kKinds) {
         SCOPED_TRACE(kind.name);
