@@ -189,46 +189,35 @@ const KindCase kKinds[] = {
 
 TEST(GameEventReentrancy, ReceiversAddedInNumbersDuringARaiseWaitForTheNextOneAndTheWalkGoesOn) {
     for (const auto& kind : kKinds) {
-        SCOPED_TRACE(kind.name);
-        GameEvent event;
-        Journal j;
-        Probe a(j, "a"), b(j, "b");
-        std::vector<std::unique_ptr<Probe>> late;
-        kind.add(event, a);
-        kind.add(event, b);
-        // Enough new receivers that the list must move while b is being told.
-        b.onNotify = [&] {
-            for (int i = 0; i < 64; ++i) kind.add(event, *late.emplace_back(std::make_unique<Probe>(j, "late")));
-        };
-        event.Raise();
-        EXPECT_EQ(j, (Journal{std::string(kind.told) + "b", std::string(kind.told) + "a"}));
-        j.clear();
-        event.Raise();
-        EXPECT_EQ(j.size(), 66u);
-        EXPECT_EQ(j.back(), std::string(kind.told) + "a");
-    }
-}
-
-TEST(GameEventReentrancy, ARaiseNestedAfterTheListMovedLeavesTheOuterWalkOnTheListAsItNowIs) {
-    for (const auto& kind : kKinds) {
-        SCOPED_TRACE(kind.name);
-        GameEvent event;
-        Journal j;
-        Probe a(j, "a"), b(j, "b");
-        std::vector<std::unique_ptr<Probe>> late;
-        kind.add(event, a);
-        kind.add(event, b);
-        // b grows the list until it moves, then raises again: the nested raise sees the list afresh,
-        // and the outer walk must still notice that the list it started on changed.
-        b.onNotify = [&] {
-            for (int i = 0; i < 64; ++i) kind.add(event, *late.emplace_back(std::make_unique<Probe>(j, "late")));
+        // Nested: b then raises again, which sees the moved list afresh; the outer walk must still
+        // notice that the list it started on changed.
+        for (const bool nested : {false, true}) {
+            SCOPED_TRACE(std::string(kind.name) + (nested ? ", raising again inside" : ""));
+            GameEvent event;
+            Journal j;
+            Probe a(j, "a"), b(j, "b");
+            std::vector<std::unique_ptr<Probe>> late;
+            kind.add(event, a);
+            kind.add(event, b);
+            // Enough new receivers that the list must move while b is being told.
+            b.onNotify = [&] {
+                for (int i = 0; i < 64; ++i) kind.add(event, *late.emplace_back(std::make_unique<Probe>(j, "late")));
+                if (nested) event.Raise();
+            };
             event.Raise();
-        };
-        event.Raise();
-        const std::string t = kind.told;
-        Journal expected(64, t + "late");
-        for (const char* told : {"b", "a", "b", "a"}) expected.push_back(t + told);
-        EXPECT_EQ(j, expected);
+            const std::string t = kind.told;
+            Journal expected;
+            if (nested) {  // the nested raise is journaled before b's own line
+                expected.assign(64, t + "late");
+                expected.insert(expected.end(), {t + "b", t + "a"});
+            }
+            expected.insert(expected.end(), {t + "b", t + "a"});
+            EXPECT_EQ(j, expected);
+            j.clear();
+            event.Raise();
+            EXPECT_EQ(j.size(), 66u);
+            EXPECT_EQ(j.back(), t + "a");
+        }
     }
 }
 
