@@ -27,7 +27,8 @@ public:
         setNearCallback(&Dispatcher::Near);
     }
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
-        return owner_.ShouldPair(*a, *b);
+        lastNeeded_ = owner_.ShouldPair(*a, *b);
+        return lastNeeded_;
     }
 
 private:
@@ -52,6 +53,13 @@ private:
             if (apart) return;
         }
         defaultNearCallback(pair, dispatcher, info);
+        // A pair the engine's rules refuse now (a layer, state or shape change) keeps no points from
+        // before: neither the solver nor the contact report may act on them.
+        if (!self.lastNeeded_ && pair.m_algorithm) {
+            self.manifolds_.resize(0);
+            pair.m_algorithm->getAllContactManifolds(self.manifolds_);
+            for (int i = 0; i < self.manifolds_.size(); ++i) self.manifolds_[i]->clearManifold();
+        }
     }
 
     // Whether the two shapes' own bounds are more than `reach` apart.
@@ -65,6 +73,7 @@ private:
 
     const PhysicsWorld& owner_;
     btManifoldArray manifolds_;  // reused for every pair
+    bool lastNeeded_ = true;     // what needsCollision said for the pair being processed
 };
 
 class PairFilter : public btOverlapFilterCallback {
@@ -676,7 +685,6 @@ void PhysicsWorld::CollectPairs() {
         if (m->getNumContacts() == 0) continue;
         const btCollisionObject& o0 = *m->getBody0();
         const btCollisionObject& o1 = *m->getBody1();
-        if (!ShouldPair(o0, o1)) continue;  // a pair left from before a layer or state change
         // An object that stands for one collider names it for every point; only compound bodies are
         // looked up point by point.
         Collider* const sole0 = SoleCollider(o0);
