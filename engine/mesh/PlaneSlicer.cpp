@@ -321,6 +321,7 @@ struct CornerCase {
     std::uint8_t sides[3] = {0, 0, 0};
     std::uint8_t triangles[2] = {0, 0};
     std::uint64_t counts = 0;  // what it adds to the counters, packed (see Counters)
+    std::uint32_t bytes = 0;   // category and sides as the bytes of one word: one load, not four
 };
 
 // The first pass's five counters (triangles per side, touching triangles per side, splits) as
@@ -358,6 +359,7 @@ constexpr std::array<CornerCase, 27> MakeCornerCases() {
                    (e.category == kSplit ? Counters::One(Counters::kSplits) : 0) +
                    (e.category == (kPositive | kTouches) ? Counters::One(Counters::kTouchPos) : 0) +
                    (e.category == (kNegative | kTouches) ? Counters::One(Counters::kTouchNeg) : 0);
+        e.bytes = e.category | std::uint32_t{e.sides[0]} << 8 | std::uint32_t{e.sides[1]} << 16 | std::uint32_t{e.sides[2]} << 24;
     }
     return table;
 }
@@ -851,10 +853,11 @@ void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
                                                 : Counters::One(Counters::kTriNeg) + Counters::One(Counters::kTouchNeg);
                     continue;
                 }
-                *category++ = e.category;
-                used[v[0]] |= e.sides[0];
-                used[v[1]] |= e.sides[1];
-                used[v[2]] |= e.sides[2];
+                const std::uint32_t bytes = e.bytes;
+                *category++ = static_cast<std::uint8_t>(bytes);
+                used[v[0]] |= static_cast<std::uint8_t>(bytes >> 8);
+                used[v[1]] |= static_cast<std::uint8_t>(bytes >> 16);
+                used[v[2]] |= static_cast<std::uint8_t>(bytes >> 24);
                 counts += e.counts;
             }
             flush(counts);
