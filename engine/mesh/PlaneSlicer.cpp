@@ -914,28 +914,34 @@ void Slicer::LayOut(const std::vector<SubMesh>& subs) {
 }
 
 void Slicer::CopyVertices() {
-    // The used vertices in input order, straight into place: one cursor per side, in registers.
-    const bool hasNormals = in_.normals.size() >= n_, hasUvs = in_.uvs.size() >= n_;
-    const bool outUvs = sides_[0].hasUvs;
     const std::uint8_t* used = used_;
     const std::uint8_t* cls = cls_;
+    // Vertices on the plane first, in input order, each to its cut point: the weld is a call, and a
+    // call inside the copy loop below would keep that loop's cursors and pointers in memory.
+    if (onPlane_)
+        for (std::uint32_t i = 0; i < n_; ++i)
+            if (used[i] && cls[i] == 1) [[unlikely]] vertexCut_[i] = cut_->OfVertex(in_.positions[i]);
+    // The used vertices in input order, straight into place: one cursor per side, in registers.
+    const Vector3* positions = in_.positions.data();
+    const Vector3* normals = in_.normals.data();
+    const Vector2* uvs = in_.uvs.data();
+    const std::size_t normalCount = in_.normals.size(), uvCount = in_.uvs.size();
+    const Vector3* cutPositions = cut_->Positions().data();  // no point is added until Emit
+    const std::uint32_t* vertexCut = vertexCut_;
+    const bool outUvs = sides_[0].hasUvs;
     Mesh &pm = sides_[0].mesh, &nm = sides_[1].mesh;
     Vector3 *pp = pm.positions.data(), *pn = pm.normals.data(), *np = nm.positions.data(), *nn = nm.normals.data();
     Vector2 *pu = pm.uvs.data(), *nu = nm.uvs.data();
     std::uint32_t* fromPos = sides_[0].fromInput;
     std::uint32_t* fromNeg = sides_[1].fromInput;
     std::uint32_t nextPos = 0, nextNeg = 0;
-    for (std::uint32_t i = 0; i < n_; ++i) {
+    const std::uint32_t n = n_;
+    for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint8_t u = used[i];
         if (!u) continue;
-        Vector3 p = in_.positions[i];
-        if (cls[i] == 1) [[unlikely]] {
-            const std::uint32_t cut = cut_->OfVertex(p);
-            vertexCut_[i] = cut;
-            p = cut_->Positions()[cut];
-        }
-        const Vector3 nrm = hasNormals ? in_.normals[i] : Normal(i);
-        const Vector2 uv = outUvs ? (hasUvs ? in_.uvs[i] : Uv(i)) : Vector2(0);
+        const Vector3 p = cls[i] == 1 ? cutPositions[vertexCut[i]] : positions[i];
+        const Vector3 nrm = i < normalCount ? normals[i] : Vector3(0, 1, 0);
+        const Vector2 uv = outUvs && i < uvCount ? uvs[i] : Vector2(0);
         if (u & 1) {
             pp[nextPos] = p;
             pn[nextPos] = nrm;
