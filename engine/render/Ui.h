@@ -127,6 +127,7 @@ public:
 
 class Button : public Component {
 public:
+    /// Leaves the index of active buttons if it is still in it.
     ~Button() override;
 
     bool interactable = true;
