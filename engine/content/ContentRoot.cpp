@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/content/PlainJson.h"
 #include "engine/reflect/ReadContext.h"
 
 namespace Engine {
@@ -135,12 +134,6 @@ void ContentRoot::ReadJson(std::string_view relative, nlohmann::json& out) const
     };
     // The parser takes a NUL byte for the end of the text and would ignore whatever follows it.
     if (const std::size_t nul = data.find('\0'); nul != std::string::npos) throw invalidAt(nul);
-    // Plain content, as ours is, takes the quick reader; whatever it declines takes the full parser,
-    // which gives the answer and the messages.
-    if (nlohmann::json quick; content_detail::ReadPlainJson(data, quick)) {
-        out = std::move(quick);
-        return;
-    }
     std::string duplicate;
     try {
         // Built aside, so a file that fails leaves `out` as it was.
