@@ -161,6 +161,31 @@ TEST(SlicerCaps, ConcaveCrossSectionsAreCoveredOnce) {
     }
 }
 
+// A loose square lying in the plane, facing up, beside a box the plane cuts: the square goes to the
+// lower side, whose border is then more than the upper side's run backwards. Each side still caps its
+// own border: the upper side the box's section, the lower side the section and the square's back.
+TEST(SlicerCaps, EachSideCapsItsOwnBorderWhenTheyDiffer) {
+    Mesh mesh = MakeBox({1, 1, 1});
+    const auto base = static_cast<std::uint32_t>(mesh.positions.size());
+    for (const Vector3& p : {Vector3(2, 0, 0), Vector3(2, 0, 0.5f), Vector3(2.5f, 0, 0.5f), Vector3(2.5f, 0, 0)}) {
+        mesh.positions.push_back(p);
+        mesh.normals.emplace_back(0, 1, 0);
+        mesh.uvs.emplace_back(0, 0);
+    }
+    for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) mesh.indices.push_back(base + i);
+    const Plane plane{{0, 1, 0}, 0};
+    const SliceResult r = SliceMesh(mesh, plane);
+    ASSERT_TRUE(r.Divided());
+    const Mesh& upper = r.positive.parts.at(0);
+    const Mesh& lower = r.negative.parts.at(0);
+    EXPECT_EQ(OpenEdgeCount(upper), 0u);
+    const auto sum = [](const std::vector<double>& areas) { return std::accumulate(areas.begin(), areas.end(), 0.0); };
+    EXPECT_NEAR(sum(MeshTest::CapTriangleAreas(upper, -plane.normal)), 1.0, 1e-6);
+    // The square's back faces down (seen from above its area counts against the section's); it may
+    // take the other diagonal than the square's front, so only the areas are compared here.
+    EXPECT_NEAR(sum(MeshTest::CapTriangleAreas(lower, plane.normal)), 1.0 - 0.25, 1e-6);
+}
+
 TEST(SlicerCaps, CapUvsArePlaneCoordinatesScaled) {
     SliceDef def;
     def.capUvScale = 2;
