@@ -56,13 +56,7 @@ const FieldInfo* ReadField(Object& object, const std::string& key, const json& v
         info = type->FindField(key);
         if (!info) context.Fail("unknown field on " + type->Name());
     }
-    try {
-        info->read(static_cast<void*>(&object), value, context);
-    } catch (const ContentError&) {
-        throw;
-    } catch (const EngineError& e) {
-        context.Fail(e.what());
-    }
+    TypeRegistry::ReadField(object, *info, value, context);
     return info;
 }
 

@@ -192,8 +192,13 @@ void TypeRegistry::SetField(Object& object, std::string_view field, const nlohma
     ReadContext::Scope scope(context, field);
     const FieldInfo* info = type.FindField(field);
     if (!info) context.Fail("unknown field on " + type.Name());
+    ReadField(object, *info, value, context);
+}
+
+void TypeRegistry::ReadField(Object& object, const FieldInfo& info, const nlohmann::json& value,
+                             ReadContext& context) {
     try {
-        info->read(static_cast<void*>(&object), value, context);
+        info.read(static_cast<void*>(&object), value, context);
     } catch (const ContentError&) {
         throw;
     } catch (const EngineError& e) {

@@ -164,6 +164,9 @@ public:
     void SetField(Object& object, std::string_view field, const nlohmann::json& value, ReadContext& context) const;
     /// Same, for values without references, with messages naming the object.
     void SetField(Object& object, std::string_view field, const nlohmann::json& value) const;
+    /// Reads one field already looked up; an EngineError from its reader becomes a ContentError at the
+    /// context's path (the caller has scoped the context to the field).
+    static void ReadField(Object& object, const FieldInfo& info, const nlohmann::json& value, ReadContext& context);
     /// Calls an operation by name with stored arguments given as a JSON array (or null for none).
     void Call(Object& object, std::string_view operation, const nlohmann::json& args, ReadContext& context) const;
     void Call(Object& object, std::string_view operation, const nlohmann::json& args) const;
