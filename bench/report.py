@@ -89,8 +89,11 @@ PLAY_LINE = re.compile(r"played (\d+) levels in (\d+) frames, ([\d.]+) s of game
                        r"from main to the first frame, ([\d.]+) s of play")
 
 
-def playthrough(cmd, workdir, runs=5):
+def playthrough(cmd, workdir, runs=11):
     """Runs a headless autoplay `runs` times; the medians of its figures, or {"failure": why}.
+
+    A run lasts a tenth of a second, so one descheduling moves it by tens of percent: the median of
+    many runs is what stays put.
 
     game_s: game time simulated by the whole run (every frame); level_s: the sum of the levels' own play
     time from the JSON lines; play_s: the program's own timing of its frame loop; main_s: main() to the
