@@ -85,6 +85,11 @@ def level_names(content):
             and (content / "scenes" / (s + ".json")).is_file()]
 
 
+# The real-time goal belongs to the level playthrough; this scene is the overhead comparison.
+STEP_NOTE = ("one physics step of the code-built scene (its 36 bodies stay awake and in contact, far busier than a "
+             "level) through the engine and through bare Bullet with the same bodies and shapes")
+
+
 PLAY_LINE = re.compile(r"played (\d+) levels in (\d+) frames, ([\d.]+) s of game time; wall time: ([\d.]+) s "
                        r"from main to the first frame, ([\d.]+) s of play")
 
@@ -299,12 +304,13 @@ def engine_figures(results, out):
         if bare:
             theirs = bare["sim_seconds_per_second"]
             # The ratio is our time per step over bare Bullet's: the engine's overhead factor.
-            figure(results, name, round(ours, 1), "sim s / wall s", ">= 1000x real time; <= 1.25x bare Bullet",
-                   round(theirs, 1), round(theirs / ours, 3))
+            figure(results, name, round(ours, 1), "sim s / wall s", "<= 1.25x bare Bullet",
+                   round(theirs, 1), round(theirs / ours, 3), note=STEP_NOTE)
         else:
-            figure(results, name, round(ours, 1), "sim s / wall s", ">= 1000x real time")
+            figure(results, name, round(ours, 1), "sim s / wall s", "<= 1.25x bare Bullet",
+                   note="the bare Bullet peer did not run")
     else:
-        not_measured(results, name, "sim s / wall s", ">= 1000x real time", "bench_frame did not run")
+        not_measured(results, name, "sim s / wall s", "<= 1.25x bare Bullet", "bench_frame did not run")
 
 
 def print_table(results):
