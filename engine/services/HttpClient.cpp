@@ -317,8 +317,9 @@ std::shared_ptr<HttpRequest> HttpClient::Post(std::string url, std::string body,
         return request;
     }
 
+    const detail::CurlLibrary& curl = detail::Curl();
     auto t = std::make_unique<HttpRequest::Transfer>();
-    t->easy = detail::Curl().easy_init();
+    t->easy = curl.easy_init();
     if (!t->easy) throw EngineError("HttpClient: curl_easy_init failed");
     t->body = std::move(body);
     t->cap = def_.maxResponseBytes;
@@ -328,41 +329,41 @@ std::shared_ptr<HttpRequest> HttpClient::Post(std::string url, std::string body,
         if (EqualsIgnoreCase(name, "Content-Type")) hasContentType = true;
         // "Name:" would tell curl to drop the header; "Name;" sends it with an empty value.
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        t->headerList = detail::Curl().slist_append(t->headerList, line.c_str());
+        t->headerList = curl.slist_append(t->headerList, line.c_str());
     }
     if (!hasContentType && !def_.defaultContentType.empty())
-        t->headerList = detail::Curl().slist_append(t->headerList, ("Content-Type: " + def_.defaultContentType).c_str());
-    t->headerList = detail::Curl().slist_append(t->headerList, "Expect:");  // no 100-continue round trip
+        t->headerList = curl.slist_append(t->headerList, ("Content-Type: " + def_.defaultContentType).c_str());
+    t->headerList = curl.slist_append(t->headerList, "Expect:");  // no 100-continue round trip
 
     CURL* e = t->easy;
-    detail::Curl().easy_setopt(e, CURLOPT_URL, url.c_str());
-    detail::Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    detail::Curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    detail::Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, def_.maxRedirects > 0 ? 1L : 0L);
-    detail::Curl().easy_setopt(e, CURLOPT_MAXREDIRS, def_.maxRedirects);
-    detail::Curl().easy_setopt(e, CURLOPT_POST, 1L);
-    detail::Curl().easy_setopt(e, CURLOPT_POSTFIELDS, t->body.data());
-    detail::Curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
-    detail::Curl().easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
-    detail::Curl().easy_setopt(e, CURLOPT_USERAGENT, def_.userAgent.c_str());
-    detail::Curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, def_.connectTimeoutMs);
-    detail::Curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, def_.totalTimeoutMs);
-    detail::Curl().easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(def_.maxResponseBytes));
-    detail::Curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    detail::Curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!def_.caBundleFile.empty()) detail::Curl().easy_setopt(e, CURLOPT_CAINFO, def_.caBundleFile.c_str());
-    detail::Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    detail::Curl().easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
-    detail::Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpRequest::Transfer::OnWrite);
-    detail::Curl().easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl.easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, def_.maxRedirects > 0 ? 1L : 0L);
+    curl.easy_setopt(e, CURLOPT_MAXREDIRS, def_.maxRedirects);
+    curl.easy_setopt(e, CURLOPT_POST, 1L);
+    curl.easy_setopt(e, CURLOPT_POSTFIELDS, t->body.data());
+    curl.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
+    curl.easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+    curl.easy_setopt(e, CURLOPT_USERAGENT, def_.userAgent.c_str());
+    curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, def_.connectTimeoutMs);
+    curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, def_.totalTimeoutMs);
+    curl.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(def_.maxResponseBytes));
+    curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!def_.caBundleFile.empty()) curl.easy_setopt(e, CURLOPT_CAINFO, def_.caBundleFile.c_str());
+    curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
+    curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpRequest::Transfer::OnWrite);
+    curl.easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     if (request->progress_) {
-        detail::Curl().easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-        detail::Curl().easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &HttpRequest::Transfer::OnProgress);
-        detail::Curl().easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+        curl.easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        curl.easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &HttpRequest::Transfer::OnProgress);
+        curl.easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
     }
-    detail::Curl().easy_setopt(e, CURLOPT_PRIVATE, request.get());
+    curl.easy_setopt(e, CURLOPT_PRIVATE, request.get());
 
-    if (detail::Curl().multi_add_handle(multi_->handle, e) != CURLM_OK) throw EngineError("HttpClient: curl_multi_add_handle failed");
+    if (curl.multi_add_handle(multi_->handle, e) != CURLM_OK) throw EngineError("HttpClient: curl_multi_add_handle failed");
     request->transfer_ = std::move(t);
     active_.push_back(request);
     return request;
@@ -390,14 +391,15 @@ void HttpClient::Pump() {
     for (auto& [request, error] : refused_) done.emplace_back(request, HttpRequest::Outcome{std::nullopt, error});
     refused_.clear();
 
+    const detail::CurlLibrary& curl = detail::Curl();
     int running = 0;
-    detail::Curl().multi_perform(multi_->handle, &running);
+    curl.multi_perform(multi_->handle, &running);
 
     int left = 0;
-    while (CURLMsg* msg = detail::Curl().multi_info_read(multi_->handle, &left)) {
+    while (CURLMsg* msg = curl.multi_info_read(multi_->handle, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
         HttpRequest* raw = nullptr;
-        detail::Curl().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+        curl.easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
         const auto it = std::find_if(active_.begin(), active_.end(), [&](const auto& r) { return r.get() == raw; });
         if (it == active_.end()) continue;
         std::shared_ptr<HttpRequest> request = *it;
@@ -407,7 +409,7 @@ void HttpClient::Pump() {
         HttpRequest::Outcome outcome;
         if (code == CURLE_OK) {
             long status = 0;
-            detail::Curl().easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+            curl.easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
             request->status_ = status;
             if (status >= 400)
                 outcome.error = HttpError(HttpErrorKind::Status, request->url_, "HTTP status " + std::to_string(status),
@@ -418,11 +420,11 @@ void HttpClient::Pump() {
             outcome.error = HttpError(HttpErrorKind::TooLarge, request->url_,
                                       "response over " + std::to_string(def_.maxResponseBytes) + " bytes");
         } else {
-            std::string text = detail::Curl().easy_strerror(code);
+            std::string text = curl.easy_strerror(code);
             if (t.errorText[0] != '\0') text += ": " + std::string(t.errorText);
             outcome.error = HttpError(KindOf(code), request->url_, text);
         }
-        detail::Curl().multi_remove_handle(multi_->handle, t.easy);
+        curl.multi_remove_handle(multi_->handle, t.easy);
         done.emplace_back(std::move(request), std::move(outcome));
     }
 
