@@ -12,7 +12,6 @@ namespace Engine {
 void ParticleBurst::Emit(int n) {
     if (n < 0) n = count;
     if (n <= 0) return;
-    particles_.reserve(particles_.size() + static_cast<std::size_t>(n));  // one growth, not one per doubling
     const Vector3 origin = GetTransform().Position();
     for (int i = 0; i < n; ++i) {
         // A direction on the upper hemisphere-ish: sparks fly up and out, then fall.
