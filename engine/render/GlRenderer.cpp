@@ -199,7 +199,7 @@ struct GlRenderer::Impl {
     GLuint flatVao = 0, flatVbo = 0;
     std::map<const Mesh*, GpuMesh> meshes;
     std::map<const Texture*, GpuTexture> textures;
-    std::map<std::string, TextEntry, std::less<>> texts;
+    std::map<std::string, TextEntry> texts;
     TextRasterizer rasterizer;
     std::uint64_t frame = 0;
     // Reused every frame, so drawing does not churn the heap.
@@ -495,9 +495,7 @@ struct GlRenderer::Impl {
             textKey += r.text;
             textKey.push_back('|');
         }
-        auto found = texts.find(textKey);
-        if (found == texts.end()) found = texts.emplace(textKey, TextEntry{}).first;
-        TextEntry& entry = found->second;
+        TextEntry& entry = texts.try_emplace(textKey).first->second;
         entry.lastFrame = frame;
         if (!entry.id) {
             const Bitmap bitmap = rasterizer.Render(runs, scale, static_cast<int>(label.alignment), maxWidth);
