@@ -54,12 +54,10 @@ private:
         }
         defaultNearCallback(pair, dispatcher, info);
         // A pair the engine's rules refuse now (a layer, state or shape change) keeps no points from
-        // before: neither the solver nor the contact report may act on them.
-        if (!self.lastNeeded_ && pair.m_algorithm) {
-            self.manifolds_.resize(0);
-            pair.m_algorithm->getAllContactManifolds(self.manifolds_);
+        // before: neither the solver nor the contact report may act on them. A refused pair's algorithm
+        // was neither made nor run, so manifolds_ still lists its manifolds from above.
+        if (!self.lastNeeded_ && pair.m_algorithm)
             for (int i = 0; i < self.manifolds_.size(); ++i) self.manifolds_[i]->clearManifold();
-        }
     }
 
     // Whether the two shapes' own bounds are more than `reach` apart.
