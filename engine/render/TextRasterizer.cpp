@@ -12,6 +12,7 @@ namespace Engine {
 
 struct TextRasterizer::FontHandle {
     TTF_Font* font = nullptr;
+    int pixelSize = 0;  // the size the face is set to
     ~FontHandle() {
         if (font) TTF_CloseFont(font);
     }
@@ -61,11 +62,16 @@ TextRasterizer::FontHandle& TextRasterizer::Font(int pixelSize, bool bold) {
         auto handle = std::make_unique<FontHandle>();
         handle->font = TTF_OpenFont(file.c_str(), pixelSize);
         if (!handle->font) throw EngineError(file + ": font: " + TTF_GetError());
+        handle->pixelSize = pixelSize;
         slot = std::move(handle);
     }
-    // One face per weight, resized on use: a face per size held its own tables and glyph cache.
-    if (TTF_SetFontSize(slot->font, pixelSize) != 0)
-        throw EngineError(directory_ + ": font: cannot set size " + std::to_string(pixelSize) + ": " + TTF_GetError());
+    // One face per weight, resized on use: a face per size held its own tables and glyph cache. Only a
+    // change of size resizes it, since resizing also empties the face's glyph cache.
+    if (slot->pixelSize != pixelSize) {
+        if (TTF_SetFontSize(slot->font, pixelSize) != 0)
+            throw EngineError(directory_ + ": font: cannot set size " + std::to_string(pixelSize) + ": " + TTF_GetError());
+        slot->pixelSize = pixelSize;
+    }
     return *slot;
 }
 
