@@ -854,23 +854,24 @@ bool HasBehaviour(const Entity& e) {
 
 void PhysicsWorld::DeliverSide(Phase phase, Collider& own, Collider& other, const PairRecord& pair, bool sideA) {
     const bool trigger = pair.trigger;
+    // The collider's entity hears of it, and so does the entity of the body it belongs to.
+    Entity& ownEntity = own.GetEntity();
+    Rigidbody* const ownBody = own.SimulatedRigidbody();
+    Entity* const bodyEntity = ownBody && &ownBody->GetEntity() != &ownEntity ? &ownBody->GetEntity() : nullptr;
     // Most contacts in a busy scene reach entities without a single behaviour (props resting on
     // props): settle that before any set-up.
-    if (!(trigger && phase == Phase::Begin && !triggerListeners_.empty()) && !HasBehaviour(own.GetEntity())) {
-        const Rigidbody* rb = own.SimulatedRigidbody();
-        if (!rb || &rb->GetEntity() == &own.GetEntity() || !HasBehaviour(rb->GetEntity())) return;
-    }
+    if (!(trigger && phase == Phase::Begin && !triggerListeners_.empty()) && !HasBehaviour(ownEntity) &&
+        !(bodyEntity && HasBehaviour(*bodyEntity)))
+        return;
     // The collision record is made for the first handler that takes one: most sides have none.
     std::optional<Collision> record;
     const auto recordOf = [&]() -> const Collision& {
         if (!record) record = RecordFor(pair, sideA);
         return *record;
     };
-    // The collider's entity hears of it, and so does the entity of the body it belongs to.
-    std::array<Handle<Entity>, 2> receivers{Handle<Entity>(&own.GetEntity())};
+    std::array<Handle<Entity>, 2> receivers{Handle<Entity>(&ownEntity)};
     std::size_t receiverCount = 1;
-    if (Rigidbody* rb = own.SimulatedRigidbody(); rb && &rb->GetEntity() != &own.GetEntity())
-        receivers[receiverCount++] = &rb->GetEntity();
+    if (bodyEntity) receivers[receiverCount++] = bodyEntity;
     const Handle<Collider> ownH(&own), otherH(&other);
     const char* where = trigger ? (phase == Phase::Begin ? "trigger begin" : phase == Phase::Stay ? "trigger stay" : "trigger end")
                                 : (phase == Phase::Begin ? "collision begin" : phase == Phase::Stay ? "collision stay" : "collision end");
