@@ -105,21 +105,30 @@ void MarkTornDown(Entity& e, std::vector<Entity*>& order) {
 
 // Subtree lists of earlier teardowns, kept so destroying an entity does not allocate one each time.
 // A teardown started from a moment of another takes a list of its own; a few lists are kept.
+// Entities torn down after the spare lists are gone at the thread's end use fresh lists; the plain
+// flag can still be read then.
 constexpr std::size_t kSpareTeardownLists = 4;
-thread_local std::vector<std::vector<Entity*>> spareTeardownLists;
+thread_local bool spareTeardownListsClosed = false;
+struct SpareTeardownLists {
+    std::vector<std::vector<Entity*>> lists;
+    ~SpareTeardownLists() { spareTeardownListsClosed = true; }
+};
+thread_local SpareTeardownLists spareTeardownLists;
 
 std::vector<Entity*> TakeTeardownList() {
-    if (spareTeardownLists.empty()) return {};
-    std::vector<Entity*> list = std::move(spareTeardownLists.back());
-    spareTeardownLists.pop_back();
+    if (spareTeardownListsClosed || spareTeardownLists.lists.empty()) return {};
+    std::vector<Entity*> list = std::move(spareTeardownLists.lists.back());
+    spareTeardownLists.lists.pop_back();
     return list;
 }
 
 void ReturnTeardownList(std::vector<Entity*>&& list) {
-    if (spareTeardownLists.size() >= kSpareTeardownLists) return;
-    if (spareTeardownLists.capacity() == 0) spareTeardownLists.reserve(kSpareTeardownLists);
+    if (spareTeardownListsClosed) return;
+    auto& lists = spareTeardownLists.lists;
+    if (lists.size() >= kSpareTeardownLists) return;
+    if (lists.capacity() == 0) lists.reserve(kSpareTeardownLists);
     list.clear();
-    spareTeardownLists.push_back(std::move(list));
+    lists.push_back(std::move(list));
 }
 }  // namespace
 

@@ -20,12 +20,15 @@ struct FreeFrame {
     FreeFrame* next;
 };
 
+// Set when the thread's pool is gone: frames freed later in the thread's end go straight back to the
+// heap. A plain flag, so it can still be read after the pool's destructor has run.
+thread_local bool framePoolClosed = false;
+
 struct FramePool {
     FreeFrame* heads[kFrameClasses] = {};
     int counts[kFrameClasses] = {};
-    bool closed = false;  // past the thread's end: frames go straight back to the heap
     ~FramePool() {
-        closed = true;
+        framePoolClosed = true;
         for (FreeFrame*& head : heads)
             while (head) ::operator delete(std::exchange(head, head->next));
     }
@@ -39,7 +42,7 @@ std::size_t FrameClass(std::size_t size) { return (size + kFrameStep - 1) / kFra
 
 void* Routine::promise_type::operator new(std::size_t size) {
     const std::size_t c = FrameClass(size);
-    if (c >= kFrameClasses || framePool.closed) return ::operator new(size);
+    if (c >= kFrameClasses || framePoolClosed) return ::operator new(size);
     if (FreeFrame* f = framePool.heads[c]) {
         framePool.heads[c] = f->next;
         --framePool.counts[c];
@@ -50,7 +53,7 @@ void* Routine::promise_type::operator new(std::size_t size) {
 
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
     const std::size_t c = FrameClass(size);
-    if (c >= kFrameClasses || framePool.closed || framePool.counts[c] >= kFramesPerClass) {
+    if (c >= kFrameClasses || framePoolClosed || framePool.counts[c] >= kFramesPerClass) {
         ::operator delete(frame);
         return;
     }
