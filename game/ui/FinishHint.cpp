@@ -31,8 +31,8 @@ void FinishHint::OnFrame() {
 }
 
 void FinishHint::Show(bool lifted, bool held) {
-    if (content->ActiveSelf() != lifted) content->SetActive(lifted);
-    if (heldContent->ActiveSelf() != held) heldContent->SetActive(held);
+    content->SetActive(lifted);
+    heldContent->SetActive(held);
 }
 
 void FinishHint::Register(Engine::TypeRegistry& r) {
