@@ -22,8 +22,6 @@ public:
     void AddStackTrace(const std::any&) override {}
     /// The listened event as an asset; null when absent.
     virtual Engine::DataAsset* GetGameEvent() const = 0;
-    /// Debug entries are not recorded at run time.
-    void CreateDebugEntry() {}
 
     bool _enableGizmoDebugging = true;
     Engine::Color _debugColor{0, 1, 1, 1};
