@@ -165,9 +165,11 @@ void BM_Frame(benchmark::State& state) {
     SceneRun run;
     run.runtime.RunFrames(kWarmUpFrames, 1.0f / 60.0f);
     const long beginsBefore = run.TriggerBegins();
-    // With SLICEFALL_BENCH_ALLOC_TRACE set, every 37th allocation of the measured frames (so the
-    // sample spreads over the whole frame rather than its first phase), up to 40, is traced.
-    if (Slicefall::Bench::TraceEveryFromEnvironment(37) > 0) Slicefall::Bench::StartTrace(37, 40);
+    // With SLICEFALL_BENCH_ALLOC_TRACE=N set, every Nth allocation of the measured frames (37 when N is
+    // not a number, so the sample spreads over the whole frame rather than its first phase), up to 40,
+    // is traced.
+    if (const long long every = Slicefall::Bench::TraceEveryFromEnvironment(37); every > 0)
+        Slicefall::Bench::StartTrace(every, 40);
     const long long before = Slicefall::Bench::Allocations();
     for (auto _ : state) run.runtime.Step(1.0f / 60.0f);
     Slicefall::Bench::StopTrace();
