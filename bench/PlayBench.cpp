@@ -15,16 +15,8 @@
 #include <vector>
 
 #include "app/Autoplay.h"
-#include "app/ContentRun.h"
-#include "app/InterfacePresses.h"
+#include "app/HeadlessContent.h"
 #include "bench/AllocationCount.h"
-#include "engine/audio/Audio.h"
-#include "engine/content/ContentLoader.h"
-#include "engine/core/Preferences.h"
-#include "engine/core/Runtime.h"
-#include "engine/input/InputModule.h"
-#include "engine/reflect/TypeRegistry.h"
-#include "engine/render/Renderer.h"
 #include "game/gameplay/GameManager.h"
 
 namespace Slicefall::Bench {
@@ -39,59 +31,35 @@ constexpr int kMaxWait = 60 * 20;
 class LevelRun {
 public:
     LevelRun(const std::filesystem::path& content, int chapter, int level)
-        : previousStore_(Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>())) {
-        Engine::Preferences::SetInt("chapter", chapter);
-        Engine::Preferences::SetInt("level", level);
-        RegisterProgramTypes(registry_);
-        content_ = std::make_unique<Engine::ContentLoader>(registry_, content);
-        UseContentResources(*content_);
-        runtime_.SetErrorHandler([this](std::exception_ptr e, const std::string& where) {
-            if (!firstError.empty()) return;
-            try {
-                std::rethrow_exception(e);
-            } catch (const std::exception& ex) {
-                firstError = where + ": " + ex.what();
-            }
-        });
-        auto& input = Engine::Input::InputModule::Install(runtime_);
-        RouteFingerPressesToButtons(input, runtime_.Scenes(), nullptr);
-        bot_ = MakeBot(*content_, input, "bot", [this](const GameAssets::Scripts::Bot::LevelResult& r) {
+        : run_(content, {{"chapter", chapter}, {"level", level}}) {
+        bot_ = MakeBot(*run_.content, *run_.input, "bot", [this](const GameAssets::Scripts::Bot::LevelResult& r) {
             played = r.level;
             won = r.won;
         });
-        game_ = &content_->Assets().Load<TarnGame::GameManager>("game/GameManager");
-        runtime_.AddModule(std::make_unique<Engine::NullRenderer>());
-        runtime_.AddModule(Engine::AudioSystem::Create(true));
-        AddContentModules(runtime_);
-        runtime_.Scenes().SetBuildList(content_->BuildList());
-        runtime_.Start();
-    }
-    ~LevelRun() {
-        runtime_.Scenes().UnloadAll();
-        Engine::Preferences::UseStore(previousStore_);
+        game_ = &run_.content->Assets().Load<TarnGame::GameManager>("game/GameManager");
+        run_.AddModules();
+        run_.runtime.Start();
     }
 
     void Frame() {
         bot_->Update();
-        runtime_.Step(kFrame);
+        run_.runtime.Step(kFrame);
     }
     /// Frames until the game has started and settled; false when it never starts.
     bool WaitForPlay() {
-        for (int i = 0; i < kMaxWait && !game_->IsGameStarted() && firstError.empty(); ++i) Frame();
+        for (int i = 0; i < kMaxWait && !game_->IsGameStarted() && run_.errors.empty(); ++i) Frame();
         for (int i = 0; i < kSettleFrames; ++i) Frame();
-        return game_->IsGameStarted() && firstError.empty();
+        return game_->IsGameStarted() && run_.errors.empty();
     }
     bool Ended() const { return !game_->IsGameStarted() || bot_->LevelsPlayed() > 0; }
+    /// The first failure reported by the run; empty when there was none.
+    std::string FirstError() const { return run_.errors.empty() ? std::string() : run_.errors.front(); }
 
-    std::string firstError;
     std::string played;
     bool won = false;
 
 private:
-    std::shared_ptr<Engine::PreferencesStore> previousStore_;
-    Engine::TypeRegistry registry_;
-    std::unique_ptr<Engine::ContentLoader> content_;
-    Engine::Runtime runtime_;
+    HeadlessContent run_;
     std::unique_ptr<GameAssets::Scripts::Bot::AutoplayBot> bot_;
     TarnGame::GameManager* game_ = nullptr;
 };
@@ -102,7 +70,7 @@ void PlayLevel(benchmark::State& state, const std::filesystem::path& content, in
         state.PauseTiming();
         LevelRun run(content, chapter, level);
         if (!run.WaitForPlay()) {
-            state.SkipWithError(("the level did not start: " + run.firstError).c_str());
+            state.SkipWithError(("the level did not start: " + run.FirstError()).c_str());
             return;
         }
         std::vector<long long> perFrame;
@@ -116,8 +84,8 @@ void PlayLevel(benchmark::State& state, const std::filesystem::path& content, in
         }
         StopTrace();
         state.PauseTiming();
-        if (!run.firstError.empty()) {
-            state.SkipWithError(run.firstError.c_str());
+        if (const std::string error = run.FirstError(); !error.empty()) {
+            state.SkipWithError(error.c_str());
             return;
         }
         long long total = 0;
