@@ -4,9 +4,17 @@
 
 namespace Engine {
 
+namespace {
+
+// RGBA bytes of a width x height image; a negative size counts as empty.
+std::size_t ByteCount(int width, int height) {
+    return static_cast<std::size_t>(width > 0 ? width : 0) * static_cast<std::size_t>(height > 0 ? height : 0) * 4;
+}
+
+}  // namespace
+
 Texture::Texture(std::string name, int width, int height)
-    : Object(std::move(name)), width_(width), height_(height),
-      pixels_(static_cast<std::size_t>(width > 0 ? width : 0) * static_cast<std::size_t>(height > 0 ? height : 0) * 4, 255) {}
+    : Object(std::move(name)), width_(width), height_(height), pixels_(ByteCount(width, height), 255) {}
 
 Texture::Texture(std::string name, int width, int height, PixelSource source)
     : Object(std::move(name)), width_(width), height_(height), source_(std::move(source)) {}
@@ -15,7 +23,7 @@ void Texture::MakePixels() const {
     // Moved out first so a source that throws is not run again on a half-filled buffer.
     PixelSource source = std::move(source_);
     source_ = nullptr;
-    pixels_.assign(static_cast<std::size_t>(width_ > 0 ? width_ : 0) * static_cast<std::size_t>(height_ > 0 ? height_ : 0) * 4, 255);
+    pixels_.assign(ByteCount(width_, height_), 255);
     source(pixels_);
 }
 
