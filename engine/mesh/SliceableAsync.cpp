@@ -1,6 +1,7 @@
 #include "engine/mesh/SliceableAsync.h"
 
 #include <algorithm>
+#include <charconv>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -142,10 +143,7 @@ std::shared_ptr<Material> RandomColourMaterial() {
 // `k` written in decimal after what `out` holds, without a temporary string.
 void AppendIndex(std::string& out, std::size_t k) {
     char digits[24];
-    int n = 0;
-    do digits[n++] = static_cast<char>('0' + k % 10);
-    while ((k /= 10) != 0);
-    while (n > 0) out.push_back(digits[--n]);
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, k).ptr);
 }
 
 }  // namespace
