@@ -499,7 +499,7 @@ private:
     // Whether this side's border, in `border` over the grouped edges, is the positive cap's edges.
     bool MirrorsPositiveCap(std::size_t borders) const;
     // Adds cap triangles given as cut point ids, one cap vertex per point, reversed if `flip`.
-    void EmitCap(SideBuilder& side, bool negativeSide, const std::vector<std::uint32_t>& cutIds, bool flip);
+    void EmitCap(SideBuilder& side, const CapFrame& frame, const std::vector<std::uint32_t>& cutIds, bool flip);
     std::vector<Mesh> Finish(SideBuilder& side);
 
     const Mesh& in_;
@@ -622,7 +622,7 @@ void Slicer::Cap(SideBuilder& side, bool negativeSide) {
     if (negativeSide && MirrorsPositiveCap(borders)) {
         // A closed cut's two sides share one border run both ways: the positive cap, turned over,
         // closes this side too, and the triangulation is not done twice.
-        EmitCap(side, negativeSide, ws.mirrorTris, true);
+        EmitCap(side, CapFrame(plane_, negativeSide), ws.mirrorTris, true);
         return;
     }
     if (borders == 0) return;
@@ -680,7 +680,7 @@ void Slicer::Cap(SideBuilder& side, bool negativeSide) {
     tris.clear();
     detail::TriangulatePolygons(pts, loops, tris);
     for (std::uint32_t& t : tris) t = loopPoints[t];
-    EmitCap(side, negativeSide, tris, false);
+    EmitCap(side, frame, tris, false);
     if (!mirrorable) return;
     // The cap's edges w -> u in (w, u) order, for the other side to compare its border with.
     ws.mirrorEdges.resize(borders);
@@ -701,8 +701,7 @@ bool Slicer::MirrorsPositiveCap(std::size_t borders) const {
     return true;
 }
 
-void Slicer::EmitCap(SideBuilder& side, bool negativeSide, const std::vector<std::uint32_t>& cutIds, bool flip) {
-    const CapFrame frame(plane_, negativeSide);
+void Slicer::EmitCap(SideBuilder& side, const CapFrame& frame, const std::vector<std::uint32_t>& cutIds, bool flip) {
     const auto& cp = cut_->Positions();
     // One cap vertex per cut point, even where loops touch.
     std::vector<std::uint32_t>& capVertex = work_.cap.capVertex;
