@@ -215,7 +215,7 @@ public:
     // The point of the edge between two welded vertex ids, made from `p` the first time it is asked.
     std::uint32_t OfEdge(std::uint32_t weldA, std::uint32_t weldB, const Vector3& p) {
         auto [id, inserted] = edges_.Emplace(SortedPair(weldA, weldB), kNone);
-        if (inserted) *id = Weld(p - plane_.normal * plane_.SignedDistance(p));
+        if (inserted) *id = OfVertex(p);  // projected and welded as a vertex on the plane is
         return *id;
     }
     const std::vector<Vector3>& Positions() const { return positions_; }
