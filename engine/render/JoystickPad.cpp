@@ -78,7 +78,8 @@ void JoystickPad::OnFrame() {
     if (!finger_) {
         // The space bar is a finger without a place on screen: it cannot hold the stick.
         for (const Input::Finger& f : Input::InputModule::Current().Fingers()) {
-            if (f.id == Input::kKeyboardFinger) continue;
+            // Nor can a finger the interface took (a button press).
+            if (f.id == Input::kKeyboardFinger || f.claimed) continue;
             finger_ = f.id;
             centre_ = f.startScreenPosition;
             last_ = f.screenPosition;

@@ -7,6 +7,9 @@
 #include "game/ui/CurrencyPopup.h"
 #include "game/ui/FinishHint.h"
 #include "game/ui/InGamePanel.h"
+#include "game/ui/LastLevelSwitch.h"
+#include "game/ui/LevelFraming.h"
+#include "game/ui/PointerHand.h"
 #include "game/ui/SafeArea.h"
 #include "game/ui/SettingSwitch.h"
 #include "game/ui/Text.h"
@@ -24,6 +27,9 @@ void RegisterTypes(Engine::TypeRegistry& registry) {
     SettingSwitch::Register(registry);
     ActiveToggle::Register(registry);
     FinishHint::Register(registry);
+    LevelFraming::Register(registry);
+    PointerHand::Register(registry);
+    LastLevelSwitch::Register(registry);
 }
 
 }  // namespace GameAssets::Scripts::UI

@@ -1,6 +1,7 @@
 #include "game/ui/TutorialPanel.h"
 
 #include "engine/rx/Streams.h"
+#include "engine/render/PanelMotion.h"
 
 namespace GameAssets::Scripts::UI {
 
@@ -22,6 +23,15 @@ void TutorialPanel::OnCreated() {
         .AddTo(GetEntity());
 }
 
+void TutorialPanel::HideContent() {
+    // Content that moves leaves with its motion rather than vanishing.
+    Engine::Entity& shown = *content;
+    if (auto* moving = shown.GetComponent<Engine::PanelMotion>())
+        moving->Hide();
+    else
+        shown.SetActive(false);
+}
+
 void TutorialPanel::GameStarted() {
     if (!thisTutorialLevel) return;
     content->SetActive(true);
@@ -29,7 +39,7 @@ void TutorialPanel::GameStarted() {
     const Engine::Handle<TutorialPanel> self(this);
     Engine::Rx::Timer(skipTutorialDuration)
         .Subscribe([self](const Engine::Rx::Unit&) {
-            if (TutorialPanel* panel = self.Get()) panel->content->SetActive(false);
+            if (TutorialPanel* panel = self.Get()) panel->HideContent();
         })
         .AddTo(GetEntity());
 }

@@ -27,6 +27,7 @@ protected:
 
 private:
     void GameStarted();
+    void HideContent();
 
     bool thisTutorialLevel = false;
 };
