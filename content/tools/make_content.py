@@ -216,7 +216,7 @@ def settings():
         motion(fromScale=1.0)], "children": [safe("SettingsSafe", [
         card("SettingsCard", (400, 330), [
             label("SettingsTitle", "Settings", (0, 1), (1, 1), size=46, display=True, color=INK,
-                  omin=(70, -84), omax=(-70, -20)),
+                  omin=(86, -84), omax=(-86, -20)),
             button("SettingsClose", "\u00d7", (1, 1), (1, 1), close, color=(0.55, 0.3, 0.2, 1),
                    omin=(-76, -76), omax=(-16, -16), size=44),
             setting_switch("VibrationSwitch", "Vibration", "vibrate-enabled", 126,
@@ -268,24 +268,25 @@ def tutorial_panels():
         if name not in tutorial_levels():
             continue
         content = f"tutorial_{name}"
+        drag = 24 if gesture == "drag" else 0
         hand = {"name": f"Hand_{name}", "components": [
-            rect((0, 0), (0, 0), (14, 40), (94, 130)),
-            {"type": "Engine.Text", "text": "\u261d", "fontSize": 70, "alignment": "Center",
+            rect((0.5, 0.5), (0.5, 0.5), (-30, -34), (30, 34)),
+            {"type": "Engine.Text", "text": "\u261d", "fontSize": 54, "alignment": "Center",
              "color": [1, 1, 1, 1], "shrinkToFit": False, "wrap": False},
-            {"type": "GameAssets.Scripts.UI.PointerHand", "dragDistance": 60 if gesture == "drag" else 0}],
-            "children": []}
-        # A round backing keeps the white hand readable on any backdrop.
+            {"type": "GameAssets.Scripts.UI.PointerHand", "dragDistance": drag}]}
+        # A round backing (a pill when the hand drags) keeps the white hand readable on any backdrop.
         backing = {"name": f"HandBacking_{name}", "components": [
-            rect((0, 0), (0, 0), (16, 46), (92, 122)), image((*HINT[:3], 0.9), radius=38, shadow=True)]}
+            rect((0, 0), (0, 0), (16, 46), (92 + 2 * drag, 122)), image((*HINT[:3], 0.9), radius=38, shadow=True)],
+            "children": [hand]}
         panels.append({"name": f"TutorialPanel_{name}", "components": [
             rect((0, 0), (1, 1)),
             {"type": "GameAssets.Scripts.UI.TutorialPanel", "skipTutorialDuration": 4, "content": ref(content),
              "onGameStart": asset("events/GameStarted"), "onFirstTutorialShowed": asset(f"events/Tutorial_{name}")}],
             "children": [{"name": f"Tutorial_{name}", "id": content, "active": False, "components": [
                 rect((0, 0), (1, 0), (0, 0), (0, BOTTOM_BAND)), motion(slide=30)], "children": [
-                backing, hand,
+                backing,
                 label(f"TutorialText_{name}", text, (0, 0), (1, 0), size=28, bold=True, color=HINT,
-                      omin=(104, 30), omax=(-12, 136))]}]})
+                      omin=(104 + 2 * drag, 30), omax=(-12, 136))]}]})
     return panels
 
 
@@ -438,8 +439,10 @@ def game_scene():
             call(ref("startInput"), "SetActive", [False]), call(ref("menu", "PanelMotion"), "Hide"),
             call(ref("settingsPanel", "PanelMotion"), "Hide"), call(ref("settingsGear", "PanelMotion"), "Hide"),
             call(reporter, "OnGameStart")]),
-        # A press after the end would chop on and win again (coins, reports): the chop is over.
-        listener("StopChopOnEnd", "events/GameEnded", [call(ref("finishCutter"), "SetActive", [False])]),
+        # A press after the end would chop on and win again (coins, reports): the chop is over. A
+        # tutorial still showing leaves before the result panels come.
+        listener("StopChopOnEnd", "events/GameEnded", [call(ref("finishCutter"), "SetActive", [False])] + [
+            call(ref(f"tutorial_{name}", "PanelMotion"), "Hide") for name in tutorial_levels()]),
         listener("CreditCoinsOnWin", "events/GameWon", [
             call(asset("wallet/Wallet"), "AddCurrency", [10]),
             call(ref("coinFlights", "CurrencyMovementHandler"), "AddCoins", [[0, 0, 0], 10]),
@@ -563,18 +566,21 @@ def joystick():
         rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960, "referenceWidth": 480},
         {"type": "Relay.GameEventListener", "_event": asset("events/GameEnded"),
          "_response": [call(ref("stickCanvas"), "SetActive", [False])]}], "children": [
-        {"name": "Stick", "components": [
-            rect((0, 0), (1, 1)),
-            {"type": "Engine.JoystickPad", "id": "stick", "radius": 80, "restAnchor": [0.5, 0.2],
-             "hideWhenIdle": True, "base": ref("stickBase"), "knob": ref("stickKnob")}], "children": [
-            {"name": "Base", "components": [
-                {"type": "Engine.RectTransform", "id": "stickBase", "anchorMin": [0, 0], "anchorMax": [0, 0],
-                 "offsetMin": [-80, -80], "offsetMax": [80, 80]},
-                {"type": "Engine.Image", "color": [0.16, 0.2, 0.3, 0.3], "cornerRadius": 999}]},
-            {"name": "Knob", "components": [
-                {"type": "Engine.RectTransform", "id": "stickKnob", "anchorMin": [0, 0], "anchorMax": [0, 0],
-                 "offsetMin": [-36, -36], "offsetMax": [36, 36]},
-                {"type": "Engine.Image", "color": [1, 0.97, 0.92, 0.9], "cornerRadius": 999, "shadow": True}]}]}]}
+        {"name": "StickSafe", "components": [rect((0, 0), (1, 1)), {"type": "AppAssets.Scripts.SafeArea"}], "children": [
+            {"name": "Stick", "components": [
+                # The ring stays in the safe area's middle, clear of the bars above and below.
+                rect((0, 0), (1, 1), (0, BOTTOM_BAND), (0, -TOP_BAND)),
+                {"type": "Engine.JoystickPad", "id": "stick", "radius": 80, "restAnchor": [0.5, 0.3],
+                 "hideWhenIdle": True, "base": ref("stickBase"), "knob": ref("stickKnob")}], "children": [
+                {"name": "Base", "components": [
+                    {"type": "Engine.RectTransform", "id": "stickBase", "anchorMin": [0, 0], "anchorMax": [0, 0],
+                     "offsetMin": [-80, -80], "offsetMax": [80, 80]},
+                    {"type": "Engine.Image", "color": [0.16, 0.2, 0.3, 0.3], "cornerRadius": 999}], "children": [
+                    {"name": "Knob", "components": [
+                        {"type": "Engine.RectTransform", "id": "stickKnob", "anchorMin": [0, 0], "anchorMax": [0, 0],
+                         "offsetMin": [-36, -36], "offsetMax": [36, 36]},
+                        {"type": "Engine.Image", "color": [1, 0.97, 0.92, 0.9], "cornerRadius": 999,
+                         "shadow": True}]}]}]}]}]}
 
 
 def level_scene(number, items):

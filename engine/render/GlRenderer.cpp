@@ -590,10 +590,7 @@ struct GlRenderer::Impl {
                 const float motionScale = rt->InheritedScale();
                 const float laidOutWidth = rect.width / std::max(motionScale, 1e-3f);
                 float textScale = CanvasScaleOf(label->GetEntity());
-                if (label->shrinkToFit && laidOutWidth > 0) {
-                    const int natural = rasterizer.MeasureWidth(label->Runs(), textScale);
-                    if (static_cast<float>(natural) > laidOutWidth) textScale *= laidOutWidth / static_cast<float>(natural);
-                }
+                if (label->shrinkToFit) textScale = rasterizer.ScaleToFit(label->Runs(), textScale, laidOutWidth);
                 const int wrapWidth = label->wrap ? static_cast<int>(std::floor(laidOutWidth)) : 0;
                 const TextEntry* text = TextTexture(*label, textScale, std::max(0, wrapWidth));
                 if (!text) return true;

@@ -43,9 +43,15 @@ float JoystickPad::Vertical() const {
 }
 
 Vector2 JoystickPad::Centre() const {
-    if (finger_) return centre_;
-    return {restAnchor.x * static_cast<float>(Screen::Width()),
-            restAnchor.y * static_cast<float>(Screen::Height())};
+    Vector2 at = finger_ ? centre_
+                         : Vector2{restAnchor.x * static_cast<float>(Screen::Width()), restAnchor.y * static_cast<float>(Screen::Height())};
+    if (const auto* own = GetEntity().GetComponent<RectTransform>()) {
+        const Rect area = own->ScreenRect();
+        const float r = RadiusInPixels();
+        if (area.width >= 2 * r) at.x = std::clamp(at.x, area.x + r, area.x + area.width - r);
+        if (area.height >= 2 * r) at.y = std::clamp(at.y, area.y + r, area.y + area.height - r);
+    }
+    return at;
 }
 
 float JoystickPad::RadiusInPixels() const {
@@ -71,7 +77,7 @@ void JoystickPad::OnFrame() {
             finger_.reset();
         } else if (f->screenPosition != last_) {
             last_ = f->screenPosition;
-            const Vector2 drag = last_ - centre_;
+            const Vector2 drag = last_ - Centre();
             Input::Joystick().SetFromDrag(drag.x, drag.y, RadiusInPixels());
         }
     }
@@ -84,7 +90,7 @@ void JoystickPad::OnFrame() {
             centre_ = f.startScreenPosition;
             last_ = f.screenPosition;
             if (last_ != centre_) {
-                const Vector2 drag = last_ - centre_;
+                const Vector2 drag = last_ - Centre();
                 Input::Joystick().SetFromDrag(drag.x, drag.y, RadiusInPixels());
             }
             break;

@@ -2,7 +2,8 @@
 // JoystickPad: the virtual joystick on screen. A finger that goes down while none is tracked becomes
 // the stick: where it went down is the centre and its drag sets the input module's joystick axes;
 // lifting it centres them. Scripted axes (headless runs) are left alone until a tracked finger moves.
-// Optional base and knob rectangles show the stick; they are placed in their parents' rectangles.
+// Optional base and knob rectangles show the stick; they are placed in their parents' rectangles, and
+// the stick's centre is kept where its ring fits inside the pad's own rectangle, when it has one.
 #include <optional>
 
 #include "engine/core/Behaviour.h"

@@ -84,6 +84,12 @@ int TextRasterizer::MeasureWidth(const std::vector<TextRun>& runs, float scale) 
     return widest;
 }
 
+float TextRasterizer::ScaleToFit(const std::vector<TextRun>& runs, float scale, float width) {
+    const int natural = MeasureWidth(runs, scale);
+    if (width <= 0 || static_cast<float>(natural) <= width) return scale;
+    return scale * width / static_cast<float>(natural) * 0.95f;
+}
+
 TextRasterizer::FontHandle& TextRasterizer::Font(int pixelSize, Face face) {
     pixelSize = std::clamp(pixelSize, 4, 512);
     auto& slot = fonts_[face];

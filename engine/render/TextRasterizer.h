@@ -34,6 +34,9 @@ public:
     static std::string DefaultDisplayFontFile();
     /// Width in pixels that Render would give the runs on one line (no wrapping).
     int MeasureWidth(const std::vector<TextRun>& runs, float scale);
+    /// `scale`, or a smaller one at which the runs' widest line fits `width` pixels (with a margin for
+    /// the rounding of font sizes to whole pixels).
+    float ScaleToFit(const std::vector<TextRun>& runs, float scale, float width);
 
     /// Renders runs (sizes multiplied by `scale`) into one bitmap; '\n' starts a new line and lines
     /// are aligned within the widest (0 left, 1 centre, 2 right). With a positive `maxWidth` (pixels),
