@@ -10,10 +10,16 @@
 namespace Slicefall {
 namespace {
 
-// Whether the finger at `pixel` is still over the button it pressed (and nothing drawn above it).
+// Whether the finger at `pixel` is still over the button it pressed (and nothing drawn above it). The
+// button's own rectangle counts, not its dip while held: a finger near its edge stays on it.
 bool StillOn(const Engine::SceneManager& scenes, const Engine::Handle<Engine::Button>& pressed, const Engine::Vector2& pixel) {
-    const Engine::Button* button = pressed.Get();
-    return button && Engine::HitTestButtons(scenes, pixel) == button;
+    Engine::Button* button = pressed.Get();
+    if (!button) return false;
+    const bool held = button->IsHeldDown();
+    button->SetHeldDown(false);
+    const bool on = Engine::HitTestButtons(scenes, pixel) == button;
+    button->SetHeldDown(held);
+    return on;
 }
 
 }  // namespace

@@ -176,7 +176,8 @@ def card(name, size, children, i=None):
     does nothing (it does not reach what lies under it)."""
     w, h = size
     e = {"name": name, "components": [rect((0.5, 0.5), (0.5, 0.5), (-w / 2, -h / 2), (w / 2, h / 2)),
-                                      image(CARD, radius=28, shadow=True), {"type": "Engine.Button", "onClick": []},
+                                      image(CARD, radius=28, shadow=True),
+                                      {"type": "Engine.Button", "onClick": [], "pressedScale": 1},
                                       motion(fromScale=0.8)],
          "children": children}
     if i:
@@ -212,7 +213,7 @@ def settings():
     return {"name": "SettingsPanel", "id": "settingsPanel", "active": False, "components": [
         # The dimmed screen around the card takes every press: a tap beside the card closes the panel
         # instead of starting the game.
-        rect((0, 0), (1, 1)), image((0, 0, 0, 0.45)), {"type": "Engine.Button", "onClick": close},
+        rect((0, 0), (1, 1)), image((0, 0, 0, 0.45)), {"type": "Engine.Button", "onClick": close, "pressedScale": 1},
         motion(fromScale=1.0)], "children": [safe("SettingsSafe", [
         card("SettingsCard", (400, 330), [
             label("SettingsTitle", "Settings", (0, 1), (1, 1), size=46, display=True, color=INK,
@@ -282,8 +283,9 @@ def tutorial_panels():
             rect((0, 0), (1, 1)),
             {"type": "GameAssets.Scripts.UI.TutorialPanel", "skipTutorialDuration": 4, "content": ref(content),
              "onGameStart": asset("events/GameStarted"), "onFirstTutorialShowed": asset(f"events/Tutorial_{name}")}],
+            # A group as wide as the narrowest canvas, in the middle of the band: the hand stays by its text.
             "children": [{"name": f"Tutorial_{name}", "id": content, "active": False, "components": [
-                rect((0, 0), (1, 0), (0, 0), (0, BOTTOM_BAND)), motion(slide=30)], "children": [
+                rect((0.5, 0), (0.5, 0), (-240, 0), (240, BOTTOM_BAND)), motion(slide=30)], "children": [
                 backing,
                 label(f"TutorialText_{name}", text, (0, 0), (1, 0), size=28, bold=True, color=HINT,
                       omin=(104 + 2 * drag, 30), omax=(-12, 136))]}]})

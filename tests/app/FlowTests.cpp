@@ -2,6 +2,7 @@
 // number and coins on screen, where the first press plays; each tutorial shows once, in its level.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,5 +72,28 @@ TEST(Flow, EachTutorialShowsOnceInTheFirstLevelThatHasItsThing) {
             EXPECT_FALSE(menu.Shown(("Tutorial_" + std::string(c.name)).c_str()));
             EXPECT_TRUE(menu.errors.empty()) << menu.errors.front();
         }
+    }
+}
+
+TEST(Flow, TheSettingsCardClosesWithItsCloseButtonOrATapBesideIt) {
+    struct Case {
+        const char* what;
+        std::function<void(ShippedMenu&)> close;
+    };
+    const std::vector<Case> cases{
+        {"close button", [](ShippedMenu& m) { m.Tap("SettingsClose"); }},
+        {"tap near the bottom edge", [](ShippedMenu& m) { m.Tap({270, 3}); }},
+        {"tap beside the card", [](ShippedMenu& m) { m.Tap({4, 480}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShippedMenu menu;
+        menu.Tap("SettingsGear");
+        ASSERT_TRUE(menu.Shown("SettingsPanel"));
+        menu.Tap("SettingsCard");  // on the card itself: nothing
+        EXPECT_TRUE(menu.Shown("SettingsPanel"));
+        c.close(menu);
+        EXPECT_FALSE(menu.Shown("SettingsPanel"));
+        EXPECT_FALSE(menu.game->IsGameStarted()) << "closing is not a start";
     }
 }

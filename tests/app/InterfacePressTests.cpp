@@ -72,6 +72,7 @@ TEST_F(InterfacePresses, APressSlidOffTheButtonIsCancelled) {
     const std::vector<Case> cases{
         {"lifted where it went down", {{400, 300}}, 1},
         {"moved about on the button", {{410, 320}, {300, 500}, {500, 100}}, 1},
+        {"lifted at its very edge (inside the button, outside its dip)", {{272, 2}}, 1},
         {"slid off and lifted beside it", {{200, 300}}, 0},
         {"slid off and back before lifting", {{200, 300}, {400, 300}}, 0},
     };
