@@ -377,12 +377,18 @@ def game_scene():
         label("TapToPlay", "Hold to play", (0, 0), (1, 0), size=40, display=True, color=INK,
               omin=(16, 20), omax=(-16, 80), wrap=False)], i="menu", components=[motion(slide=40, fromScale=0.95)])
 
-    def result_panel(name, i, tint, title, extra, action):
+    def result_panel(name, i, tint, extra, action):
         return {"name": name, "id": i, "active": False, "components": [
             rect((0, 0), (1, 1)), image(tint), motion(fromScale=1.0)], "children": [safe(name + "Safe", [
-                card(name + "Card", (400, 300), [
-                    label(name + "Title", title, (0, 1), (1, 1), size=50, display=True, color=INK,
-                          omin=(20, -100), omax=(-20, -24), wrap=False), *extra, action])])]}
+                card(name + "Card", (400, 300), [*extra, action])])]}
+
+    def title(name, text):
+        return label(name, text, (0, 1), (1, 1), size=50, display=True, color=INK, omin=(20, -100), omax=(-20, -24),
+                     wrap=False)
+
+    def group(name, children, active=True):
+        return {"name": name, "id": name[0].lower() + name[1:], "active": active,
+                "components": [rect((0, 0), (1, 1))], "children": children}
 
     next_button = button("NextButton", "Next", (0.5, 0), (0.5, 0), [call(loader, "LoadNextLevel")],
                          i="nextButton", omin=(-120, 28), omax=(120, 108))
@@ -391,15 +397,20 @@ def game_scene():
     # After the last level the win says so; play then goes on from the restart point.
     finale = {"name": "FinaleSwitch", "components": [
         {"type": "GameAssets.Scripts.UI.LastLevelSwitch", "gameLevelSystem": asset("levels/GameLevels"),
-         "onLastLevel": ref("winFinale"), "otherwise": ref("winCoins")}]}
-    win = result_panel("WinPanel", "winPanel", (0.1, 0.35, 0.15, 0.45), "Level complete!", [
+         "onLastLevel": ref("winFinale"), "otherwise": ref("winNormal")}]}
+    win = result_panel("WinPanel", "winPanel", (0.1, 0.35, 0.15, 0.45), [
         finale,
-        dict(label("WinCoins", "+10 coins", (0, 1), (1, 1), size=36, display=True, color=(0.85, 0.55, 0.05, 1),
-                   omin=(20, -160), omax=(-20, -108), wrap=False), id="winCoins"),
-        dict(label("WinFinale", "You finished every level!\nPlay on from chapter 2.", (0, 1), (1, 1), size=26,
-                   bold=True, color=HINT, omin=(20, -176), omax=(-20, -100)), id="winFinale", active=False)],
+        group("WinNormal", [
+            title("WinPanelTitle", "Level complete!"),
+            label("WinCoins", "+10 coins", (0, 1), (1, 1), size=36, display=True, color=(0.85, 0.55, 0.05, 1),
+                  omin=(20, -160), omax=(-20, -108), wrap=False)]),
+        group("WinFinale", [
+            title("WinFinaleTitle", "You did it!"),
+            label("WinFinaleText", "You finished every level!\nPlay goes on from chapter 2.", (0, 1), (1, 1), size=24,
+                  bold=True, color=HINT, omin=(20, -176), omax=(-20, -104))], active=False)],
         next_button)
-    lose = result_panel("LosePanel", "losePanel", (0.4, 0.08, 0.08, 0.45), "The knife broke!", [
+    lose = result_panel("LosePanel", "losePanel", (0.4, 0.08, 0.08, 0.45), [
+        title("LosePanelTitle", "The knife broke!"),
         label("LoseHint", "Let go above the steel.", (0, 1), (1, 1), size=28, bold=True, color=INK,
               omin=(20, -160), omax=(-20, -108), wrap=False)], retry_button)
 

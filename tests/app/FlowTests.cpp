@@ -2,6 +2,8 @@
 // number and coins on screen, where the first press plays; each tutorial shows once, in its level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,5 +97,60 @@ TEST(Flow, TheSettingsCardClosesWithItsCloseButtonOrATapBesideIt) {
         c.close(menu);
         EXPECT_FALSE(menu.Shown("SettingsPanel"));
         EXPECT_FALSE(menu.game->IsGameStarted()) << "closing is not a start";
+    }
+}
+
+TEST(Flow, TheCookWalkedToTheBoardsEdgeStaysOnTheBoard) {
+    // Every way off the board: the stick held over to one side for four seconds.
+    const std::vector<Engine::Vector2> drags{{200, 0}, {-200, 0}, {0, 200}, {0, -200}};
+    for (const Engine::Vector2& drag : drags) {
+        SCOPED_TRACE(std::to_string(drag.x) + ", " + std::to_string(drag.y));
+        ShippedMenu menu({{"chapter", 2}, {"level", 4}, {"tutorial_cook", 1}});
+        const Engine::Vector2 at{270, 500};
+        menu.input->PushFingerDown(1, at.x, at.y);
+        menu.Frames(1);
+        menu.input->PushFingerMove(1, at.x + drag.x, at.y + drag.y);
+        float lowest = 1e9f, widest = 0;
+        for (int i = 0; i < 240; ++i) {
+            menu.Frames(1);
+            const Engine::Entity* cook = menu.Find("Cook");
+            ASSERT_NE(cook, nullptr) << "the cook vanished after " << i << " frames";
+            const Engine::Vector3 p = cook->GetTransform().Position();
+            lowest = std::min(lowest, p.y);
+            widest = std::max({widest, std::abs(p.x), std::abs(p.z)});
+        }
+        EXPECT_GT(lowest, 0.3f) << "the cook stays standing on the board";
+        EXPECT_LT(widest, 3.6f) << "the board's rim stops it";
+        EXPECT_GT(widest, 1.0f) << "it did walk";
+    }
+}
+
+TEST(Flow, TheLastLevelsWinSaysEveryLevelIsDoneAndPlayGoesOnAtTheSecondChapter) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, int>> stored;
+        bool finale;
+        const char* nextCaption;
+    };
+    const std::vector<Case> cases{
+        {"a level in the middle", {{"chapter", 1}, {"level", 2}, {"virtualLevel", 6}}, false, "Level 8"},
+        {"the last level", {{"chapter", 2}, {"level", 4}, {"virtualLevel", 12}, {"tutorial_cook", 1}}, true, "Level 14"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShippedMenu menu(c.stored);
+        menu.Tap({10, 300});
+        menu.game->WinGame();
+        menu.Frames(90);
+        ASSERT_TRUE(menu.Shown("WinPanel"));
+        EXPECT_EQ(menu.Shown("WinFinale"), c.finale);
+        EXPECT_EQ(menu.Shown("WinCoins"), !c.finale);
+        menu.Tap("NextButton");
+        menu.Frames(10);
+        EXPECT_EQ(menu.LabelOf("LevelCaption"), c.nextCaption) << "the counter keeps counting";
+        if (c.finale) {
+            EXPECT_EQ(Engine::Preferences::GetInt("chapter"), 1);
+            EXPECT_EQ(Engine::Preferences::GetInt("level"), 0);
+        }
     }
 }

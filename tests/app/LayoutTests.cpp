@@ -177,8 +177,11 @@ const std::vector<PanelCase>& Panels() {
         {"first tutorial", {}, start, false},
         {"roll tutorial", {{"level", 1}}, start, false},
         {"obstacle tutorial", {{"level", 3}}, start, false},
+        {"gold block tutorial", {{"chapter", 1}, {"level", 1}}, start, false},
         {"cook tutorial", {{"chapter", 2}, {"level", 4}}, start, false},
         {"win", {}, [](ShippedMenu& m) { m.Tap({10, 300}); m.game->WinGame(); m.Frames(90); }, false},
+        {"win of the last level", {{"chapter", 2}, {"level", 4}, {"tutorial_cook", 1}},
+         [](ShippedMenu& m) { m.Tap({10, 300}); m.game->WinGame(); m.Frames(90); }, false},
         {"lose", {}, [](ShippedMenu& m) { m.Tap({10, 300}); m.game->LoseGame(); m.Frames(90); }, false},
         {"settings", {}, [](ShippedMenu& m) { m.Tap("SettingsGear"); }, false},
     };
