@@ -171,6 +171,11 @@ def button(name, text, amin, amax, on_click, color=(0.2, 0.65, 0.3, 1), i=None, 
     return e
 
 
+def with_motion(entity, i, active=False):
+    """An entity (a label, say) that comes and goes with motion, hidden at first."""
+    return dict(entity, id=i, active=active, components=entity["components"] + [motion(slide=20)])
+
+
 def card(name, size, children, i=None):
     """A rounded card of `size` canvas units in the middle of the safe area; a tap on the card itself
     does nothing (it does not reach what lies under it)."""
@@ -418,18 +423,22 @@ def game_scene():
 
     # Shown when the knife rests at the finish and no fresh press has come: the chop needs one.
     finish_hint = bottom_band("FinishHint", [
-        dict(label("PressToChop", "Press and hold to chop!", (0, 0), (1, 0), size=34, bold=True, color=HINT,
-                   omin=(16, 40), omax=(-16, 120)), id="finishHintLifted", active=False),
-        dict(label("LiftThenPress", "Lift your finger, then\npress and hold to chop!", (0, 0), (1, 0), size=32,
-                   bold=True, color=HINT, omin=(16, 24), omax=(-16, 140)), id="finishHintHeld", active=False)],
+        with_motion(label("PressToChop", "Press and hold to chop!", (0, 0), (1, 0), size=34, bold=True, color=HINT,
+                          omin=(16, 40), omax=(-16, 120)), "finishHintLifted"),
+        with_motion(label("LiftThenPress", "Lift your finger, then\npress and hold to chop!", (0, 0), (1, 0), size=32,
+                          bold=True, color=HINT, omin=(16, 24), omax=(-16, 140)), "finishHintHeld")],
         components=[{"type": "GameAssets.Scripts.UI.FinishHint", "delay": 1.0,
                      "playerMovement": ref("knife", "PlayerMovement"), "gameManager": asset("game/GameManager"),
                      "content": ref("finishHintLifted"), "heldContent": ref("finishHintHeld")}])
 
     screen = safe("Screen", [level_view, menu, *tutorials, finish_hint, top_bar])
+    # Over everything at each load of the Game scene (the first level, Next, Retry), fading away once
+    # the level is there: a level change is a short fade, not a cut.
+    curtain = {"name": "Curtain", "id": "curtain", "components": [
+        rect((0, 0), (1, 1)), image((0.98, 0.86, 0.68, 1)), motion(fromScale=1.0, inDuration=0.0, outDuration=0.25)]}
     canvas = {"name": "Canvas", "components": [
         rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960, "referenceWidth": 480}],
-              "children": [screen, win, lose, settings(),
+              "children": [screen, win, lose, settings(), curtain,
                            {"name": "CoinFlights", "id": "coinFlights", "components": [
                                rect((0, 0), (1, 1)),
                                {"type": "AppAssets.Scripts.CurrencyMovementHandler",
@@ -446,6 +455,7 @@ def game_scene():
                                             "onHappened": [call(loader, "LoadFirstLevel")]}]},
         listener("ShowLevelWhenReady", "events/NextLevelLoaded", [
             call(ref("finishCutter"), "SetActive", [True]), call(ref("hud"), "SetActive", [True]),
+            call(ref("curtain", "PanelMotion"), "Hide"),
             call(asset("levels/Tutorials"), "Show")]),
         # Settings are for the ready screen and the result panels; playing needs no gear.
         listener("HideMenuOnStart", "events/GameStarted", [
@@ -588,7 +598,8 @@ def joystick():
                 {"name": "Base", "components": [
                     {"type": "Engine.RectTransform", "id": "stickBase", "anchorMin": [0, 0], "anchorMax": [0, 0],
                      "offsetMin": [-80, -80], "offsetMax": [80, 80]},
-                    {"type": "Engine.Image", "color": [0.16, 0.2, 0.3, 0.3], "cornerRadius": 999}], "children": [
+                    {"type": "Engine.Image", "color": [0.16, 0.2, 0.3, 0.3], "cornerRadius": 999},
+                    {"type": "Engine.PanelMotion", "fromScale": 0.6, "inDuration": 0.15}], "children": [
                     {"name": "Knob", "components": [
                         {"type": "Engine.RectTransform", "id": "stickKnob", "anchorMin": [0, 0], "anchorMax": [0, 0],
                          "offsetMin": [-36, -36], "offsetMax": [36, 36]},
@@ -608,13 +619,14 @@ def level_scene(number, items):
          "transform": {"position": [1.65, 0.32, 0], "rotation": [0, 0, 90]},
          "components": mesh("Cylinder", None, "Sausage", radius=0.3, height=3.4, segments=24)},
         {"name": "HoldTutorial", "id": "holdTutorial", "active": False, "components": [
-            rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}], "children": [
+            rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960, "referenceWidth": 480},
+            motion(slide=20)], "children": [
             label("HoldToChop", "Keep holding to chop!", (0, 0.36), (1, 0.42), size=40, bold=True,
                   color=(0.2, 0.45, 0.8, 1))]},
         # The chop hint must not stay over the result panels.
         {"name": "HoldTutorialHider", "components": [
             {"type": "Relay.GameEventListener", "_event": asset(f"events/{event}"),
-             "_response": [call(ref("holdTutorial"), "SetActive", [False])]} for event in ("GameWon", "GameLost")]},
+             "_response": [call(ref("holdTutorial", "PanelMotion"), "Hide")]} for event in ("GameWon", "GameLost")]},
         # Tagged for the HUD's progress bar, which measures the knife's way down to it.
         {"name": "Finish", "tag": "Finish", "transform": {"position": [0, 0.25, 0]}, "components": [
             {"type": "Finish", "finishCylinder": ref("cylinder"), "gameConfigs": asset("game/GameConfigs"),

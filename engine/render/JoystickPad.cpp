@@ -13,6 +13,8 @@ namespace {
 
 // Size of the knob against the ring.
 constexpr float kKnobShare = 0.45f;
+// Share of the radius a finger moves before it counts as a drag (a press alone shows no stick).
+constexpr float kDragShare = 0.12f;
 
 const Input::Finger* FindFinger(int id) {
     for (const Input::Finger& f : Input::InputModule::Current().Fingers())
@@ -67,6 +69,7 @@ void JoystickPad::OnDeactivated() {
     // A stick that is no longer on screen must not keep the character walking.
     if (finger_) Input::Joystick().Release();
     finger_.reset();
+    dragged_ = false;
 }
 
 void JoystickPad::OnFrame() {
@@ -75,6 +78,7 @@ void JoystickPad::OnFrame() {
         if (!f) {
             Input::Joystick().Release();
             finger_.reset();
+            dragged_ = false;
         } else if (f->screenPosition != last_) {
             last_ = f->screenPosition;
             const Vector2 drag = last_ - Centre();
@@ -99,9 +103,10 @@ void JoystickPad::OnFrame() {
     Place();
 }
 
-void JoystickPad::Place() const {
-    const bool shown = finger_.has_value() || !hideWhenIdle;
+void JoystickPad::Place() {
     const float r = RadiusInPixels();
+    if (finger_ && glm::length(last_ - centre_) > r * kDragShare) dragged_ = true;
+    const bool shown = (finger_ && dragged_) || !hideWhenIdle;
     const Vector2 centre = Centre();
     if (RectTransform* ring = base.Get()) {
         ring->GetEntity().SetActive(shown);

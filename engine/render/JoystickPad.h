@@ -21,7 +21,7 @@ public:
     float radius = 90;
     /// Where the stick rests while no finger holds it, as fractions of the screen.
     Vector2 restAnchor{0.5f, 0.18f};
-    /// Whether the base and knob are hidden while no finger holds the stick.
+    /// Whether the base and knob are hidden while no finger drags the stick (held still, or not held).
     bool hideWhenIdle = false;
     /// The stick's ring and its knob; either may be left unset.
     Handle<RectTransform> base;
@@ -45,9 +45,10 @@ protected:
 
 private:
     float RadiusInPixels() const;
-    void Place() const;
+    void Place();
 
     std::optional<int> finger_;
+    bool dragged_ = false;  // the holding finger has moved off its centre
     Vector2 centre_{0, 0};
     Vector2 last_{0, 0};
 };

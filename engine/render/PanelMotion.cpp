@@ -26,9 +26,27 @@ void PanelMotion::Hide() {
     elapsed_ = 0;
 }
 
+void PanelMotion::SetShown(Entity& entity, bool shown) {
+    auto* motion = entity.GetComponent<PanelMotion>();
+    if (!motion) {
+        entity.SetActive(shown);
+    } else if (!shown) {
+        motion->Hide();
+    } else if (motion->IsHiding()) {
+        motion->OnActivated();
+    } else {
+        entity.SetActive(true);
+    }
+}
+
 void PanelMotion::OnActivated() {
-    phase_ = Phase::In;
     elapsed_ = 0;
+    if (inDuration <= 0) {  // shown at once (a curtain that only fades out)
+        phase_ = Phase::Rest;
+        Apply(1, 1, 0);
+        return;
+    }
+    phase_ = Phase::In;
     Apply(fromScale, 0, -slide);
 }
 

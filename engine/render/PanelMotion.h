@@ -11,6 +11,7 @@
 
 namespace Engine {
 
+class Entity;
 class RectTransform;
 class TypeRegistry;
 
@@ -34,6 +35,10 @@ public:
     bool IsAtRest() const { return phase_ == Phase::Rest; }
     /// Called once each time the panel has fully arrived (for effects that follow it).
     void OnArrived(std::function<void()> callback) { arrived_ = std::move(callback); }
+
+    /// Shows or hides `entity`, with its PanelMotion's motion when it has one (a panel on its way out
+    /// that is shown again comes back in); plain SetActive otherwise.
+    static void SetShown(Entity& entity, bool shown);
 
     /// Names its fields and operations for content.
     static void Register(TypeRegistry& registry);

@@ -23,15 +23,6 @@ void TutorialPanel::OnCreated() {
         .AddTo(GetEntity());
 }
 
-void TutorialPanel::HideContent() {
-    // Content that moves leaves with its motion rather than vanishing.
-    Engine::Entity& shown = *content;
-    if (auto* moving = shown.GetComponent<Engine::PanelMotion>())
-        moving->Hide();
-    else
-        shown.SetActive(false);
-}
-
 void TutorialPanel::GameStarted() {
     if (!thisTutorialLevel) return;
     content->SetActive(true);
@@ -39,7 +30,7 @@ void TutorialPanel::GameStarted() {
     const Engine::Handle<TutorialPanel> self(this);
     Engine::Rx::Timer(skipTutorialDuration)
         .Subscribe([self](const Engine::Rx::Unit&) {
-            if (TutorialPanel* panel = self.Get()) panel->HideContent();
+            if (TutorialPanel* panel = self.Get()) Engine::PanelMotion::SetShown(*panel->content, false);  // with its motion, if it has one
         })
         .AddTo(GetEntity());
 }

@@ -27,7 +27,6 @@ protected:
 
 private:
     void GameStarted();
-    void HideContent();
 
     bool thisTutorialLevel = false;
 };
