@@ -6,6 +6,7 @@
 #include "engine/render/JoystickPad.h"
 #include "engine/render/Light.h"
 #include "engine/render/MaterialAsset.h"
+#include "engine/render/ImageFlash.h"
 #include "engine/render/Particles.h"
 #include "engine/render/Ui.h"
 
@@ -39,8 +40,13 @@ void ParticleBurst::Register(TypeRegistry& r) {
         .Field("gravity", &ParticleBurst::gravity)
         .Field("colorA", &ParticleBurst::colorA)
         .Field("colorB", &ParticleBurst::colorB)
+        .Field("palette", &ParticleBurst::palette)
+        .Field("drag", &ParticleBurst::drag)
+        .Field("sizeJitter", &ParticleBurst::sizeJitter)
+        .Field("direction", &ParticleBurst::direction)
         .Field("playOnActivate", &ParticleBurst::playOnActivate)
-        .Field("deactivateWhenDone", &ParticleBurst::deactivateWhenDone);
+        .Field("deactivateWhenDone", &ParticleBurst::deactivateWhenDone)
+        .Operation("Emit", &ParticleBurst::Emit);
 }
 
 void RectTransform::Register(TypeRegistry& r) {
@@ -98,6 +104,7 @@ void RegisterRenderTypes(TypeRegistry& r) {
     Camera::Register(r);
     Light::Register(r);
     ParticleBurst::Register(r);
+    ImageFlash::Register(r);
     RectTransform::Register(r);
     Canvas::Register(r);
     Graphic::Register(r);

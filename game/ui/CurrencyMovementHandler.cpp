@@ -43,6 +43,7 @@ void CurrencyMovementHandler::AddCoins(const Engine::Vector3& collectedCoinPosit
         coinsQueue.pop_front();
         if (!coin) continue;  // destroyed by someone else while stocked
         coin->SetActive(true);
+        ++coinsShown_;
         const float offset = Engine::Random::Range(-spread, spread);
         Engine::Vector3 position = collectedCoinPosition;
         position.x += offset;

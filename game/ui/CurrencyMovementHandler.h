@@ -42,6 +42,8 @@ public:
     std::size_t StockCount() const { return coinsQueue.size(); }
     /// Coins shown and still on their way to the target.
     std::size_t FlyingCount() const { return flights.size(); }
+    /// Coins taken from the stock and shown so far.
+    int CoinsShown() const { return coinsShown_; }
     /// World position of the target when the handler was created.
     const Engine::Vector3& TargetPosition() const { return targetPosition; }
 
@@ -65,6 +67,7 @@ private:
     std::deque<Engine::Handle<Engine::Entity>> coinsQueue;
     Engine::Vector3 targetPosition{0, 0, 0};
     std::vector<Flight> flights;
+    int coinsShown_ = 0;
 };
 
 }  // namespace AppAssets::Scripts
