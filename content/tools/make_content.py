@@ -71,17 +71,17 @@ def hex_color(h, a=1.0):
 # Particle kinds: what a cut throws.
 FX = {
     # Juice drops: quick, heavy, straight down.
-    "Juice": {"count": 20, "speedMin": 2.5, "speedMax": 5.5, "lifetimeMin": 0.4, "lifetimeMax": 0.8, "size": 0.13,
-              "sizeJitter": 0.4, "gravity": [0, -14, 0]},
+    "Juice": {"count": 20, "speedMin": 3.0, "speedMax": 6.5, "lifetimeMin": 0.4, "lifetimeMax": 0.8, "size": 0.32,
+              "sizeJitter": 0.4, "gravity": [0, -14, 0], "shape": "Round"},
     # Crumbs: many small bits that fall soon.
-    "Crumbs": {"count": 24, "speedMin": 1.5, "speedMax": 3.5, "lifetimeMin": 0.4, "lifetimeMax": 0.7, "size": 0.08,
+    "Crumbs": {"count": 24, "speedMin": 1.5, "speedMax": 3.5, "lifetimeMin": 0.4, "lifetimeMax": 0.7, "size": 0.2,
                "sizeJitter": 0.5, "gravity": [0, -11, 0]},
     # Flakes: light pieces that drift.
-    "Flakes": {"count": 16, "speedMin": 2.0, "speedMax": 4.0, "lifetimeMin": 0.5, "lifetimeMax": 0.8, "size": 0.12,
+    "Flakes": {"count": 16, "speedMin": 2.5, "speedMax": 5.0, "lifetimeMin": 0.5, "lifetimeMax": 0.9, "size": 0.3,
                "sizeJitter": 0.4, "gravity": [0, -5, 0], "drag": 2.5},
     # Sparkle: gold glints hanging in the air.
-    "Sparkle": {"count": 30, "speedMin": 1.5, "speedMax": 4.5, "lifetimeMin": 0.5, "lifetimeMax": 1.0, "size": 0.1,
-                "sizeJitter": 0.6, "gravity": [0, -1, 0], "drag": 3},
+    "Sparkle": {"count": 30, "speedMin": 1.5, "speedMax": 4.5, "lifetimeMin": 0.5, "lifetimeMax": 1.0, "size": 0.26,
+                "sizeJitter": 0.6, "gravity": [0, -1, 0], "drag": 3, "shape": "Round"},
 }
 
 # Each food's answer to the blade: particle kind, its two colours (the inside), sound, shake.
@@ -356,7 +356,9 @@ def game_scene():
                                rect((0, 0), (1, 1)),
                                {"type": "AppAssets.Scripts.CurrencyMovementHandler",
                                 "animatedCoinTemplate": asset("wallet/Coin"), "target": ref("coinIcon"),
-                                "maxCoins": 8, "minAnimDuration": 0.4, "maxAnimDuration": 0.8, "spread": 60}]}]}
+                                "maxCoins": 10, "minAnimDuration": 0.35, "maxAnimDuration": 0.6, "spread": 90,
+                                "stagger": 0.04, "arc": 0.12, "bump": 0.2, "bumpSeconds": 0.1,
+                                "onCoinArrived": [call(ref("services", "PlaySound"), "PlaySoundAtIndex", [2])]}]}]}
 
     def listener(name, event, response, delay=0.0):
         return {"name": name, "components": [{"type": "Relay.GameEventListener", "_event": asset(event),
@@ -381,7 +383,8 @@ def game_scene():
         listener("StopChopOnEnd", "events/GameEnded", [call(ref("finishCutter"), "SetActive", [False])]),
         listener("CreditCoinsOnWin", "events/GameWon", [
             call(asset("wallet/Wallet"), "AddCurrency", [10]),
-            call(ref("coinFlights", "CurrencyMovementHandler"), "AddCoins", [[0, 0, 0], 10]),
+            # From about where the finish food is on screen (canvas units from the middle) to the counter.
+            call(ref("coinFlights", "CurrencyMovementHandler"), "AddCoins", [[0, -120, 0], 10]),
             call(reporter, "OnGameWon"),
             call(ref("services", "PlaySound"), "PlaySoundAtIndex", [4])]),
         listener("ReportLoss", "events/GameLost", [
@@ -424,8 +427,8 @@ def game_scene():
         {"name": "Explosion", "components": [{"type": "Engine.MeshExploder"}]},
         # Thrown over the finish when the level is won.
         {"name": "Confetti", "id": "confetti", "transform": {"position": [0, 2.2, -1.2]}, "components": [
-            {"type": "Engine.ParticleBurst", "count": 90, "speedMin": 4, "speedMax": 8, "lifetimeMin": 1.2,
-             "lifetimeMax": 1.8, "size": 0.16, "sizeJitter": 0.3, "gravity": [0, -4, 0], "drag": 1.6,
+            {"type": "Engine.ParticleBurst", "count": 120, "speedMin": 7, "speedMax": 14, "lifetimeMin": 1.3,
+             "lifetimeMax": 2.0, "size": 0.4, "sizeJitter": 0.3, "gravity": [0, -4, 0], "drag": 1.4,
              "direction": [0, 1, 0], "palette": [hex_color(c) for c in CONFETTI], "playOnActivate": False,
              "deactivateWhenDone": False}]},
         {"name": "KillZone", "transform": {"position": [0, -8, 0]}, "components": [

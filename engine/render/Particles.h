@@ -19,8 +19,12 @@ struct Particle {
     Color color = Color::White();
 };
 
+/// How a particle is drawn: a square bit (crumbs, confetti) or a soft round drop.
+enum class ParticleShape { Square, Round };
+
 class ParticleBurst : public Behaviour {
 public:
+    ParticleShape shape = ParticleShape::Square;
     int count = 16;
     float speedMin = 1.5f, speedMax = 4.0f;
     float lifetimeMin = 0.3f, lifetimeMax = 0.7f;

@@ -31,6 +31,7 @@ void Light::Register(TypeRegistry& r) {
 
 void ParticleBurst::Register(TypeRegistry& r) {
     r.Component<ParticleBurst>("Engine.ParticleBurst")
+        .Field("shape", &ParticleBurst::shape)
         .Field("count", &ParticleBurst::count)
         .Field("speedMin", &ParticleBurst::speedMin)
         .Field("speedMax", &ParticleBurst::speedMax)
@@ -96,6 +97,7 @@ void Button::Register(TypeRegistry& r) {
 }
 
 void RegisterRenderTypes(TypeRegistry& r) {
+    r.Enum<ParticleShape>("Engine.ParticleShape").Value("Square", ParticleShape::Square).Value("Round", ParticleShape::Round);
     r.Enum<FillMethod>("Engine.FillMethod").Value("None", FillMethod::None).Value("Horizontal", FillMethod::Horizontal);
     r.Enum<TextAlignment>("Engine.TextAlignment")
         .Value("Left", TextAlignment::Left)
