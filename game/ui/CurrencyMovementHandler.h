@@ -38,11 +38,11 @@ public:
     /// Half-width, in world units, of the sideways scatter of shown coins.
     float spread = 50;
     /// Seconds between the starts of two coins shown together.
-    float stagger = 0.04f;
-    /// How far a flight bows out sideways, as a fraction of its length.
-    float arc = 0.25f;
+    float stagger = 0;
+    /// How far a flight bows out sideways, as a fraction of its length (0: straight).
+    float arc = 0;
     /// How much the target grows for a moment when a coin lands (0.2: to 120 %), and for how long.
-    float bump = 0.2f;
+    float bump = 0;
     float bumpSeconds = 0.1f;
     /// Called for each coin that lands (a ding, say).
     Engine::CallbackList<> onCoinArrived;
