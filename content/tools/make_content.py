@@ -186,6 +186,13 @@ EDGES = {"Top": ((0, 0.94), (1, 1)), "Bottom": ((0, 0), (1, 0.06)), "Left": ((0,
          "Right": ((0.93, 0), (1, 1))}
 
 
+def count_up(element, label_id, text, to):
+    """Makes a label tick up to its number each time it is shown."""
+    element["components"].append({"type": "CountUpText", "label": ref(label_id), "format": text, "from": 0, "to": to,
+                                  "seconds": 0.6, "delay": 0.25})
+    return element
+
+
 def edge_flash():
     """Red bars along the screen's edges that flare up when the knife hits steel."""
     return {"name": "EdgeFlash", "components": [rect((0, 0), (1, 1))], "children": [
@@ -321,7 +328,8 @@ def game_scene():
     win = {"name": "WinPanel", "id": "winPanel", "active": False, "components": [
         rect((0, 0), (1, 1)), {"type": "Engine.Image", "color": [0.1, 0.35, 0.15, 0.6]}], "children": [
         label("WinTitle", "Level complete!", (0, 0.62), (1, 0.72), size=60, bold=True),
-        label("WinCoins", "+10 coins", (0, 0.54), (1, 0.6), size=40, color=(1, 0.85, 0.3, 1)),
+        count_up(label("WinCoins", "+10 coins", (0, 0.54), (1, 0.6), size=40, color=(1, 0.85, 0.3, 1), i="winCoins"),
+                 "winCoins", "+{0} coins", 10),
         button("NextButton", "Next", (0.25, 0.38), (0.75, 0.46), [call(loader, "LoadNextLevel")], i="nextButton")]}
 
     lose = {"name": "LosePanel", "id": "losePanel", "active": False, "components": [
