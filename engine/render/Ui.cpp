@@ -41,11 +41,23 @@ Rect RectTransform::ScreenRect() const {
         parent = up->ScreenRect();
         inherited = up->InheritedScale();
     }
-    const Rect laidOut = ComputeRect(parent, CanvasScaleOf(GetEntity()) * inherited);
+    const float units = CanvasScaleOf(GetEntity()) * inherited;
+    Rect rect = ComputeRect(parent, units);
+    // An element also follows its transform: the local position moves it (in canvas units) and the
+    // local scale grows it about its centre, so what a behaviour moves or pulses is placed and drawn
+    // so; the rectangle's own scale (motion, a held button's dip) grows it about its centre too.
+    const Transform& t = GetTransform();
+    const Vector3& at = t.LocalPosition();
+    const Vector3& size = t.LocalScale();
     const float s = OwnScale(*this);
-    if (s == 1.0f) return laidOut;
-    const float cx = laidOut.x + laidOut.width / 2, cy = laidOut.y + laidOut.height / 2;
-    return {cx - laidOut.width * s / 2, cy - laidOut.height * s / 2, laidOut.width * s, laidOut.height * s};
+    if (at.x != 0 || at.y != 0 || size.x != 1 || size.y != 1 || s != 1) {
+        const float cx = rect.x + rect.width / 2 + at.x * units, cy = rect.y + rect.height / 2 + at.y * units;
+        rect.width *= size.x * s;
+        rect.height *= size.y * s;
+        rect.x = cx - rect.width / 2;
+        rect.y = cy - rect.height / 2;
+    }
+    return rect;
 }
 
 float RectTransform::InheritedScale() const {

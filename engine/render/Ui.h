@@ -44,7 +44,8 @@ public:
     /// This rectangle inside `parent`, with offsets multiplied by `scale`.
     Rect ComputeRect(const Rect& parent, float scale = 1.0f) const;
     /// The rectangle on screen: the nearest ancestor rectangle (or the screen) as parent, with the
-    /// scales of this element and its ancestors applied.
+    /// scales of this element and its ancestors applied; then moved by the entity's local position
+    /// (canvas units) and scaled about its centre by its local scale (these two for itself alone).
     Rect ScreenRect() const;
     /// The product of the scales of this element (a pressed button's dip too) and its ancestors.
     float InheritedScale() const;

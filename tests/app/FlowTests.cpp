@@ -23,7 +23,7 @@ TEST(Flow, NextAndRetryLandOnAReadyLevelWhereTheFirstPressPlays) {
         EXPECT_EQ(menu.LabelOf("LevelCaption"), "Level 1");
         menu.Tap({10, 300});
         c.win ? menu.game->WinGame() : menu.game->LoseGame();
-        menu.Frames(90);  // the result panel comes after its delay
+        menu.Frames(120);  // the result panel comes after its delay (slowed by the end's slow motion) and moves in
         menu.Tap(c.button);
         menu.Frames(10);  // the next level scene arrives
 
@@ -141,7 +141,7 @@ TEST(Flow, TheLastLevelsWinSaysEveryLevelIsDoneAndPlayGoesOnAtTheSecondChapter) 
         ShippedMenu menu(c.stored);
         menu.Tap({10, 300});
         menu.game->WinGame();
-        menu.Frames(90);
+        menu.Frames(120);
         ASSERT_TRUE(menu.Shown("WinPanel"));
         EXPECT_EQ(menu.Shown("WinFinale"), c.finale);
         EXPECT_EQ(menu.Shown("WinCoins"), !c.finale);

@@ -76,7 +76,8 @@ std::vector<Element> Drawn(ShippedMenu& menu) {
         auto* g = dynamic_cast<Engine::Graphic*>(&c);
         if (!g || !g->IsActiveAndEnabled()) return true;
         const auto* rt = g->GetEntity().GetComponent<Engine::RectTransform>();
-        if (!rt || rt->InheritedAlpha() <= 0) return true;
+        // Nothing is seen of a see-through graphic (an edge flash at rest).
+        if (!rt || rt->InheritedAlpha() * g->color.a <= 0) return true;
         out.push_back({&g->GetEntity(), rt->ScreenRect()});
         return true;
     });
@@ -179,10 +180,10 @@ const std::vector<PanelCase>& Panels() {
         {"obstacle tutorial", {{"level", 3}}, start, false},
         {"gold block tutorial", {{"chapter", 1}, {"level", 1}}, start, false},
         {"cook tutorial", {{"chapter", 2}, {"level", 4}}, start, false},
-        {"win", {}, [](ShippedMenu& m) { m.Tap({10, 300}); m.game->WinGame(); m.Frames(90); }, false},
+        {"win", {}, [](ShippedMenu& m) { m.Tap({10, 300}); m.game->WinGame(); m.Frames(120); }, false},
         {"win of the last level", {{"chapter", 2}, {"level", 4}, {"tutorial_cook", 1}},
-         [](ShippedMenu& m) { m.Tap({10, 300}); m.game->WinGame(); m.Frames(90); }, false},
-        {"lose", {}, [](ShippedMenu& m) { m.Tap({10, 300}); m.game->LoseGame(); m.Frames(90); }, false},
+         [](ShippedMenu& m) { m.Tap({10, 300}); m.game->WinGame(); m.Frames(120); }, false},
+        {"lose", {}, [](ShippedMenu& m) { m.Tap({10, 300}); m.game->LoseGame(); m.Frames(120); }, false},
         {"settings", {}, [](ShippedMenu& m) { m.Tap("SettingsGear"); }, false},
     };
     return panels;

@@ -106,7 +106,7 @@ TEST(SettingsGear, TheResultPanelsOfferTheGearInsteadOfSwitchRows) {
     menu.Tap({270, 100});  // start
     menu.Frames(2);
     menu.game->LoseGame();
-    menu.Frames(90);  // the lose panel shows after its delay
+    menu.Frames(120);  // the lose panel shows after its delay (and the slow motion of the loss) and moves in
     ASSERT_TRUE(menu.Shown("LosePanel"));
     const Engine::Entity* panel = menu.Find("LosePanel");
     EXPECT_EQ(panel->FindChild("VibrationSwitch"), nullptr);
