@@ -184,6 +184,7 @@ def write_assets(level_count_by_chapter):
 # the camera frames the level in what lies between, so at a level's start nothing covers food.
 TOP_BAND = 112
 BOTTOM_BAND = 164
+FINISH_HINT_BAND = 96             # under the top bar, for the hints at the finish
 INK = (0.35, 0.17, 0.06, 1)       # dark brown text on the warm backdrop
 CARD = (0.99, 0.95, 0.87, 1)      # panel cards
 HINT = (0.16, 0.38, 0.72, 1)      # tutorial and hint text
@@ -496,14 +497,17 @@ def game_scene():
     tutorials = tutorial_panels()
 
     # Shown when the knife rests at the finish and no fresh press has come: the chop needs one.
-    finish_hint = bottom_band("FinishHint", [
-        with_motion(label("PressToChop", "Press and hold to chop!", (0, 0), (1, 0), size=34, bold=True, color=HINT,
-                          omin=(16, 40), omax=(-16, 120)), "finishHintLifted"),
-        with_motion(label("LiftThenPress", "Lift your finger, then\npress and hold to chop!", (0, 0), (1, 0), size=32,
-                          bold=True, color=HINT, omin=(16, 24), omax=(-16, 140)), "finishHintHeld")],
-        components=[{"type": "GameAssets.Scripts.UI.FinishHint", "delay": 1.0,
-                     "playerMovement": ref("knife", "PlayerMovement"), "gameManager": asset("game/GameManager"),
-                     "content": ref("finishHintLifted"), "heldContent": ref("finishHintHeld")}])
+    # At the finish the column above is cut away: the finish hints (and the chop's own hint of the
+    # level scene, never shown with them) sit under the top bar, clear of a tutorial still in the band.
+    finish_hint = {"name": "FinishHint", "components": [
+        rect((0, 1), (1, 1), (0, -TOP_BAND - FINISH_HINT_BAND), (0, -TOP_BAND)),
+        {"type": "GameAssets.Scripts.UI.FinishHint", "delay": 1.0,
+         "playerMovement": ref("knife", "PlayerMovement"), "gameManager": asset("game/GameManager"),
+         "content": ref("finishHintLifted"), "heldContent": ref("finishHintHeld")}], "children": [
+        with_motion(label("PressToChop", "Press and hold to chop!", (0, 0), (1, 1), size=34, bold=True, color=HINT,
+                          omin=(16, 0), omax=(-16, 0)), "finishHintLifted"),
+        with_motion(label("LiftThenPress", "Lift your finger, then\npress and hold to chop!", (0, 0), (1, 1), size=32,
+                          bold=True, color=HINT, omin=(16, 0), omax=(-16, 0)), "finishHintHeld")]}
 
     screen = safe("Screen", [level_view, menu, *tutorials, finish_hint, top_bar])
     # Over everything at each load of the Game scene (the first level, Next, Retry), fading away once
@@ -716,11 +720,12 @@ def level_scene(number, items):
         {"name": "FinishCylinder", "id": "cylinder", "layer": 7,
          "transform": {"position": [1.65, 0.32, 0], "rotation": [0, 0, 90]},
          "components": mesh("Cylinder", None, "Sausage", radius=0.3, height=3.4, segments=24)},
+        # Where the Game scene's finish hints are (under the top bar), which it never shows with them.
         {"name": "HoldTutorial", "id": "holdTutorial", "active": False, "components": [
             rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960, "referenceWidth": 480},
-            motion(slide=20)], "children": [
-            label("HoldToChop", "Keep holding to chop!", (0, 0.36), (1, 0.42), size=40, bold=True,
-                  color=(0.2, 0.45, 0.8, 1))]},
+            motion(slide=20)], "children": [safe("HoldTutorialSafe", [
+                label("HoldToChop", "Keep holding to chop!", (0, 1), (1, 1), size=36, bold=True, color=HINT,
+                      omin=(16, -TOP_BAND - FINISH_HINT_BAND), omax=(-16, -TOP_BAND))])]},
         # The chop hint must not stay over the result panels.
         {"name": "HoldTutorialHider", "components": [
             {"type": "Relay.GameEventListener", "_event": asset(f"events/{event}"),

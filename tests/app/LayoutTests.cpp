@@ -12,6 +12,7 @@
 #include "engine/core/Entity.h"
 #include "engine/render/Camera.h"
 #include "engine/render/TextRasterizer.h"
+#include "game/gameplay/PlayerMovement.h"
 #include "game/ui/LevelFraming.h"
 #include "tests/app/ShippedMenu.h"
 
@@ -165,6 +166,7 @@ struct PanelCase {
     std::vector<std::pair<std::string, int>> stored;
     std::function<void(ShippedMenu&)> reach;
     bool levelStart;
+    const char* shows;  // an element the panel must show (so the case checks what it says)
 };
 
 const std::vector<PanelCase>& Panels() {
@@ -172,19 +174,35 @@ const std::vector<PanelCase>& Panels() {
         m.input->PushFingerDown(1, 10, 300);
         m.Frames(30);  // held: the knife drops, the tutorial comes in
     };
+    // Held down to the finish, lifted: the hint to press again; pressed: the chop's hint.
+    const auto toFinish = [](ShippedMenu& m) {
+        m.input->PushFingerDown(1, 10, 300);
+        const auto* knife = m.Find("Knife")->GetComponent<PlayerMovement>();
+        for (int frame = 0; frame < 60 * 30 && !knife->IsReachedFinish(); ++frame) m.Frames(1);
+        m.input->PushFingerUp(1, 10, 300);
+        m.Frames(90);
+    };
+    const auto chop = [toFinish](ShippedMenu& m) {
+        toFinish(m);
+        m.input->PushFingerDown(1, 10, 300);
+        m.Frames(20);
+    };
     static const std::vector<PanelCase> panels{
-        {"ready screen", {}, [](ShippedMenu&) {}, true},
-        {"ready screen, level 100 and 1234567 coins", {{"virtualLevel", 99}, {"currency", 1234567}}, [](ShippedMenu&) {}, true},
-        {"first tutorial", {}, start, false},
-        {"roll tutorial", {{"level", 1}}, start, false},
-        {"obstacle tutorial", {{"level", 3}}, start, false},
-        {"gold block tutorial", {{"chapter", 1}, {"level", 1}}, start, false},
-        {"cook tutorial", {{"chapter", 2}, {"level", 4}}, start, false},
-        {"win", {}, [](ShippedMenu& m) { m.Tap({10, 300}); m.game->WinGame(); m.Frames(120); }, false},
+        {"ready screen", {}, [](ShippedMenu&) {}, true, "TapToPlay"},
+        {"ready screen, level 100 and 1234567 coins", {{"virtualLevel", 99}, {"currency", 1234567}}, [](ShippedMenu&) {}, true,
+         "LevelCaption"},
+        {"first tutorial", {}, start, false, "Tutorial_hold"},
+        {"roll tutorial", {{"level", 1}}, start, false, "Tutorial_roll"},
+        {"obstacle tutorial", {{"level", 3}}, start, false, "Tutorial_obstacle"},
+        {"gold block tutorial", {{"chapter", 1}, {"level", 1}}, start, false, "Tutorial_gold"},
+        {"at the finish, the finger lifted", {}, toFinish, false, "PressToChop"},
+        {"chopping at the finish", {}, chop, false, "HoldToChop"},
+        {"cook tutorial", {{"chapter", 2}, {"level", 4}}, start, false, "Tutorial_cook"},
+        {"win", {}, [](ShippedMenu& m) { m.Tap({10, 300}); m.game->WinGame(); m.Frames(120); }, false, "WinPanelTitle"},
         {"win of the last level", {{"chapter", 2}, {"level", 4}, {"tutorial_cook", 1}},
-         [](ShippedMenu& m) { m.Tap({10, 300}); m.game->WinGame(); m.Frames(120); }, false},
-        {"lose", {}, [](ShippedMenu& m) { m.Tap({10, 300}); m.game->LoseGame(); m.Frames(120); }, false},
-        {"settings", {}, [](ShippedMenu& m) { m.Tap("SettingsGear"); }, false},
+         [](ShippedMenu& m) { m.Tap({10, 300}); m.game->WinGame(); m.Frames(120); }, false, "WinFinaleText"},
+        {"lose", {}, [](ShippedMenu& m) { m.Tap({10, 300}); m.game->LoseGame(); m.Frames(120); }, false, "RetryButton"},
+        {"settings", {}, [](ShippedMenu& m) { m.Tap("SettingsGear"); }, false, "SoundSwitch"},
     };
     return panels;
 }
@@ -201,6 +219,7 @@ TEST(Layout, EveryPanelHoldsOnEveryScreen) {
             Engine::Screen::SetInsets(screen.insets);
             menu.Frames(30);  // the safe area and the camera follow the screen; the panels come in
             panel.reach(menu);
+            ASSERT_TRUE(menu.Shown(panel.shows)) << panel.shows << " is not shown";
             CheckLayout(menu, text, panel.levelStart);
             EXPECT_TRUE(menu.errors.empty()) << menu.errors.front();
         }
