@@ -184,7 +184,8 @@ def write_assets(level_count_by_chapter):
 # the camera frames the level in what lies between, so at a level's start nothing covers food.
 TOP_BAND = 112
 BOTTOM_BAND = 164
-FINISH_HINT_BAND = 96             # under the top bar, for the hints at the finish
+FINISH_HINT_BAND = 96             # the hints at the finish: this tall, centred at FINISH_HINT_AT of the
+FINISH_HINT_AT = 0.42             # safe area's height, above the board
 INK = (0.35, 0.17, 0.06, 1)       # dark brown text on the warm backdrop
 CARD = (0.99, 0.95, 0.87, 1)      # panel cards
 HINT = (0.16, 0.38, 0.72, 1)      # tutorial and hint text
@@ -497,10 +498,11 @@ def game_scene():
     tutorials = tutorial_panels()
 
     # Shown when the knife rests at the finish and no fresh press has come: the chop needs one.
-    # At the finish the column above is cut away: the finish hints (and the chop's own hint of the
-    # level scene, never shown with them) sit under the top bar, clear of a tutorial still in the band.
+    # At the finish the column above the board is cut away: the finish hints (and the chop's own hint of
+    # the level scene, never shown with them) sit there, near the knife, clear of a tutorial still in
+    # the bottom band.
     finish_hint = {"name": "FinishHint", "components": [
-        rect((0, 1), (1, 1), (0, -TOP_BAND - FINISH_HINT_BAND), (0, -TOP_BAND)),
+        rect((0, FINISH_HINT_AT), (1, FINISH_HINT_AT), (0, -FINISH_HINT_BAND / 2), (0, FINISH_HINT_BAND / 2)),
         {"type": "GameAssets.Scripts.UI.FinishHint", "delay": 1.0,
          "playerMovement": ref("knife", "PlayerMovement"), "gameManager": asset("game/GameManager"),
          "content": ref("finishHintLifted"), "heldContent": ref("finishHintHeld")}], "children": [
@@ -720,12 +722,12 @@ def level_scene(number, items):
         {"name": "FinishCylinder", "id": "cylinder", "layer": 7,
          "transform": {"position": [1.65, 0.32, 0], "rotation": [0, 0, 90]},
          "components": mesh("Cylinder", None, "Sausage", radius=0.3, height=3.4, segments=24)},
-        # Where the Game scene's finish hints are (under the top bar), which it never shows with them.
+        # Where the Game scene's finish hints are (above the board), which it never shows with them.
         {"name": "HoldTutorial", "id": "holdTutorial", "active": False, "components": [
             rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960, "referenceWidth": 480},
             motion(slide=20)], "children": [safe("HoldTutorialSafe", [
-                label("HoldToChop", "Keep holding to chop!", (0, 1), (1, 1), size=36, bold=True, color=HINT,
-                      omin=(16, -TOP_BAND - FINISH_HINT_BAND), omax=(-16, -TOP_BAND))])]},
+                label("HoldToChop", "Keep holding to chop!", (0, FINISH_HINT_AT), (1, FINISH_HINT_AT), size=36, bold=True,
+                      color=HINT, omin=(16, -FINISH_HINT_BAND / 2), omax=(-16, FINISH_HINT_BAND / 2))])]},
         # The chop hint must not stay over the result panels.
         {"name": "HoldTutorialHider", "components": [
             {"type": "Relay.GameEventListener", "_event": asset(f"events/{event}"),
