@@ -3,7 +3,7 @@ PRESET ?= dev
 JOBS ?= $(shell nproc)
 BUILD_DIR = build/$(PRESET)
 
-.PHONY: deps configure build run test asan fuzz bench soak clean
+.PHONY: deps configure build run test asan fuzz bench soak check-content clean
 
 deps:
 	@bash scripts/deps.sh
@@ -27,6 +27,13 @@ run: deps
 
 test: build
 	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure
+
+# The committed content is what content/tools/make_content.py writes, and every file fits the schema
+# the loader describes (python3-jsonschema is installed on demand).
+check-content: configure
+	@bash scripts/deps.sh --content
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target slicefall-schema
+	@python3 scripts/check_content.py $(BUILD_DIR)/app/slicefall-schema
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer. Tests that drive the system's GL
 # stack (label "gl") run without leak detection and without the new/free pairing check: Mesa's software

@@ -3,14 +3,32 @@
 
 Levels are described below as short lists of column items; run this script after changing them
 (python3 content/tools/make_content.py) and commit the regenerated JSON."""
+import argparse
 import json
 import os
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# Where files are written; --out points it at a scratch folder (make check-content compares the two).
+OUT = ROOT
+
+# Physics layers: the knife and the finish cylinder sit on two layers that never collide.
+KNIFE_LAYER = 6
+FINISH_LAYER = 7
+# Rigidbody constraint bits (world axes), as the engine defines them.
+FREEZE_POSITION_X, FREEZE_POSITION_Y, FREEZE_POSITION_Z = 1, 2, 4
+FREEZE_ROTATION = 8 | 16 | 32
+# The knife only moves up and down.
+KNIFE_CONSTRAINTS = FREEZE_POSITION_X | FREEZE_POSITION_Z | FREEZE_ROTATION
+# The sound player's clips, in its list order; calls name a clip by its index here.
+SOUNDS = ["slice", "chop", "coin", "tap", "win", "lose"]
+
+
+def sound(name):
+    return SOUNDS.index(name)
 
 
 def write(rel, data):
-    path = os.path.join(ROOT, rel)
+    path = os.path.join(OUT, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
         json.dump(data, f, indent=1)
@@ -122,7 +140,7 @@ def write_assets(level_count_by_chapter):
     write("assets/fx/SliceFx.json", {"type": "EntityTemplate", "entity": {"name": "SliceFx", "components": [
         {"type": "Engine.ParticleBurst", "count": 18, "colorA": [1, 0.9, 0.6, 1], "colorB": [1, 0.5, 0.3, 1],
          "size": 0.12}]}})
-    for clip in ["slice", "chop", "coin", "tap", "win", "lose"]:
+    for clip in SOUNDS:
         write(f"assets/sounds/{clip}.json", {"type": "Engine.AudioClip", "synth": clip})
 
 
@@ -192,11 +210,11 @@ def settings():
 def game_scene():
     loader = asset("levels/LevelLoader")
     knife = {
-        "name": "Knife", "id": "knife", "tag": "Player", "layer": 6,
+        "name": "Knife", "id": "knife", "tag": "Player", "layer": KNIFE_LAYER,
         "transform": {"position": [0, 14, 0]},
         "components": [
             {"type": "Engine.Rigidbody", "id": "knifeBody",
-             "settings": {"mass": 1, "useGravity": True, "isKinematic": True, "constraints": 61}},
+             "settings": {"mass": 1, "useGravity": True, "isKinematic": True, "constraints": KNIFE_CONSTRAINTS}},
             {"type": "PlayerMovement", "rigidbody": ref("knifeBody"), "gameConfigs": asset("game/GameConfigs"),
              "onGameEnded": asset("events/GameEnded"), "knifeModel": ref("knifeModel"),
              "gameManager": asset("game/GameManager")},
@@ -206,17 +224,17 @@ def game_scene():
             {"type": "SliceKnife", "_origin": [0, 0, 0]}],
         "children": [
             # The chop looks for the level's finish when activated, so it waits for the level scene.
-            {"name": "FinishCutter", "id": "finishCutter", "layer": 6, "active": False, "components": [
+            {"name": "FinishCutter", "id": "finishCutter", "layer": KNIFE_LAYER, "active": False, "components": [
                 {"type": "FinishCut", "playerMovement": ref("knife", "PlayerMovement"), "knifeRoot": ref("knifePivot"),
                  "gameConfigs": asset("game/GameConfigs")}]},
-            {"name": "Blade", "tag": "Slicer", "layer": 6, "components": [
+            {"name": "Blade", "tag": "Slicer", "layer": KNIFE_LAYER, "components": [
                 {"type": "Engine.BoxCollider", "isTrigger": True, "center": [0, 0.5, 0], "size": [0.06, 1.0, 0.9]}]},
-            {"name": "Pivot", "id": "knifePivot", "layer": 6, "children": [
-                {"name": "Model", "id": "knifeModel", "layer": 6, "children": [
-                    {"name": "Steel", "layer": 6, "transform": {"position": [0, 0.55, 0]}, "components": [
+            {"name": "Pivot", "id": "knifePivot", "layer": KNIFE_LAYER, "children": [
+                {"name": "Model", "id": "knifeModel", "layer": KNIFE_LAYER, "children": [
+                    {"name": "Steel", "layer": KNIFE_LAYER, "transform": {"position": [0, 0.55, 0]}, "components": [
                         {"type": "Engine.PrimitiveMesh", "kind": "Box", "size": [0.04, 1.1, 0.9]},
                         {"type": "Engine.MeshMaterials", "materials": [asset("materials/Steel")]}]},
-                    {"name": "Grip", "layer": 6, "transform": {"position": [0, 1.4, 0]}, "components": [
+                    {"name": "Grip", "layer": KNIFE_LAYER, "transform": {"position": [0, 1.4, 0]}, "components": [
                         {"type": "Engine.PrimitiveMesh", "kind": "Box", "size": [0.12, 0.6, 0.22]},
                         {"type": "Engine.MeshMaterials", "materials": [asset("materials/Handle")]}]}]}]}]}
 
@@ -285,7 +303,7 @@ def game_scene():
 
     canvas = {"name": "Canvas", "components": [rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}],
               "children": [menu, hud, tutorial, finish_hint, win, lose, settings(),
-                           {"name": "CoinFlights", "components": [
+                           {"name": "CoinFlights", "id": "coinFlights", "components": [
                                rect((0, 0), (1, 1)),
                                {"type": "AppAssets.Scripts.CurrencyMovementHandler",
                                 "animatedCoinTemplate": asset("wallet/Coin"), "target": ref("coinIcon"),
@@ -313,16 +331,15 @@ def game_scene():
             call(asset("wallet/Wallet"), "AddCurrency", [10]),
             call(ref("coinFlights", "CurrencyMovementHandler"), "AddCoins", [[0, 0, 0], 10]),
             call(reporter, "OnGameWon"),
-            call(ref("services", "PlaySound"), "PlaySoundAtIndex", [4])]),
+            call(ref("services", "PlaySound"), "PlaySoundAtIndex", [sound("win")])]),
         listener("ReportLoss", "events/GameLost", [
-            call(reporter, "OnGameLost"), call(ref("services", "PlaySound"), "PlaySoundAtIndex", [5])]),
+            call(reporter, "OnGameLost"), call(ref("services", "PlaySound"), "PlaySoundAtIndex", [sound("lose")])]),
         listener("ShowWinPanel", "events/GameWon", [call(ref("hud"), "SetActive", [False]),
                                                     call(ref("winPanel"), "SetActive", [True]),
                                                     call(ref("settings"), "SetActive", [True])], delay=1.0),
         listener("ShowLosePanel", "events/GameLost", [call(ref("hud"), "SetActive", [False]),
                                                       call(ref("losePanel"), "SetActive", [True]),
                                                       call(ref("settings"), "SetActive", [True])], delay=1.0)]}
-    canvas["children"][-1]["id"] = "coinFlights"
 
     services = {"name": "Services", "id": "services", "components": [
         {"type": "GameAssets.Scripts.HapticController"},
@@ -331,7 +348,7 @@ def game_scene():
         {"type": "VFXSpawner", "sliceFx": asset("fx/SliceFx")},
         {"type": "Engine.AudioSource", "id": "audio"},
         {"type": "TarnFramework.Game.Sound.PlaySound", "source": ref("audio"),
-         "sounds": [asset(f"sounds/{c}") for c in ["slice", "chop", "coin", "tap", "win", "lose"]]}]}
+         "sounds": [asset(f"sounds/{c}") for c in SOUNDS]}]}
 
     entities = [
         {"name": "Main Camera", "tag": "MainCamera", "transform": {"position": [-8, 9, -20], "rotation": [8, 22, 0]},
@@ -438,7 +455,7 @@ def level_scene(number, items):
         {"name": "Board", "transform": {"position": [0, -0.2, 0]}, "components": [
             *mesh("Box", [7, 0.4, 3.2], "Board"), {"type": "Engine.BoxCollider", "size": [7, 0.4, 3.2]}]},
         {"name": "Backdrop", "transform": {"position": [0, 7, 3]}, "components": [*mesh("Box", [30, 30, 0.2], "Backdrop")]},
-        {"name": "FinishCylinder", "id": "cylinder", "layer": 7,
+        {"name": "FinishCylinder", "id": "cylinder", "layer": FINISH_LAYER,
          "transform": {"position": [1.65, 0.32, 0], "rotation": [0, 0, 90]},
          "components": mesh("Cylinder", None, "Sausage", radius=0.3, height=3.4, segments=24)},
         {"name": "HoldTutorial", "id": "holdTutorial", "active": False, "components": [
@@ -471,6 +488,8 @@ def level_scene(number, items):
             # Fast obstacles swing wider, so their gaps stay long enough to drop through from rest.
             period = item[2]
             children.append(obstacle(n, item[1], period, item[3], distance=1.7 if period >= 1.8 else 2.8))
+        else:
+            raise SystemExit(f"make_content.py: Level{number}: item {n}: unknown kind {kind!r}")
     root = {"name": f"Level{number}", "components": [{"type": "GameAssets.Scripts.Level.EnvironmentRoot"}],
             "children": children}
     write(f"scenes/Level{number}.json", {"entities": [root]})
@@ -514,7 +533,18 @@ def chapter_of(number):
     return len(CHAPTERS) - 1
 
 
+def check_chapters():
+    if any(count < 1 for count in CHAPTERS) or sum(CHAPTERS) != len(LEVELS):
+        raise SystemExit(f"make_content.py: CHAPTERS {CHAPTERS} hold {sum(CHAPTERS)} levels, "
+                         f"LEVELS has {len(LEVELS)} (every chapter needs at least one)")
+
+
 def main():
+    global OUT
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=ROOT, help="folder to write the content into (default: content/)")
+    OUT = parser.parse_args().out
+    check_chapters()
     write_assets(CHAPTERS)
     for i, (height, items) in enumerate(LEVELS, start=1):
         write(f"assets/levels/Level{i}.json", {"type": "GameAssets.Scripts.Level.GameLevel",
