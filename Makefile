@@ -3,7 +3,7 @@ PRESET ?= dev
 JOBS ?= $(shell nproc)
 BUILD_DIR = build/$(PRESET)
 
-.PHONY: deps configure build run test asan fuzz bench soak check-content clean
+.PHONY: deps configure build run test asan fuzz bench soak check-content difficulty clean
 
 deps:
 	@bash scripts/deps.sh
@@ -33,7 +33,16 @@ test: build
 check-content: configure
 	@bash scripts/deps.sh --content
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target slicefall-schema
-	@python3 scripts/check_content.py $(BUILD_DIR)/app/slicefall-schema
+	@/usr/bin/python3 scripts/check_content.py $(BUILD_DIR)/app/slicefall-schema
+
+# Plays every level with the simulated players and writes docs/difficulty.{md,json,png}; fails when a goal
+# of the shipped levels is missed. Debian's python3 with python3-matplotlib draws the chart.
+SEEDS ?= 200
+difficulty: deps
+	@bash scripts/deps.sh --difficulty
+	@cmake --preset release >/dev/null
+	@cmake --build build/release -j $(JOBS) --target slicefall-difficulty
+	@/usr/bin/python3 scripts/difficulty.py build/release/app/slicefall-difficulty $(SEEDS) $(JOBS)
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer. Tests that drive the system's GL
 # stack (label "gl") run without leak detection and without the new/free pairing check: Mesa's software

@@ -15,6 +15,9 @@ packages=(
 if [[ "${1:-}" == "--content" ]]; then
   packages+=(python3 python3-jsonschema)
 fi
+if [[ "${1:-}" == "--difficulty" ]]; then
+  packages+=(python3 python3-matplotlib)
+fi
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libbenchmark-dev libcgal-dev libboost-dev python3 time xvfb xauth)
 fi

@@ -19,6 +19,10 @@ FREEZE_POSITION_X, FREEZE_POSITION_Y, FREEZE_POSITION_Z = 1, 2, 4
 FREEZE_ROTATION = 8 | 16 | 32
 # The knife only moves up and down.
 KNIFE_CONSTRAINTS = FREEZE_POSITION_X | FREEZE_POSITION_Z | FREEZE_ROTATION
+# The knife falls under eight times the world's gravity: from a press it visibly moves within two
+# frames (6.5 cm, about 4 pixels) and reaches its top speed, KNIFE_MAX_SPEED m/s, in about 0.12 s.
+KNIFE_GRAVITY_SCALE = 8
+KNIFE_MAX_SPEED = 9
 # The sound player's clips, in its list order; calls name a clip by its index here.
 SOUNDS = ["slice", "chop", "coin", "tap", "win", "lose"]
 
@@ -73,6 +77,9 @@ MATERIALS = {
     "Sausage": {"shader": "Lit", "color": [0.75, 0.3, 0.25]},
     "Gold": {"shader": "Metal", "color": [1.0, 0.72, 0.1], "floats": [{"name": "_Glossiness", "value": 0.9}]},
     "Marker": {"shader": "Unlit", "color": [1.0, 1.0, 1.0, 0.8]},
+    # An obstacle's track, faint behind it, and the glow it shows just before it moves into the knife's way.
+    "ObstaclePath": {"shader": "Unlit", "color": [0.25, 0.22, 0.2, 0.35]},
+    "ObstacleGlow": {"shader": "Unlit", "color": [1.0, 0.45, 0.1, 0.55]},
 }
 
 FOODS = ["Tomato", "Cucumber", "Carrot", "Cheese", "Bread", "Sausage"]
@@ -91,7 +98,7 @@ def write_assets(level_count_by_chapter):
         "onGameWon": asset("events/GameWon"), "onGameLost": asset("events/GameLost"),
         "onGameEnded": asset("events/GameEnded")})
     write("assets/game/GameConfigs.json", {
-        "type": "GameAssets.Scripts.GameConfigs", "maxVelocity": 9, "finishCylinderMoveSpeed": 1.6,
+        "type": "GameAssets.Scripts.GameConfigs", "maxVelocity": KNIFE_MAX_SPEED, "finishCylinderMoveSpeed": 1.6,
         "finishCutKnifeSpeed": 600, "finishPeaceCutForce": 60, "sliceForce": 200})
     chapters = []
     number = 1
@@ -218,6 +225,8 @@ def game_scene():
             {"type": "PlayerMovement", "rigidbody": ref("knifeBody"), "gameConfigs": asset("game/GameConfigs"),
              "onGameEnded": asset("events/GameEnded"), "knifeModel": ref("knifeModel"),
              "gameManager": asset("game/GameManager")},
+            # After the descent, which makes the body dynamic in the same step.
+            {"type": "GameAssets.Scripts.LevelContent.GravityScale", "scale": KNIFE_GRAVITY_SCALE},
             {"type": "Player", "gameLevelSystem": asset("levels/GameLevels"), "gameManager": asset("game/GameManager"),
              "gameConfigs": asset("game/GameConfigs"), "knifeRigidbody": ref("knifeBody"),
              "knifeModel": ref("knifeModel")},
@@ -481,13 +490,11 @@ def level_scene(number, items):
         elif kind == "walker":
             children.extend(walker(n, item[1]))
         elif kind == "roll":
-            children.append(roll(n, item[1], item[2]))
+            children.append(roll(n, item[1], item[2], *item[3:]))
         elif kind == "finishfood":
             children.append(block(n, item[1], item[2], finish=True))
-        elif kind == "obstacle":
-            # Fast obstacles swing wider, so their gaps stay long enough to drop through from rest.
-            period = item[2]
-            children.append(obstacle(n, item[1], period, item[3], distance=1.7 if period >= 1.8 else 2.8))
+        elif kind in OBSTACLE_MOTIONS:
+            children.extend(moving_obstacle(n, kind, *item[1:]))
         else:
             raise SystemExit(f"make_content.py: Level{number}: item {n}: unknown kind {kind!r}")
     root = {"name": f"Level{number}", "components": [{"type": "GameAssets.Scripts.Level.EnvironmentRoot"}],
@@ -495,32 +502,93 @@ def level_scene(number, items):
     write(f"scenes/Level{number}.json", {"entities": [root]})
 
 
+# Obstacle patterns: column item kind -> MovingObstacle motion.
+OBSTACLE_MOTIONS = {"slide": "Slide", "swing": "Swing", "rotate": "Rotate"}
+# Seconds an obstacle glows before it moves into the knife's way.
+OBSTACLE_WARNING = 0.5
+OBSTACLE_WIDTH = 1.2
+# Half a gate's track (it rests in the knife's way and twice this beside it) and a swing's reach either side.
+SLIDE_DISTANCE, SWING_DISTANCE = 0.7, 1.7
+# A turning bar: its length and how far its middle sits beside the knife.
+BAR_LENGTH, BAR_OFFSET = 2.2, 0.9
+
+
+def moving_obstacle(n, kind, y, period, phase, pause=0.0, distance=None):
+    """An obstacle moving in one pattern, with its track drawn behind it and a glow that shows while it
+    is about to move into the knife's way.
+    slide: rests in the knife's way, then beside it (`distance` + its half width away), `pause` s each;
+    swing: back and forth through the knife's way, `distance` either side;
+    rotate: a bar turning about its middle, which sits beside the knife, one turn per period."""
+    x, width = 0.0, OBSTACLE_WIDTH
+    if distance is None:
+        distance = SLIDE_DISTANCE if kind == "slide" else SWING_DISTANCE
+    if kind == "slide":
+        x = distance
+    if kind == "rotate":
+        x, width = BAR_OFFSET, BAR_LENGTH
+    o = obstacle(n, y, period, phase, distance=distance, width=width)
+    o["transform"]["position"][0] = x
+    behaviour = o["components"][-1]
+    behaviour.update({"motion": OBSTACLE_MOTIONS[kind], "pause": pause, "warning": OBSTACLE_WARNING,
+                      "glow": ref(f"obstacle{n}Glow")})
+    if kind == "rotate":
+        behaviour["distance"] = 0
+    o.setdefault("children", []).append(
+        {"name": "Glow", "id": f"obstacle{n}Glow", "active": False,
+         "components": mesh("Box", [width + 0.16, 0.56, 1.06], "ObstacleGlow")})
+    if kind == "rotate":
+        path = {"name": f"Obstacle{n}Path", "transform": {"position": [x, y, 0.6], "rotation": [90, 0, 0]},
+                "components": mesh("Cylinder", None, "ObstaclePath", radius=width / 2, height=0.02, segments=32)}
+    else:
+        low, high = x - distance - width / 2, x + distance + width / 2
+        path = {"name": f"Obstacle{n}Path", "transform": {"position": [(low + high) / 2, y, 0.6]},
+                "components": mesh("Box", [high - low, 0.12, 0.04], "ObstaclePath")}
+    return [path, o]
+
+
 # Each level: knife height, then the column from top to bottom.
+# ("piece"|"block"|"finishfood", y, food), ("roll", y, food[, length]), ("walker", y),
+# ("slide"|"swing"|"rotate", y, period, phase[, pause[, distance]]).
 LEVELS = [
-    # Chapter 1: hold to slice.
+    # Chapter 1: hold to slice. Pieces, a roll, sliceable blocks, then the first obstacle: a gate that
+    # slides out of the way and back, slowly, with long rests.
     (12, [("piece", 9, "Tomato"), ("piece", 6.5, "Cucumber"), ("piece", 4, "Carrot")]),
     (14, [("piece", 12.8, "Cheese"), ("roll", 6.6, "Bread")]),
     (14, [("piece", 11, "Tomato"), ("block", 8, "Cheese"), ("piece", 5.5, "Cucumber"), ("block", 3, "Bread")]),
-    (14, [("piece", 11, "Carrot"), ("obstacle", 7.5, 4.0, 0.0), ("block", 4, "Cheese")]),
-    # Chapter 2: timing.
-    (14, [("block", 11.5, "Bread"), ("obstacle", 9, 3.0, 0.0), ("piece", 6.5, "Tomato"), ("obstacle", 4, 3.0, 0.5)]),
-    (14, [("piece", 12, "Cucumber"), ("obstacle", 9.5, 2.6, 0.1), ("block", 7, "Cheese"),
-          ("finishfood", 3.5, "Gold")]),
-    (14, [("obstacle", 11, 2.4, 0.3), ("piece", 8.5, "Carrot"), ("obstacle", 6, 2.2, 0.0), ("block", 3, "Bread")]),
-    (15, [("piece", 12.5, "Tomato"), ("obstacle", 10.5, 2.0, 0.2), ("block", 8, "Sausage"),
-          ("obstacle", 5.5, 2.0, 0.7), ("piece", 3, "Cheese")]),
-    # Chapter 3: everything.
-    (17, [("roll", 11.6, "Bread"), ("obstacle", 5, 1.8, 0.0), ("block", 2.6, "Cheese")]),
-    (15, [("obstacle", 12, 1.6, 0.4), ("piece", 10, "Tomato"), ("obstacle", 7.5, 2.0, 0.1),
-          ("block", 5, "Carrot"), ("obstacle", 2.5, 1.7, 0.6)]),
-    (15, [("piece", 12.5, "Bread"), ("obstacle", 10.5, 1.6, 0.0), ("block", 8, "Cheese"),
-          ("obstacle", 6, 1.7, 0.3), ("obstacle", 3.5, 1.6, 0.8)]),
-    (16, [("obstacle", 13, 1.6, 0.2), ("block", 11, "Sausage"), ("obstacle", 8.5, 1.7, 0.6),
-          ("piece", 6.5, "Tomato"), ("obstacle", 4.5, 1.6, 0.0), ("block", 2.5, "Cheese")]),
-    # The stick: walk the cook out of the knife's way.
+    (14, [("block", 11.5, "Bread"), ("piece", 9, "Carrot"), ("roll", 4.4, "Cucumber", 6.0), ("piece", 1, "Tomato")]),
+    (14, [("piece", 11.5, "Carrot"), ("slide", 7.5, 6.0, 0.5, 2.2), ("block", 4, "Cheese")]),
+    # Chapter 2: timing. Two gates, then the swing, then the gold block, then a longer roll.
+    (14, [("block", 11.5, "Bread"), ("slide", 9, 5.0, 0.5, 1.7), ("piece", 6.5, "Tomato"),
+          ("slide", 4, 5.0, 0.0, 1.7)]),
+    (14, [("piece", 12, "Cucumber"), ("swing", 8.5, 4.0, 0.85), ("block", 5, "Cheese")]),
+    (15, [("piece", 12.5, "Tomato"), ("slide", 10.5, 4.6, 0.5, 1.5), ("block", 8, "Sausage"),
+          ("swing", 5, 4.0, 0.25), ("piece", 2.5, "Cheese")]),
+    (14, [("piece", 12, "Carrot"), ("swing", 9.5, 3.8, 0.9), ("block", 7, "Cheese"), ("finishfood", 3.5, "Gold")]),
+    (17, [("piece", 15.5, "Bread"), ("roll", 8.6, "Cucumber", 13.0), ("slide", 1.5, 4.6, 0.5, 1.5)]),
+    (17, [("slide", 12, 5.0, 0.5, 1.7), ("piece", 10, "Tomato"), ("swing", 7.5, 4.0, 0.5), ("block", 5, "Carrot"),
+          ("slide", 2.5, 5.0, 0.0, 1.7)]),
+    # Chapter 3: the turning bar, then the cook to walk aside with the stick, then both with the rest.
+    (14, [("piece", 11.5, "Cheese"), ("rotate", 7.5, 6.0, 0.25), ("block", 3.5, "Bread")]),
     (14, [("piece", 11, "Tomato"), ("piece", 8, "Cucumber"), ("walker", 0.95)]),
+    (15, [("block", 12.5, "Sausage"), ("rotate", 9.5, 5.5, 0.0), ("piece", 6.5, "Carrot"),
+          ("slide", 4, 4.4, 0.5, 1.4)]),
+    (17, [("rotate", 12.5, 6.0, 0.5), ("piece", 9.5, "Tomato"), ("rotate", 6.5, 6.0, 0.0), ("block", 3, "Cheese")]),
+    (15, [("piece", 12.5, "Bread"), ("swing", 10, 3.6, 0.0), ("block", 7.5, "Cheese"), ("piece", 5, "Carrot"),
+          ("walker", 0.95)]),
+    (18, [("slide", 13, 5.0, 0.5, 1.7), ("block", 11, "Sausage"), ("rotate", 8, 6.5, 0.0), ("piece", 5.5, "Tomato"),
+          ("swing", 3, 4.4, 0.5)]),
+    # Chapter 4: everything, faster and stacked.
+    (16, [("swing", 12, 3.6, 0.0), ("piece", 10, "Tomato"), ("slide", 7.5, 4.6, 0.5, 1.5), ("block", 5, "Carrot"),
+          ("swing", 2.5, 3.6, 0.5)]),
+    (16, [("piece", 13.5, "Bread"), ("rotate", 11, 5.0, 0.45), ("block", 8, "Cheese"), ("slide", 5.5, 4.0, 0.0, 1.2),
+          ("finishfood", 2.5, "Gold")]),
+    (17, [("roll", 11.6, "Bread", 10.0), ("swing", 5, 3.4, 0.6), ("block", 2.6, "Cheese")]),
+    (18, [("slide", 13, 5.0, 0.5, 1.7), ("block", 11, "Sausage"), ("swing", 8.5, 4.0, 0.25), ("piece", 6.5, "Tomato"),
+          ("rotate", 4, 5.5, 0.0), ("walker", 0.95)]),
+    (19, [("swing", 14, 3.8, 0.5), ("piece", 12, "Cucumber"), ("rotate", 9.5, 5.5, 0.25), ("block", 7, "Cheese"),
+          ("slide", 4.5, 4.4, 0.5, 1.4), ("block", 2.5, "Bread")]),
 ]
-CHAPTERS = [4, 4, 5]
+CHAPTERS = [5, 6, 6, 5]
 
 
 def chapter_of(number):
