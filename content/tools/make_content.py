@@ -538,7 +538,7 @@ def moving_obstacle(n, kind, y, period, phase, pause=0.0, distance=None):
          "components": mesh("Box", [width + 0.16, 0.56, 1.06], "ObstacleGlow")})
     if kind == "rotate":
         path = {"name": f"Obstacle{n}Path", "transform": {"position": [x, y, 0.6], "rotation": [90, 0, 0]},
-                "components": mesh("Cylinder", None, "ObstaclePath", radius=width / 2, height=0.02, segments=32)}
+                "components": mesh("Cylinder", None, "ObstaclePath", radius=width / 2 + 0.1, height=0.02, segments=32)}
     else:
         low, high = x - distance - width / 2, x + distance + width / 2
         path = {"name": f"Obstacle{n}Path", "transform": {"position": [(low + high) / 2, y, 0.6]},
@@ -572,21 +572,21 @@ LEVELS = [
     (14, [("piece", 11, "Tomato"), ("piece", 8, "Cucumber"), ("walker", 0.95)]),
     (15, [("block", 12.5, "Sausage"), ("rotate", 9.5, 5.5, 0.0), ("piece", 6.5, "Carrot"),
           ("slide", 4, 4.4, 0.5, 1.4)]),
-    (17, [("rotate", 12.5, 6.0, 0.5), ("piece", 9.5, "Tomato"), ("rotate", 6.5, 6.0, 0.0), ("block", 3, "Cheese")]),
+    (17, [("rotate", 12.5, 7.5, 0.5), ("piece", 9.5, "Tomato"), ("rotate", 6.5, 7.5, 0.0), ("block", 3, "Cheese")]),
+    (18, [("slide", 13, 5.0, 0.5, 1.7), ("block", 11, "Sausage"), ("rotate", 8.5, 6.5, 0.0), ("piece", 5.5, "Tomato"),
+          ("slide", 3, 5.0, 0.0, 1.7)]),
     (15, [("piece", 12.5, "Bread"), ("swing", 10, 3.6, 0.0), ("block", 7.5, "Cheese"), ("piece", 5, "Carrot"),
           ("walker", 0.95)]),
-    (18, [("slide", 13, 5.0, 0.5, 1.7), ("block", 11, "Sausage"), ("rotate", 8, 6.5, 0.0), ("piece", 5.5, "Tomato"),
-          ("swing", 3, 4.4, 0.5)]),
-    # Chapter 4: everything, faster and stacked.
-    (16, [("swing", 12, 3.6, 0.0), ("piece", 10, "Tomato"), ("slide", 7.5, 4.6, 0.5, 1.5), ("block", 5, "Carrot"),
-          ("swing", 2.5, 3.6, 0.5)]),
-    (16, [("piece", 13.5, "Bread"), ("rotate", 11, 5.0, 0.45), ("block", 8, "Cheese"), ("slide", 5.5, 4.0, 0.0, 1.2),
+    # Chapter 4: everything, stacked, three and four obstacles at a time; a tall roll over a swing to end.
+    (18, [("swing", 12, 4.4, 0.0), ("piece", 10, "Tomato"), ("slide", 7.5, 5.0, 0.5, 1.7), ("block", 5, "Carrot"),
+          ("slide", 2.5, 5.0, 0.0, 1.7)]),
+    (16, [("piece", 13.5, "Bread"), ("rotate", 11, 6.5, 0.45), ("block", 8, "Cheese"), ("slide", 5.5, 5.0, 0.0, 1.7),
           ("finishfood", 2.5, "Gold")]),
+    (19, [("swing", 14, 4.4, 0.5), ("piece", 12, "Cucumber"), ("rotate", 9.5, 6.5, 0.25), ("block", 7, "Cheese"),
+          ("slide", 4.5, 5.0, 0.5, 1.7), ("block", 2.5, "Bread")]),
+    (18, [("slide", 13, 5.0, 0.5, 1.7), ("block", 11, "Sausage"), ("swing", 8.5, 4.8, 0.25), ("piece", 6.5, "Tomato"),
+          ("rotate", 4.5, 6.5, 0.0), ("walker", 0.95)]),
     (17, [("roll", 11.6, "Bread", 10.0), ("swing", 5, 3.4, 0.6), ("block", 2.6, "Cheese")]),
-    (18, [("slide", 13, 5.0, 0.5, 1.7), ("block", 11, "Sausage"), ("swing", 8.5, 4.0, 0.25), ("piece", 6.5, "Tomato"),
-          ("rotate", 4, 5.5, 0.0), ("walker", 0.95)]),
-    (19, [("swing", 14, 3.8, 0.5), ("piece", 12, "Cucumber"), ("rotate", 9.5, 5.5, 0.25), ("block", 7, "Cheese"),
-          ("slide", 4.5, 4.4, 0.5, 1.4), ("block", 2.5, "Bread")]),
 ]
 CHAPTERS = [5, 6, 6, 5]
 

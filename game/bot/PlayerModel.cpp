@@ -16,18 +16,20 @@ constexpr float kCarefulRoom = 0.15f, kGreedyRoom = 0.05f;
 constexpr float kResting = 0.05f;
 constexpr double kShortestReaction = 0.12, kLongestReaction = 0.45;
 
+std::uint64_t Mix(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
 }  // namespace
 
-PlayerModel::PlayerModel(PlayerModelDef def)
-    : def_(def), state_(def.seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull), reaction_(DrawReaction()) {}
+// The seed is mixed first: splitmix64 streams of neighbouring raw seeds are the same stream shifted.
+PlayerModel::PlayerModel(PlayerModelDef def) : def_(def), state_(Mix(Mix(def.seed) + 0x2545F4914F6CDD1Dull)), reaction_(DrawReaction()) {}
 
 double PlayerModel::Uniform() {
     // splitmix64: small, fast and the same on every platform.
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return static_cast<double>(z >> 11) * 0x1.0p-53;
+    return static_cast<double>(Mix(state_ += 0x9E3779B97F4A7C15ull) >> 11) * 0x1.0p-53;
 }
 
 double PlayerModel::Normal() {
@@ -40,6 +42,7 @@ double PlayerModel::DrawReaction() {
 }
 
 void PlayerModel::See(SeenFrame frame) {
+    fastestFall_ = std::max(fastestFall_, frame.fallSpeed);
     seen_.push_back(std::move(frame));
     // Keep what the slowest reaction may still look back to.
     while (seen_.size() > 2 && seen_[1].time < seen_.back().time - kLongestReaction - 0.05) seen_.pop_front();
@@ -72,8 +75,9 @@ bool PlayerModel::WantsToDrop(const SeenFrame& f) const {
     const bool careful = def_.style == PlayStyle::Careful;
     const float look = careful ? kCarefulLook : kGreedyLook;
     const float room = careful ? kCarefulRoom : kGreedyRoom;
-    // Where the knife will be when a decision taken now lands.
-    const float lead = f.fallSpeed * def_.reactionMean;
+    // Where the knife will be when a decision taken now lands: falling, it is that far on already; at
+    // rest, a press would take it as far (at the speed it has been seen to reach) before a lift could stop it.
+    const float lead = std::max(f.fallSpeed, fastestFall_) * def_.reactionMean;
     for (const SeenObstacle& o : f.obstacles) {
         const float top = o.y + o.reachY, bottom = o.y - o.reachY;
         if (f.bladeTop < bottom) continue;      // passed

@@ -66,6 +66,7 @@ private:
     PlayerModelDef def_;
     std::uint64_t state_;
     std::deque<SeenFrame> seen_;
+    float fastestFall_ = 0;  // the knife's top speed as far as seen
     double reaction_;
     std::optional<bool> target_;
     double actAt_ = 0;

@@ -138,8 +138,8 @@ TEST(AutoplayBotWiring, EveryMissingAssetIsRefusedByName) {
 }
 
 TEST(GameWiring, TheCookInTheKnifesWayMustBeWalkedAsideWithTheStick) {
-    // The third chapter's fifth level: a walking cook stands under the knife.
-    const std::vector<std::pair<std::string, int>> atCook{{"chapter", 2}, {"level", 4}};
+    // The third chapter's last level: a walking cook stands under the knife.
+    const std::vector<std::pair<std::string, int>> atCook{{"chapter", 2}, {"level", 5}};
     struct Case {
         const char* mode;
         bool won;
@@ -151,7 +151,7 @@ TEST(GameWiring, TheCookInTheKnifesWayMustBeWalkedAsideWithTheStick) {
         game.PlayLevels(1);
         ASSERT_TRUE(game.errors.empty()) << game.errors.front();
         ASSERT_EQ(game.results.size(), 1u);
-        EXPECT_EQ(game.results[0].level, "Level16");
+        EXPECT_EQ(game.results[0].level, "Level17");
         EXPECT_EQ(game.results[0].won, c.won);
     }
 }
