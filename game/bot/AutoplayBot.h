@@ -3,7 +3,9 @@
 // down is clear and lets go when a moving obstacle would be under the blade before the knife has passed
 // it (obstacles move as a pure function of time, so it asks them where they will be); at the finish it
 // holds until the cylinder has arrived. A walking character in the knife's way is led aside with the
-// stick the held finger drives. After a win or a loss it presses the panel's button.
+// stick the held finger drives. After a win or a loss it presses the panel's button. Given a player
+// model (PlayerModel.h) it plays as a simulated person instead: late, a little off, and only on what
+// the screen shows.
 //
 // What it watches (the knife, the finish, the blade, obstacles, walkers, the panel buttons) is indexed
 // once each time the loaded scenes change, not searched for every frame; the index holds handles and
