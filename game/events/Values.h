@@ -1,11 +1,13 @@
 #pragma once
 // Value types carried by Relay events, variables and collections, their display names and texts.
+#include <any>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/AnimationCurve.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Math.h"
@@ -46,8 +48,7 @@ private:
 
 using EntityHandle = Engine::Handle<Engine::Entity>;
 using ObjectHandle = Engine::Handle<Engine::Object>;
-/// Audio clips are engine objects; the handle names the base type until the audio module provides one.
-using AudioClipHandle = Engine::Handle<Engine::Object>;
+using AudioClipHandle = Engine::Handle<Engine::AudioClip>;
 
 /// Whether T is an engine handle, and to what.
 template <class T>
@@ -56,6 +57,28 @@ template <class U>
 struct IsHandle<Engine::Handle<U>> : std::true_type {
     using Target = U;
 };
+
+/// A dynamically typed value as a T, or nothing when it is not one: a T itself, and where the value
+/// types store differently from what they stand for, also a plain string (or null for none) as text,
+/// and a pointer to the target (or null for none) as a handle. Numbers are not converted between types.
+template <class T>
+std::optional<T> FromDynamic(const std::any& value) {
+    if (const T* typed = std::any_cast<T>(&value)) return *typed;
+    const bool null = std::any_cast<std::nullptr_t>(&value) != nullptr;
+    if constexpr (std::is_same_v<T, Text>) {
+        if (const auto* text = std::any_cast<std::string>(&value)) return Text(*text);
+        if (const auto* text = std::any_cast<const char*>(&value)) return *text ? Text(*text) : Text();
+        if (null) return Text();
+    } else if constexpr (IsHandle<T>::value) {
+        if (auto* const* target = std::any_cast<typename IsHandle<T>::Target*>(&value)) return T(*target);
+        if (null) return T();
+    } else if constexpr (std::is_same_v<T, TransformHandle>) {
+        if (auto* const* target = std::any_cast<Engine::Transform*>(&value))
+            return *target ? T(**target) : T();
+        if (null) return T();
+    }
+    return std::nullopt;
+}
 
 /// The display name of a value type, as used in "GameEventBase<...>" and "Collection<...>".
 template <class T>
@@ -83,6 +106,7 @@ constexpr std::string_view ValueTypeName() {
     else if constexpr (std::is_same_v<T, EntityHandle>) return "Entity";
     else if constexpr (std::is_same_v<T, TransformHandle>) return "Transform";
     else if constexpr (std::is_same_v<T, ObjectHandle>) return "Object";
+    else if constexpr (std::is_same_v<T, AudioClipHandle>) return "AudioClip";
     else if constexpr (IsHandle<T>::value) return IsHandle<T>::Target::kTypeName;
     else return T::kTypeName;  // any other type names itself
 }

@@ -22,13 +22,13 @@ bool OrdersBelow(const T& a, const T& b) {
 
 template <class T>
 void Variable<T>::SetBaseValue(const std::any& value) {
-    const T* typed = std::any_cast<T>(&value);
-    if (!typed) {
+    const std::optional<T> converted = FromDynamic<T>(value);
+    if (!converted) {
         throw TypeMismatchError(TypeName() + " '" + Name() + "': cannot assign a value of type " +
                                 Engine::detail::DemangledName(value.type().name()) + " to a variable of " +
                                 std::string(ValueTypeName<T>()));
     }
-    SetValue(*typed);
+    SetValue(*converted);
 }
 
 template <class T>
@@ -99,6 +99,7 @@ template class Variable<Color32>;
 template class Variable<EntityHandle>;
 template class Variable<TransformHandle>;
 template class Variable<ObjectHandle>;
+template class Variable<AudioClipHandle>;
 template class Variable<Engine::AnimationCurve>;
 template class Variable<SceneInfo>;
 

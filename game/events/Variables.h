@@ -31,8 +31,9 @@ public:
     virtual const std::type_info& Type() const = 0;
     /// The value, dynamically typed.
     virtual std::any BaseValue() const = 0;
-    /// Assigns a dynamically typed value; a value of another type throws TypeMismatchError and
-    /// stores and raises nothing.
+    /// Assigns a dynamically typed value converted to the value type (FromDynamic: a plain string
+    /// for text, a pointer for a handle); a value of another type throws TypeMismatchError and stores
+    /// and raises nothing.
     virtual void SetBaseValue(const std::any& value) = 0;
 };
 
@@ -157,7 +158,8 @@ extern template class Variable<Engine::Color>;
 extern template class Variable<Color32>;
 extern template class Variable<EntityHandle>;
 extern template class Variable<TransformHandle>;
-extern template class Variable<ObjectHandle>;  // also the audio clip handle
+extern template class Variable<ObjectHandle>;
+extern template class Variable<AudioClipHandle>;
 extern template class Variable<Engine::AnimationCurve>;
 extern template class Variable<SceneInfo>;
 

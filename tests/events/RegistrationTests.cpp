@@ -169,6 +169,36 @@ TEST_F(RegistrationTest, ReferencesCollectionsAndHandlesReadFromContent) {
     EXPECT_EQ((*scenes)[0].Get(), level.get());
 }
 
+TEST_F(RegistrationTest, AudioClipVariablesAndCollectionsReadAudioClipsOnly) {
+    Engine::AudioClip chop("Chop", 8000, {});
+    auto won = Create<GameEvent>("GameEvent");
+    auto knife = Engine::Entity::CreateDetached("Knife");
+    context.objects = {{"chop", &chop}, {"won", won.get()}, {"knife", knife.get()}};
+    auto clip = Create<AudioClipVariable>("AudioClipVariable");
+    auto clips = Create<AudioClipCollection>("AudioClipCollection");
+    const struct {
+        const char* ref;
+        bool accepted;
+    } cases[] = {{"chop", true}, {"won", false}, {"knife", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ref);
+        clip->_value = nullptr;
+        clips->Clear();
+        const json ref = {{"ref", c.ref}};
+        if (c.accepted) {
+            Set(*clip, "_value", ref);
+            Set(*clips, "_list", json::array({ref}));
+            EXPECT_EQ(clip->Value().Get(), &chop);
+            EXPECT_EQ(clips->ToArray(), std::vector<AudioClipHandle>{&chop});
+        } else {
+            EXPECT_THROW(Set(*clip, "_value", ref), Engine::ContentError);
+            EXPECT_THROW(Set(*clips, "_list", json::array({ref})), Engine::ContentError);
+            EXPECT_TRUE(clip->Value().Empty());
+            EXPECT_EQ(clips->Count(), 0u);
+        }
+    }
+}
+
 TEST_F(RegistrationTest, ListenersWiredInContentRespondThroughTheirResponseLists) {
     QuietRuntime q;
     Engine::Entity& holder = q.runtime.Scenes().CreateScene("T").CreateEntity("Listeners");
