@@ -20,7 +20,8 @@ void CollisionEventRaiser::RaiseIfTagMatches(const Engine::Collision& c) {
     Engine::Collision captured = c;
     if (!isEnable) return;
     // The entity of the other body, or of the other collider when it has none.
-    if (!c.GetEntity().CompareTag(tag)) return;
+    // An empty tag matches nothing, also an entity whose tag was set empty.
+    if (tag.empty() || !c.GetEntity().CompareTag(tag)) return;
     Engine::Log::Info("[CollisionEventRaiser]: " + std::string(QualifiedName()), &GetEntity());
     // Neither stored nor bound to this raiser: the invocation cannot be cancelled and outlives it.
     Engine::Rx::Timer(startDuration)

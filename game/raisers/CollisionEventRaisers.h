@@ -60,12 +60,13 @@ public:
     void OnCollisionBegin(const Engine::Collision& c) override { RaiseIfTagMatches(c); }
 };
 
-/// Raises once per physics step while a solid contact lasts.
+/// Raises once per physics step while a solid contact lasts, the first step (told as the begin) included.
 class CollisionStay : public CollisionEventRaiser {
 public:
     /// The class's dotted full name, for the registry and the log line.
     static constexpr std::string_view kQualifiedName = "TarnFramework.EventRaisers.CollisionEventRaisers.CollisionStay";
     std::string_view QualifiedName() const override { return kQualifiedName; }
+    void OnCollisionBegin(const Engine::Collision& c) override { RaiseIfTagMatches(c); }
     void OnCollisionStay(const Engine::Collision& c) override { RaiseIfTagMatches(c); }
 };
 

@@ -26,7 +26,8 @@ void TriggerEventRaiser::RaiseIfTagMatches(Engine::Collider& other) {
     // Held by handle: the other collider may be gone by the time the delay has run out.
     const Engine::Handle<Engine::Collider> captured(other);
     if (!isEnable) return;
-    if (!other.GetEntity().CompareTag(tag)) return;
+    // An empty tag matches nothing, also an entity whose tag was set empty.
+    if (tag.empty() || !other.GetEntity().CompareTag(tag)) return;
     Engine::Log::Info("[TriggerEventRaiser]: " + std::string(QualifiedName()), &GetEntity());
     // Neither stored nor bound to this raiser: the invocation cannot be cancelled and outlives it.
     Engine::Rx::Timer(startDuration).Subscribe([list = keptOnHappened_.Share(), captured](const Engine::Rx::Unit&) {

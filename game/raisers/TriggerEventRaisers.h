@@ -65,12 +65,14 @@ public:
     void OnTriggerBegin(Engine::Collider& other) override { RaiseIfTagMatches(other); }
 };
 
-/// Raises once per physics step for every collider that keeps overlapping.
+/// Raises once per physics step for every collider that overlaps, the first step included: the engine
+/// tells that step as the begin, so ten overlapping steps are one begin and nine stays.
 class TriggerStay : public TriggerEventRaiser {
 public:
     /// The class's dotted full name, for the registry and the log line.
     static constexpr std::string_view kQualifiedName = "TarnFramework.EventRaisers.TriggerEventRaisers.TriggerStay";
     std::string_view QualifiedName() const override { return kQualifiedName; }
+    void OnTriggerBegin(Engine::Collider& other) override { RaiseIfTagMatches(other); }
     void OnTriggerStay(Engine::Collider& other) override { RaiseIfTagMatches(other); }
 };
 
