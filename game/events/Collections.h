@@ -156,31 +156,21 @@ private:
     }
 };
 
-// The collection family, one per variable class; scenes are kept as scene variable assets.
-class BoolCollection final : public Collection<bool> {};
-class ByteCollection final : public Collection<std::uint8_t> {};
-class SByteCollection final : public Collection<std::int8_t> {};
-class CharCollection final : public Collection<char16_t> {};
-class ShortCollection final : public Collection<std::int16_t> {};
-class UShortCollection final : public Collection<std::uint16_t> {};
-class IntCollection final : public Collection<std::int32_t> {};
-class UIntCollection final : public Collection<std::uint32_t> {};
-class LongCollection final : public Collection<std::int64_t> {};
-class ULongCollection final : public Collection<std::uint64_t> {};
-class FloatCollection final : public Collection<float> {};
-class DoubleCollection final : public Collection<double> {};
-class StringCollection final : public Collection<Text> {};
-class Vector2Collection final : public Collection<Engine::Vector2> {};
-class Vector3Collection final : public Collection<Engine::Vector3> {};
-class Vector4Collection final : public Collection<Engine::Vector4> {};
-class QuaternionCollection final : public Collection<Engine::Quaternion> {};
-class ColorCollection final : public Collection<Engine::Color> {};
-class Color32Collection final : public Collection<Color32> {};
-class EntityCollection final : public Collection<EntityHandle> {};
-class TransformCollection final : public Collection<TransformHandle> {};
-class ObjectCollection final : public Collection<ObjectHandle> {};
-class AnimationCurveCollection final : public Collection<Engine::AnimationCurve> {};
-class AudioClipCollection final : public Collection<AudioClipHandle> {};
-class SceneCollection final : public Collection<Engine::Handle<SceneVariable>> {};
+/// What the collection of a value type holds: the values themselves, but scenes are kept as scene
+/// variable assets.
+template <class T>
+struct CollectionElementOf {
+    using Type = T;
+};
+template <>
+struct CollectionElementOf<SceneInfo> {
+    using Type = Engine::Handle<SceneVariable>;
+};
+
+// The collection family, one per variable class (IntCollection, ...).
+#define RELAY_COLLECTION(Prefix, T, Name)                                                \
+    class Prefix##Collection final : public Collection<CollectionElementOf<T>::Type> {};
+RELAY_VALUE_TYPES(RELAY_COLLECTION, RELAY_COLLECTION)
+#undef RELAY_COLLECTION
 
 }  // namespace Relay
