@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/ShippedLevels.h"
 #include "tests/app/ShippedMenu.h"
 
 TEST(Flow, NextAndRetryLandOnAReadyLevelWhereTheFirstPressPlays) {
@@ -45,33 +46,25 @@ TEST(Flow, NextAndRetryLandOnAReadyLevelWhereTheFirstPressPlays) {
 }
 
 TEST(Flow, EachTutorialShowsOnceInTheFirstLevelThatHasItsThing) {
-    struct Case {
-        const char* name;
-        std::vector<std::pair<std::string, int>> position;
-    };
-    const std::vector<Case> cases{
-        {"hold", {}},
-        {"roll", {{"level", 1}}},
-        {"obstacle", {{"level", 3}}},
-        {"gold", {{"chapter", 1}, {"level", 1}}},
-        {"cook", {{"chapter", 2}, {"level", 4}}},
-    };
-    const std::vector<std::string> all{"hold", "roll", "obstacle", "gold", "cook"};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string key = std::string("tutorial_") + c.name;
+    const auto tutorials = ShippedLevels::Tutorials();
+    std::vector<std::string> names;
+    for (const auto& [name, level] : tutorials) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"hold", "roll", "obstacle", "swing", "bar", "gold", "cook"}));
+    for (const auto& [name, level] : tutorials) {
+        SCOPED_TRACE(name);
+        const std::string key = "tutorial_" + name;
         for (const bool seenBefore : {false, true}) {
-            auto stored = c.position;
+            auto stored = ShippedLevels::At(level);
             if (seenBefore) stored.emplace_back(key, 1);
             ShippedMenu menu(stored);
             menu.input->PushFingerDown(1, 10, 300);
             menu.Frames(20);
-            for (const std::string& other : all)
-                EXPECT_EQ(menu.Shown(("Tutorial_" + other).c_str()), !seenBefore && other == c.name)
+            for (const std::string& other : names)
+                EXPECT_EQ(menu.Shown(("Tutorial_" + other).c_str()), !seenBefore && other == name)
                     << other << (seenBefore ? " after it was seen" : "");
             EXPECT_EQ(Engine::Preferences::GetInt(key, 0), 1);
             menu.Frames(300);  // it goes after a few seconds
-            EXPECT_FALSE(menu.Shown(("Tutorial_" + std::string(c.name)).c_str()));
+            EXPECT_FALSE(menu.Shown(("Tutorial_" + name).c_str()));
             EXPECT_TRUE(menu.errors.empty()) << menu.errors.front();
         }
     }
@@ -105,7 +98,9 @@ TEST(Flow, TheCookWalkedToTheBoardsEdgeStaysOnTheBoard) {
     const std::vector<Engine::Vector2> drags{{200, 0}, {-200, 0}, {0, 200}, {0, -200}};
     for (const Engine::Vector2& drag : drags) {
         SCOPED_TRACE(std::to_string(drag.x) + ", " + std::to_string(drag.y));
-        ShippedMenu menu({{"chapter", 2}, {"level", 4}, {"tutorial_cook", 1}});
+        auto stored = ShippedLevels::At(ShippedLevels::TutorialLevel("cook"));
+        stored.emplace_back("tutorial_cook", 1);
+        ShippedMenu menu(stored);
         const Engine::Vector2 at{270, 500};
         menu.input->PushFingerDown(1, at.x, at.y);
         menu.Frames(1);
@@ -132,9 +127,13 @@ TEST(Flow, TheLastLevelsWinSaysEveryLevelIsDoneAndPlayGoesOnAtTheSecondChapter) 
         bool finale;
         const char* nextCaption;
     };
+    const int last = ShippedLevels::Count() - 1;
+    auto atLast = ShippedLevels::At(last);
+    for (const auto& [name, level] : ShippedLevels::Tutorials()) atLast.emplace_back("tutorial_" + name, 1);
+    const std::string afterLast = "Level " + std::to_string(last + 2);
     const std::vector<Case> cases{
-        {"a level in the middle", {{"chapter", 1}, {"level", 2}, {"virtualLevel", 6}}, false, "Level 8"},
-        {"the last level", {{"chapter", 2}, {"level", 4}, {"virtualLevel", 12}, {"tutorial_cook", 1}}, true, "Level 14"},
+        {"a level in the middle", ShippedLevels::At(6), false, "Level 8"},
+        {"the last level", atLast, true, afterLast.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -14,6 +14,7 @@
 #include "engine/render/TextRasterizer.h"
 #include "game/gameplay/PlayerMovement.h"
 #include "game/ui/LevelFraming.h"
+#include "tests/app/ShippedLevels.h"
 #include "tests/app/ShippedMenu.h"
 
 using Engine::Rect;
@@ -162,11 +163,11 @@ void CheckLayout(ShippedMenu& menu, Engine::TextRasterizer& text, bool levelStar
 
 // Each panel of the game, reached as a player reaches it; `true` when it is a level's start.
 struct PanelCase {
-    const char* name;
+    std::string name;
     std::vector<std::pair<std::string, int>> stored;
     std::function<void(ShippedMenu&)> reach;
     bool levelStart;
-    const char* shows;  // an element the panel must show (so the case checks what it says)
+    std::string shows;  // an element the panel must show (so the case checks what it says)
 };
 
 const std::vector<PanelCase>& Panels() {
@@ -187,23 +188,26 @@ const std::vector<PanelCase>& Panels() {
         m.input->PushFingerDown(1, 10, 300);
         m.Frames(20);
     };
-    static const std::vector<PanelCase> panels{
+    auto lastLevel = ShippedLevels::At(ShippedLevels::Count() - 1);
+    for (const auto& [name, level] : ShippedLevels::Tutorials()) lastLevel.emplace_back("tutorial_" + name, 1);
+    static const std::vector<PanelCase> panels = [&] {
+        std::vector<PanelCase> all{
         {"ready screen", {}, [](ShippedMenu&) {}, true, "TapToPlay"},
         {"ready screen, level 100 and 1234567 coins", {{"virtualLevel", 99}, {"currency", 1234567}}, [](ShippedMenu&) {}, true,
          "LevelCaption"},
-        {"first tutorial", {}, start, false, "Tutorial_hold"},
-        {"roll tutorial", {{"level", 1}}, start, false, "Tutorial_roll"},
-        {"obstacle tutorial", {{"level", 3}}, start, false, "Tutorial_obstacle"},
-        {"gold block tutorial", {{"chapter", 1}, {"level", 1}}, start, false, "Tutorial_gold"},
         {"at the finish, the finger lifted", {}, toFinish, false, "PressToChop"},
         {"chopping at the finish", {}, chop, false, "HoldToChop"},
-        {"cook tutorial", {{"chapter", 2}, {"level", 4}}, start, false, "Tutorial_cook"},
         {"win", {}, [](ShippedMenu& m) { m.Tap({10, 300}); m.game->WinGame(); m.Frames(120); }, false, "WinPanelTitle"},
-        {"win of the last level", {{"chapter", 2}, {"level", 4}, {"tutorial_cook", 1}},
+        {"win of the last level", lastLevel,
          [](ShippedMenu& m) { m.Tap({10, 300}); m.game->WinGame(); m.Frames(120); }, false, "WinFinaleText"},
         {"lose", {}, [](ShippedMenu& m) { m.Tap({10, 300}); m.game->LoseGame(); m.Frames(120); }, false, "RetryButton"},
         {"settings", {}, [](ShippedMenu& m) { m.Tap("SettingsGear"); }, false, "SoundSwitch"},
-    };
+        };
+        // Play with each tutorial showing, in its level.
+        for (const auto& [name, level] : ShippedLevels::Tutorials())
+            all.push_back({"tutorial " + name, ShippedLevels::At(level), start, false, "Tutorial_" + name});
+        return all;
+    }();
     return panels;
 }
 
@@ -219,9 +223,24 @@ TEST(Layout, EveryPanelHoldsOnEveryScreen) {
             Engine::Screen::SetInsets(screen.insets);
             menu.Frames(30);  // the safe area and the camera follow the screen; the panels come in
             panel.reach(menu);
-            ASSERT_TRUE(menu.Shown(panel.shows)) << panel.shows << " is not shown";
+            ASSERT_TRUE(menu.Shown(panel.shows.c_str())) << panel.shows << " is not shown";
             CheckLayout(menu, text, panel.levelStart);
             EXPECT_TRUE(menu.errors.empty()) << menu.errors.front();
         }
     }
+}
+
+TEST(Layout, EveryLevelStartsWithItsWholeColumnInViewAndNothingOverIt) {
+    Engine::TextRasterizer text;
+    const std::vector<ScreenCase> screens{Screens()[0], Screens()[5], Screens()[9]};  // smallest, tallest, landscape
+    for (int level = 0; level < ShippedLevels::Count(); ++level)
+        for (const ScreenCase& screen : screens) {
+            SCOPED_TRACE("Level" + std::to_string(level + 1) + ", " + screen.name);
+            ShippedMenu menu(ShippedLevels::At(level));
+            Engine::Screen::SetSize(screen.width, screen.height);
+            Engine::Screen::SetInsets(screen.insets);
+            menu.Frames(30);
+            ASSERT_TRUE(menu.Shown("TapToPlay"));
+            CheckLayout(menu, text, true);
+        }
 }
