@@ -1,6 +1,7 @@
 #include "engine/core/DataFiles.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+
+#include "engine/core/Errors.h"
 
 namespace Engine {
 namespace {
@@ -119,6 +122,38 @@ DataFileRead ReadDataFile(const std::filesystem::path& file, std::size_t maxByte
     result.text.resize(got);
     result.status = DataFileRead::Status::Read;
     return result;
+}
+
+std::optional<std::string> WriteToSpecialFile(const std::filesystem::path& file, const std::string& text) {
+    Fd out(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+    if (out.Get() < 0) return Reason("cannot open", errno);
+    if (auto failed = WriteAll(out.Get(), text)) return failed;
+    if (::close(out.Release()) != 0) return Reason("cannot close", errno);
+    return std::nullopt;
+}
+
+DirectoryLock::DirectoryLock(const std::filesystem::path& directory) {
+    const std::filesystem::path file = LockFile(directory);
+    Fd lock(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (lock.Get() < 0)
+        throw EngineError("data directory " + directory.string() + ": " +
+                          (errno == ELOOP ? std::string("the lock file is a symbolic link; refused")
+                                          : Reason("cannot open the lock file", errno)));
+    struct stat st {};
+    if (::fstat(lock.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw EngineError("data directory " + directory.string() + ": the lock file is not a regular file; refused");
+    if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            throw EngineError("data directory " + directory.string() +
+                              " is in use by another copy of the game; close that one first, or give this one "
+                              "another --data-dir");
+        throw EngineError("data directory " + directory.string() + ": " + Reason("cannot lock", errno));
+    }
+    fd_ = lock.Release();
+}
+
+DirectoryLock::~DirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
 }
 
 }  // namespace Engine

@@ -34,4 +34,25 @@ struct DataFileRead {
 /// its last `maxBytes`.
 DataFileRead ReadDataFile(const std::filesystem::path& file, std::size_t maxBytes);
 
+/// Writes `text` to a file that is not a regular one (a device, a FIFO), checking every write.
+/// Returns the reason on failure, nothing on success.
+std::optional<std::string> WriteToSpecialFile(const std::filesystem::path& file, const std::string& text);
+
+/// An exclusive lock on a data folder, held for as long as the object lives; the system releases it
+/// when the process dies, however it dies.
+class DirectoryLock {
+public:
+    /// Takes the lock on `directory` (through the file "lock" in it) without waiting. Throws
+    /// EngineError saying another process holds it, or why the lock file cannot be used.
+    explicit DirectoryLock(const std::filesystem::path& directory);
+    ~DirectoryLock();
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+    static std::filesystem::path LockFile(const std::filesystem::path& directory) { return directory / "lock"; }
+
+private:
+    int fd_ = -1;
+};
+
 }  // namespace Engine

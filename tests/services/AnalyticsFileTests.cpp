@@ -85,9 +85,11 @@ TEST(AnalyticsQueueFile, AQueueThatIsNotARegularFileIsRefusedUntouchedAndReports
         Dir dir("analytics");
         Dir elsewhere("elsewhere");
         const auto queue = AnalyticsClient::QueueFile(dir.path);
-        if (kind == "fifo") ASSERT_EQ(::mkfifo(queue.c_str(), 0600), 0);
-        else if (kind == "link to /dev/zero") std::filesystem::create_symlink("/dev/zero", queue);
-        else {
+        if (kind == "fifo") {
+            ASSERT_EQ(::mkfifo(queue.c_str(), 0600), 0);
+        } else if (kind == "link to /dev/zero") {
+            std::filesystem::create_symlink("/dev/zero", queue);
+        } else {
             std::ofstream(elsewhere.path / "victim") << Line(1) << "\n";
             std::filesystem::create_symlink(elsewhere.path / "victim", queue);
         }
