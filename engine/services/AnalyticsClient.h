@@ -4,9 +4,9 @@
 // exponential back-off. A report leaves the queue only after the endpoint answered with a 2xx.
 //
 // What is sent: an install id, a per-install report number, the event, the level name, and for a
-// finished game the completed flag, the score and any extra properties. Nothing personal: the
-// install id is 128 random bits drawn once, from the operating system's random source, the first
-// time a data directory is used, and stored in it; it names the installation, not the player.
+// finished game the completed flag, the score and any extra properties. The install id is 128
+// random bits drawn once, from the operating system's random source, the first time a data
+// directory is used, and stored in it: it links the reports of one installation to each other.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
