@@ -67,8 +67,9 @@ std::optional<std::string> WriteFileAtomically(const std::filesystem::path& file
     }
     if (fd < 0) return std::string("cannot create a temporary file beside it");
     Fd out(fd);
+    // No fsync: these writes happen on the frame loop, and the rename alone already leaves the old or
+    // the new contents when the process dies.
     std::optional<std::string> failed = WriteAll(out.Get(), text);
-    if (!failed && ::fsync(out.Get()) != 0) failed = Reason("cannot sync", errno);
     if (!failed && ::close(out.Release()) != 0) failed = Reason("cannot close", errno);
     if (!failed && ::rename(temp.c_str(), file.c_str()) != 0) failed = Reason("cannot rename", errno);
     if (failed) ::unlink(temp.c_str());
