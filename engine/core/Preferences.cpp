@@ -192,7 +192,7 @@ void SqlitePreferencesStore::Set(std::string_view key, std::int32_t value) {
     sqlite3_reset(s);
     BindKey(s, key);
     sqlite3_bind_int64(s, 2, value);
-    // Outside an explicit transaction, each statement commits on its own.
+    // Outside an explicit transaction (Apply's), each statement commits on its own.
     StepWrite(db_->handle, s, file_, "cannot write '" + std::string(key) + "'");
 }
 
@@ -211,16 +211,8 @@ void SqlitePreferencesStore::Apply(const std::vector<Change>& changes) {
     Exec(db_->handle, file_, "BEGIN IMMEDIATE;");
     try {
         for (const Change& change : changes) {
-            if (change.value) {
-                sqlite3_reset(db_->set);
-                BindKey(db_->set, change.key);
-                sqlite3_bind_int64(db_->set, 2, *change.value);
-                StepWrite(db_->handle, db_->set, file_, "cannot write '" + change.key + "'");
-            } else {
-                sqlite3_reset(db_->erase);
-                BindKey(db_->erase, change.key);
-                StepWrite(db_->handle, db_->erase, file_, "cannot delete '" + change.key + "'");
-            }
+            if (change.value) Set(change.key, *change.value);
+            else Delete(change.key);
         }
         Exec(db_->handle, file_, "COMMIT;");
     } catch (const PreferencesError&) {
