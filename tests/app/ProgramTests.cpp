@@ -256,6 +256,8 @@ TEST_F(Screenshot, UnwritableFileExitsOne) {
 #include <sys/file.h>
 #include <fcntl.h>
 
+#include <sqlite3.h>
+
 #include "engine/core/Preferences.h"
 
 namespace {
@@ -356,5 +358,35 @@ TEST_F(Screenshot, AFailedWriteExitsOneWithTheReasonAndLeavesNoPartialFile) {
     EXPECT_EQ(cut.status, 1);
     EXPECT_NE(cut.output.find("screenshot: cannot write: File too large"), std::string::npos) << cut.output;
     EXPECT_TRUE(fs::is_empty(dir));  // neither the PNG nor its temporary file
+    fs::remove_all(dir);
+}
+
+TEST(Program, WhenSavingIsRefusedPlayGoesOnTheRunSaysSoAndTheStoreKeepsItsLastWholeState) {
+    const fs::path dir = TempDir("refused-save");
+    const std::string run = "--headless --autoplay --levels 2 --data-dir '" + dir.string() + "'";
+    ASSERT_EQ(RunProgram("--headless --autoplay --levels 1 --data-dir '" + dir.string() + "'").status, 0);
+    const fs::path file = Engine::SqlitePreferencesStore::FileIn(dir);
+    {
+        // Another program makes the database refuse every change of the balance.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TRIGGER refuse BEFORE UPDATE ON preferences WHEN NEW.key = 'currency' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused by another program'); END;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const RunResult refused = RunProgram(run);
+    // Both levels were played: Next worked although nothing could be saved.
+    EXPECT_NE(refused.output.find("\"played\":2"), std::string::npos) << refused.output;
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("slicefall: progress could not be saved: preferences store " + file.string()),
+              std::string::npos)
+        << refused.output;
+    // The frames that carried a refused write were kept back whole: the store is as the first run left it.
+    Engine::SqlitePreferencesStore store(file);
+    EXPECT_EQ(store.Find("currency"), 10);
+    EXPECT_EQ(store.Find("virtualLevel"), 1);
     fs::remove_all(dir);
 }
