@@ -538,7 +538,15 @@ def game_scene():
         with_motion(label("LiftThenPress", "Lift your finger, then\npress and hold to chop!", (0, 0), (1, 1), size=32,
                           bold=True, color=HINT, omin=(16, 0), omax=(-16, 0)), "finishHintHeld")]}
 
-    screen = safe("Screen", [level_view, menu, *tutorials, finish_hint, top_bar])
+    # Shown while progress cannot be saved (a full disk, a store held elsewhere); play goes on. Under the
+    # top bar, in the safe area.
+    save_notice = {"name": "SaveNotice", "components": [
+        rect((0, 1), (1, 1), (16, -TOP_BAND - 56), (-16, -TOP_BAND - 8)),
+        {"type": "GameAssets.Scripts.UI.SaveNotice", "label": ref("saveNoticeText")}],
+        "children": [dict(label("SaveNoticeText", "", (0, 0), (1, 1), size=24, bold=True, color=(0.7, 0.1, 0.05, 1),
+                                i="saveNoticeText"), active=False)]}
+
+    screen = safe("Screen", [level_view, menu, *tutorials, finish_hint, top_bar, save_notice])
     # Over everything at each load of the Game scene (the first level, Next, Retry), fading away once
     # the level is there: a level change is a short fade, not a cut.
     curtain = {"name": "Curtain", "id": "curtain", "components": [
@@ -578,7 +586,9 @@ def game_scene():
         # tutorial still showing leaves before the result panels come.
         listener("StopChopOnEnd", "events/GameEnded", [call(ref("finishCutter"), "SetActive", [False])] + [
             call(ref(f"tutorial_{name}", "PanelMotion"), "Hide") for name in tutorial_levels()]),
+        # The win is stored whole: its level and its coins are written in the same frame, together.
         listener("CreditCoinsOnWin", "events/GameWon", [
+            call(asset("levels/GameLevels"), "StoreWin"),
             call(asset("wallet/Wallet"), "AddCurrency", [10]),
             # From about where the finish food is on screen (canvas units from the middle) to the counter.
             call(ref("coinFlights", "CurrencyMovementHandler"), "AddCoins", [[0, -120, 0], 10]),

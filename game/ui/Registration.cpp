@@ -6,6 +6,7 @@
 #include "game/ui/CurrencyMovementHandler.h"
 #include "game/ui/CurrencyPopup.h"
 #include "game/ui/FinishHint.h"
+#include "game/ui/SaveNotice.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/LastLevelSwitch.h"
 #include "game/ui/LevelFraming.h"
@@ -27,6 +28,7 @@ void RegisterTypes(Engine::TypeRegistry& registry) {
     SettingSwitch::Register(registry);
     ActiveToggle::Register(registry);
     FinishHint::Register(registry);
+    SaveNotice::Register(registry);
     LevelFraming::Register(registry);
     PointerHand::Register(registry);
     LastLevelSwitch::Register(registry);
