@@ -144,11 +144,12 @@ void CheckLayout(ShippedMenu& menu, Engine::TextRasterizer& text, bool levelStar
         for (std::size_t j = i + 1; j < drawn.size(); ++j) {
             const Element &a = drawn[i], &b = drawn[j];
             if (FullScreen(a.rect) || FullScreen(b.rect) || Holds(*a.entity, *b.entity) || Holds(*b.entity, *a.entity)) continue;
-            // An open panel covers what lies under its dimming, except the top bar.
-            const Engine::Entity* modalA = nullptr;
-            for (const Element& d : drawn)
-                if (FullScreen(d.rect) && Holds(*d.entity, *a.entity) != Holds(*d.entity, *b.entity)) modalA = d.entity;
-            if (modalA) continue;
+            // An open panel's dimming lies over what is under it on purpose: an element on the panel and
+            // one under the dimming are not compared.
+            const bool acrossDimming = std::any_of(drawn.begin(), drawn.end(), [&](const Element& d) {
+                return FullScreen(d.rect) && Holds(*d.entity, *a.entity) != Holds(*d.entity, *b.entity);
+            });
+            if (acrossDimming) continue;
             EXPECT_FALSE(Overlap(a.rect, b.rect)) << a.entity->Name() << " " << Describe(a.rect) << " overlaps "
                                                   << b.entity->Name() << " " << Describe(b.rect);
         }
