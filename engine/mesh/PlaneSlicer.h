@@ -23,6 +23,10 @@ struct Plane {
     Plane Transformed(const Matrix4& toSpace) const;
 };
 
+/// Every triangle the slicer makes has at least this area times the square of the mesh's bounding
+/// box diagonal.
+inline constexpr double kSliceMinAreaRelative = 1e-13;
+
 /// How a slice is made.
 struct SliceDef {
     /// Close the cut faces; the caps go into one extra submesh after the input's submeshes.

@@ -66,15 +66,24 @@ void Slicer::Cap(SideBuilder& side, bool negativeSide) {
             if (border[k]) outgoing[fill[to[k]]++] = u;
 
     // Chain the reversed border edges into loops; open chains (an open input) are left uncapped.
-    // Starting from the smallest point keeps the loop order deterministic.
+    // Starting from the smallest point keeps the loop order deterministic. A chain that comes back
+    // to a point it passed (the section touches itself there: a cut along an edge or through a
+    // vertex) gives the part since then as a loop of its own, so every loop is simple and the
+    // triangulation sees the touching loops as what they are (a hole touching its outer loop, or
+    // two outer loops meeting at a point).
     std::vector<std::uint32_t>& loopPoints = ws.loopPoints;
     std::vector<std::uint32_t>& loopStart = ws.loopStart;
+    std::vector<std::uint32_t>& onChain = ws.onChain;  // per point: where it is in the chain walked
+    std::vector<std::uint32_t>& pinched = ws.pinched;  // loops cut off chains, each after its size
     loopPoints.clear();
     loopStart.assign(1, 0);
+    onChain.assign(points, kNone);
+    pinched.clear();
     for (std::uint32_t start = 0; start < points; ++start) {
         while (end[start] > first[start]) {
             const std::size_t begin = loopPoints.size();
             loopPoints.push_back(start);
+            onChain[start] = static_cast<std::uint32_t>(begin);
             std::uint32_t at = start;
             bool closed = false;
             while (end[at] > first[at]) {
@@ -83,12 +92,30 @@ void Slicer::Cap(SideBuilder& side, bool negativeSide) {
                     closed = true;
                     break;
                 }
+                if (const std::uint32_t again = onChain[to]; again != kNone) {
+                    const auto size = static_cast<std::uint32_t>(loopPoints.size() - again);
+                    if (size >= 3) {
+                        pinched.push_back(size);
+                        pinched.insert(pinched.end(), loopPoints.begin() + again, loopPoints.end());
+                    }
+                    for (std::size_t k = again + 1; k < loopPoints.size(); ++k) onChain[loopPoints[k]] = kNone;
+                    loopPoints.resize(again + 1);
+                    at = to;
+                    continue;
+                }
+                onChain[to] = static_cast<std::uint32_t>(loopPoints.size());
                 loopPoints.push_back(to);
                 at = to;
             }
+            for (std::size_t k = begin; k < loopPoints.size(); ++k) onChain[loopPoints[k]] = kNone;
             if (closed && loopPoints.size() - begin >= 3) loopStart.push_back(static_cast<std::uint32_t>(loopPoints.size()));
             else loopPoints.resize(begin);
         }
+    }
+    for (std::size_t k = 0; k < pinched.size(); k += 1 + pinched[k]) {
+        loopPoints.insert(loopPoints.end(), pinched.begin() + static_cast<std::ptrdiff_t>(k + 1),
+                          pinched.begin() + static_cast<std::ptrdiff_t>(k + 1 + pinched[k]));
+        loopStart.push_back(static_cast<std::uint32_t>(loopPoints.size()));
     }
     if (loopStart.size() == 1) return;
     // Reusable only if every border edge closed a loop: then the cap covers the whole border.

@@ -26,50 +26,68 @@ std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
     m.submeshes.push_back({capStart, static_cast<std::uint32_t>(m.indices.size()) - capStart});
     if (!def_.splitDisjoint) return Single(std::move(m));
 
-    // Pieces are the connected sets of triangles, vertices joined by position. Copies of one point
-    // (seams, hard edges, cap rims) carry exactly the same position here, so exact matching suffices.
+    // Pieces are the sets of triangles connected through shared edges, not shared points: two
+    // solids meeting at one point are two pieces. Edges are matched by the positions of their ends:
+    // copies of one point (seams, hard edges, cap rims) carry exactly the same position here.
     const auto count = static_cast<std::uint32_t>(m.positions.size());
-    std::vector<std::uint32_t> parent(count);
+    const auto triangles = static_cast<std::uint32_t>(m.indices.size() / 3);
+    std::vector<std::uint32_t> positionOf(count);
+    {
+        ExactPositions weld(m.positions, count);
+        for (std::uint32_t i = 0; i < count; ++i) positionOf[i] = weld.Add(i);
+    }
+    std::vector<std::uint32_t> parent(triangles);
     std::iota(parent.begin(), parent.end(), 0u);
     auto find = [&](std::uint32_t x) {
         while (parent[x] != x) x = parent[x] = parent[parent[x]];
         return x;
     };
-    auto unite = [&](std::uint32_t a, std::uint32_t b) { parent[find(a)] = find(b); };
     {
-        ExactPositions weld(m.positions, count);
-        for (std::uint32_t i = 0; i < count; ++i) unite(i, weld.Add(i));
+        FlatMap<std::uint32_t> edgeOwner;
+        edgeOwner.Reset(3 * std::size_t{triangles});
+        for (std::uint32_t t = 0; t < triangles; ++t)
+            for (int e = 0; e < 3; ++e) {
+                const std::uint32_t a = positionOf[m.indices[3 * t + e]], b = positionOf[m.indices[3 * t + (e + 1) % 3]];
+                const auto [owner, fresh] = edgeOwner.Emplace(SortedPair(a, b), t);
+                if (!fresh) parent[find(t)] = find(*owner);
+            }
     }
-    for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
-        unite(m.indices[t], m.indices[t + 1]);
-        unite(m.indices[t], m.indices[t + 2]);
-    }
-    // Pieces are numbered in the order of their first vertex.
-    std::vector<std::uint32_t> pieceOfRoot(count, kNone);
-    std::vector<std::uint32_t> pieceIndex(count);
+    // Pieces are numbered in the order of their first vertex (then of their first triangle).
+    std::vector<std::uint32_t> rootOfVertex(count, kNone);
+    for (std::uint32_t t = 0; t < triangles; ++t)
+        for (int c = 0; c < 3; ++c)
+            if (std::uint32_t& r = rootOfVertex[m.indices[3 * t + c]]; r == kNone) r = find(t);
+    std::vector<std::uint32_t> pieceOfRoot(triangles, kNone);
     std::uint32_t pieceCount = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t& piece = pieceOfRoot[find(i)];
-        if (piece == kNone) piece = pieceCount++;
-        pieceIndex[i] = piece;
-    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (rootOfVertex[i] != kNone && pieceOfRoot[rootOfVertex[i]] == kNone) pieceOfRoot[rootOfVertex[i]] = pieceCount++;
+    for (std::uint32_t t = 0; t < triangles; ++t)
+        if (pieceOfRoot[find(t)] == kNone) pieceOfRoot[find(t)] = pieceCount++;
     if (pieceCount == 1) return Single(std::move(m));
 
+    // Each piece gets its own copy of a vertex; one shared by pieces (where they touch) is copied
+    // into each of them.
     std::vector<Mesh> pieces(pieceCount);
-    std::vector<std::uint32_t> remap(count, kNone);
+    std::vector<std::uint32_t> remap(count, kNone), remapPiece(count, kNone);
+    FlatMap<std::uint32_t> shared;
+    shared.Reset(0);
     for (std::size_t s = 0; s < m.submeshes.size(); ++s) {
         for (Mesh& p : pieces) p.submeshes.push_back({static_cast<std::uint32_t>(p.indices.size()), 0});
         const SubMesh sm = m.submeshes[s];
         for (std::uint32_t k = sm.indexStart; k < sm.indexStart + sm.indexCount; ++k) {
             const std::uint32_t v = m.indices[k];
-            Mesh& p = pieces[pieceIndex[v]];
-            if (remap[v] == kNone) {
-                remap[v] = static_cast<std::uint32_t>(p.positions.size());
+            const std::uint32_t piece = pieceOfRoot[find(k / 3)];
+            Mesh& p = pieces[piece];
+            std::uint32_t* at = &remap[v];
+            if (remapPiece[v] == kNone) remapPiece[v] = piece;
+            else if (remapPiece[v] != piece) at = shared.Emplace(PairKey(piece, v), kNone).first;
+            if (*at == kNone) {
+                *at = static_cast<std::uint32_t>(p.positions.size());
                 p.positions.push_back(m.positions[v]);
                 p.normals.push_back(m.normals[v]);
                 if (!m.uvs.empty()) p.uvs.push_back(m.uvs[v]);
             }
-            p.indices.push_back(remap[v]);
+            p.indices.push_back(*at);
             ++p.submeshes.back().indexCount;
         }
     }

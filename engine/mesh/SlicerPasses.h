@@ -257,7 +257,7 @@ struct SideScratch {
 
 // The cap's working arrays, kept between cuts.
 struct CapScratch {
-    std::vector<std::uint32_t> from, to, fill, first, outgoing, end, loopPoints, loopStart, tris, capVertex;
+    std::vector<std::uint32_t> from, to, fill, first, outgoing, end, loopPoints, loopStart, onChain, pinched, tris, capVertex;
     std::vector<char> border;
     std::vector<detail::P2> pts;
     std::vector<std::vector<std::uint32_t>> loops;

@@ -84,11 +84,15 @@ void Slicer::SplitTriangle(const std::uint32_t v[3]) {
         r = c[0] != c[1] && c[0] != c[2] ? 0 : c[1] != c[0] && c[1] != c[2] ? 1 : 2;
     }
     const std::uint32_t a = v[r], b = v[(r + 1) % 3], d = v[(r + 2) % 3];
+    // Cut points closer than the weld tolerance are one point, so a piece of the triangle may have
+    // two corners on one point: it has no area, its two remaining edges run both ways and cancel,
+    // and it is left out on that side (the other side's piece drops the same cut edge).
     if (zeros == 1) {
         // a on the plane, b and d on opposite sides.
         const int sb = Class(b) > 0 ? 0 : 1, sd = Class(d) > 0 ? 0 : 1;
         const std::uint32_t cutA = vertexCut_[a];
         Crossing& x = CrossingOf(b, d);
+        if (x.cut == cutA) return;
         const OnCut xb = VertexAt(x, sb), xd = VertexAt(x, sd);
         sides_[sb].Triangle(sides_[sb].fromInput[a], sides_[sb].fromInput[b], xb.vertex);
         sides_[sb].CutEdges(cutA, kNone, xb.cut);
@@ -102,16 +106,22 @@ void Slicer::SplitTriangle(const std::uint32_t v[3]) {
     // reverse on the other), which decides their numbering.
     Crossing& da = CrossingOf(d, a);
     const std::size_t daIndex = crossings_->IndexOf(&da);
-    const OnCut lda = VertexAt(da, lone);
+    const std::uint32_t daCut = da.cut;
     Crossing& ab = CrossingOf(a, b);
-    const OnCut lab = VertexAt(ab, lone), pab = VertexAt(ab, pair);
-    sl.Triangle(sl.fromInput[a], lab.vertex, lda.vertex);
-    sl.CutEdges(kNone, lab.cut, lda.cut);
+    const bool oneCutPoint = ab.cut == daCut;
+    if (!oneCutPoint) {
+        const OnCut lda = VertexAt(crossings_->At(daIndex), lone);
+        const OnCut lab = VertexAt(ab, lone);
+        sl.Triangle(sl.fromInput[a], lab.vertex, lda.vertex);
+        sl.CutEdges(kNone, lab.cut, lda.cut);
+    }
     SideBuilder& sp = sides_[pair];
-    const OnCut pda = VertexAt(crossings_->At(daIndex), pair);  // no second look-up of the edge
+    const OnCut pab = VertexAt(ab, pair);
     const std::uint32_t pb = sp.fromInput[b], pd = sp.fromInput[d];
     sp.Triangle(pab.vertex, pb, pd);
     sp.CutEdges(pab.cut, kNone, kNone);
+    if (oneCutPoint) return;
+    const OnCut pda = VertexAt(crossings_->At(daIndex), pair);  // no second look-up of the edge
     sp.Triangle(pab.vertex, pd, pda.vertex);
     sp.CutEdges(pab.cut, kNone, pda.cut);
 }
@@ -195,8 +205,13 @@ void Slicer::Emit(const std::vector<SubMesh>& subs) {
                     SplitTriangle(v);
                 } else {
                     const int side = (cat & 3) - 1;
-                    sides_[side].Triangle(from[side][v[0]], from[side][v[1]], from[side][v[2]]);
-                    sides_[side].CutEdges(cutOf(v[0]), cutOf(v[1]), cutOf(v[2]));
+                    const std::uint32_t c0 = cutOf(v[0]), c1 = cutOf(v[1]), c2 = cutOf(v[2]);
+                    // Two corners welded into one cut point: no area, left out as a split piece is.
+                    const bool collapsed = (c0 != kNone && (c0 == c1 || c0 == c2)) || (c1 != kNone && c1 == c2);
+                    if (!collapsed) {
+                        sides_[side].Triangle(from[side][v[0]], from[side][v[1]], from[side][v[2]]);
+                        sides_[side].CutEdges(c0, c1, c2);
+                    }
                 }
                 pos = sides_[0].out;
                 neg = sides_[1].out;
@@ -206,7 +221,8 @@ void Slicer::Emit(const std::vector<SubMesh>& subs) {
         sides_[1].out = neg;
     }
     mark();
-    assert(std::all_of(std::begin(sides_), std::end(sides_), [](const SideBuilder& sb) { return sb.out == sb.mesh.indices.data() + sb.mesh.indices.size(); }));
+    // Collapsed triangles were counted but not written.
+    for (SideBuilder& sb : sides_) sb.mesh.indices.resize(static_cast<std::size_t>(sb.out - sb.mesh.indices.data()));
 }
 
 }  // namespace Engine::detail

@@ -50,6 +50,17 @@ void BridgeHole(const std::vector<P2>& pts, std::vector<std::uint32_t>& outer, c
     for (std::size_t i = 1; i < hole.size(); ++i)
         if (pts[hole[i]].x > pts[hole[hi]].x) hi = i;
     const P2 h = pts[hole[hi]];
+    // A hole touching its outer loop there (a cut through a vertex of the hole's rim) is joined
+    // where it touches: any other bridge would cross the touching point and fold the cap.
+    for (std::size_t i = 0; i < outer.size(); ++i)
+        if (pts[outer[i]] == h) {
+            // No bridge edges: the loop runs through the point twice, once on each loop.
+            std::vector<std::uint32_t> spliced(outer.begin(), outer.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            for (std::size_t k = 1; k <= hole.size(); ++k) spliced.push_back(hole[(hi + k) % hole.size()]);
+            spliced.insert(spliced.end(), outer.begin() + static_cast<std::ptrdiff_t>(i) + 1, outer.end());
+            outer.swap(spliced);
+            return;
+        }
 
     // Nearest outer edge hit by the ray from h towards +x.
     double qx = std::numeric_limits<double>::infinity();
@@ -281,7 +292,11 @@ void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly,
             const P2 &a = pts[poly[p]], &b = pts[poly[cur]], &c = pts[poly[nx]];
             const double area = Cross(a, b, c);
             if (Flat(area, a, b, c)) {
-                clip = true;  // collinear or a spike: a zero-area triangle keeps the vertex's edges matched
+                // A straight corner is no ear: clipping it would leave a zero-area triangle, and it
+                // becomes a proper corner once a neighbour is clipped. A spike (the loop turning back
+                // on itself) has nothing to cover, so it goes, keeping its edges matched.
+                if (glm::dot(a - b, c - b) > 0) clip = true;
+                else notEar[cur] = kReflex;
             } else if (area > 0) {
                 clip = true;
                 const P2 lo(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}));
@@ -337,7 +352,9 @@ void TriangulatePolygons(const std::vector<P2>& pts, const std::vector<std::vect
     std::vector<std::vector<std::size_t>> holesOf(loops.size());
     std::vector<std::size_t> orphans;
     for (std::size_t h : holes) {
-        const P2 probe = pts[loops[h][0]];
+        // The middle of an edge: a hole may touch its outer loop at a corner (a cut through a vertex
+        // of the hole's rim), and a corner there is on that loop, neither inside nor out.
+        const P2 probe = (pts[loops[h][0]] + pts[loops[h][1]]) * 0.5;
         std::size_t best = loops.size();
         for (std::size_t o : outers)
             if (PointInLoop(pts, loops[o], probe) && (best == loops.size() || areas[o] < areas[best])) best = o;

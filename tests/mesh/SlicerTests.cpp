@@ -23,6 +23,20 @@ namespace {
 const std::vector<Vector2> kLShape = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
 const std::vector<Vector2> kUShape = {{0, 0}, {3, 0}, {3, 2}, {2, 2}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
 
+// Two unit cubes meeting at one corner, the origin: one solid on each side of it.
+Mesh CubesTouchingAtACorner() {
+    Mesh m;
+    for (const Vector3 offset : {Vector3(-0.5f), Vector3(0.5f)}) {
+        const Mesh box = MakeBox({1, 1, 1});
+        const auto base = static_cast<std::uint32_t>(m.positions.size());
+        for (const Vector3& p : box.positions) m.positions.push_back(p + offset);
+        m.normals.insert(m.normals.end(), box.normals.begin(), box.normals.end());
+        m.uvs.insert(m.uvs.end(), box.uvs.begin(), box.uvs.end());
+        for (std::uint32_t i : box.indices) m.indices.push_back(base + i);
+    }
+    return m;
+}
+
 struct CutCase {
     std::string name;
     std::function<Mesh()> build;
@@ -89,7 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"torusAcrossTheTubeTwice", [] { return MakeTorus(1, 0.3f, 48, 24); }, P({0, 0, 1}, 0.5f), 1, 1},
         CutCase{"lPrismAlong", [] { return Extrude(kLShape, 1); }, P({0, 0, 1}, 0.4f), 1, 1},
         CutCase{"lPrismThroughNotch", [] { return Extrude(kLShape, 1); }, P({0, 1, 0}, 1), 1, 1},
-        CutCase{"uPrismProngs", [] { return Extrude(kUShape, 1); }, P({0, 1, 0}, 1.5f), 2, 1}),
+        CutCase{"uPrismProngs", [] { return Extrude(kUShape, 1); }, P({0, 1, 0}, 1.5f), 2, 1},
+        // Solids that meet at a point are two pieces: pieces join along edges, not at points.
+        CutCase{"cubesTouchingAtACorner", CubesTouchingAtACorner, P({1, 0, 0}, 0.5f), 1, 2},
+        CutCase{"cubesTouchingAtACornerCutThroughIt", CubesTouchingAtACorner, P({1, 1, 0}, 0), 1, 1}),
     [](const auto& info) { return info.param.name; });
 
 // A ring-shaped cut of a torus lying flat: one cap with a hole, and every cap triangle faces outward
