@@ -33,7 +33,9 @@ struct SliceDef {
     bool cap = true;
     /// Return each side's disjoint pieces as separate parts.
     bool splitDisjoint = false;
-    /// Vertices closer to the plane than this (in mesh units) count as lying on it.
+    /// Vertices at most this far from the plane (in mesh units, the distance as SignedDistance gives
+    /// it) count as lying on it: at exactly the tolerance a vertex is on the plane, just past it on
+    /// its side; with 0 only vertices exactly on the plane are.
     float planeEpsilon = 1e-6f;
     /// Points on the cut closer than this are one point (so seams and rims share their crossings);
     /// 0 joins only equal points.
