@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "engine/mesh/PlaneSlicer.h"
@@ -176,6 +177,7 @@ public:
         nextInCell_.clear();
         nextInCell_.reserve(expected);
         occupied_.fill(0);
+        merged_ = false;
     }
 
     std::uint32_t OfVertex(const Vector3& p) {
@@ -185,9 +187,15 @@ public:
     // The point of the edge between two welded vertex ids, made from `p` the first time it is asked.
     std::uint32_t OfEdge(std::uint32_t weldA, std::uint32_t weldB, const Vector3& p) {
         auto [id, inserted] = edges_.Emplace(SortedPair(weldA, weldB), kNone);
-        if (inserted) *id = OfVertex(p);  // projected and welded as a vertex on the plane is
+        if (inserted) {
+            const std::size_t before = positions_.size();
+            *id = OfVertex(p);  // projected and welded as a vertex on the plane is
+            merged_ |= *id < before;
+        }
         return *id;
     }
+    // Whether an edge's crossing was welded into a point made before (not one of its own copies).
+    bool MergedCrossings() const { return merged_; }
     const std::vector<Vector3>& Positions() const { return positions_; }
 
 private:
@@ -236,6 +244,7 @@ private:
     std::vector<Cell> cells_;
     std::size_t mask_ = 0;
     std::array<std::uint64_t, 64> occupied_{};  // 4096 bits, by the top bits of the cell hash
+    bool merged_ = false;
 };
 
 // Per input triangle, from the first pass: kSkip, kPositive, kNegative or kSplit, plus kTouches.
@@ -250,9 +259,20 @@ struct Crossing {
 };
 
 // One side's working arrays, kept between cuts.
+// A triangle of one input vertex and two cut points, as a split makes them, by the vertex's
+// position and the points (lo, hi ascending) with its turn; a pair of opposite turns over the same
+// three points is a flat fold, which welding makes out of a sliver thinner than the tolerance.
+struct Fin {
+    std::uint32_t position, lo, hi;
+    std::uint32_t triangle;  // its index on the side, times two, plus 1 when it runs lo -> hi after the vertex
+    auto Key() const { return std::tie(position, lo, hi); }
+};
+
+// One side's working arrays, kept between cuts.
 struct SideScratch {
     std::vector<std::uint32_t> fromInput, start;
     std::vector<std::uint64_t> cutEdges;
+    std::vector<Fin> fins;
 };
 
 // The cap's working arrays, kept between cuts.
@@ -296,9 +316,10 @@ struct SliceScratch {
 
 // One side's output under construction.
 struct SideBuilder {
-    explicit SideBuilder(SideScratch& work) : start(work.start), cutEdges(work.cutEdges) {
+    explicit SideBuilder(SideScratch& work) : start(work.start), cutEdges(work.cutEdges), fins(work.fins) {
         start.clear();
         cutEdges.clear();
+        fins.clear();
     }
 
     Mesh mesh;
@@ -306,7 +327,17 @@ struct SideBuilder {
     std::vector<std::uint32_t>& start;   // where each input submesh's triangles begin in mesh.indices
     std::uint32_t* out = nullptr;        // the next index slot; the first pass counted every triangle
     std::vector<std::uint64_t>& cutEdges;  // directed edges between cut points, as the triangles run them
+    std::vector<Fin>& fins;                // the triangles a split made of one vertex and two cut points
     bool hasUvs = false;
+
+    // Records the next triangle, which runs from the vertex at `position` to cut point c1, then c2.
+    void NoteFin(std::uint32_t position, std::uint32_t c1, std::uint32_t c2) {
+        const auto triangle = static_cast<std::uint32_t>((out - mesh.indices.data()) / 3);
+        fins.push_back({position, std::min(c1, c2), std::max(c1, c2), 2 * triangle + (c1 < c2 ? 1u : 0u)});
+    }
+    // Takes out the flat folds among the fins (each pair of opposite turns over the same points:
+    // their edges cancel, so the side stays closed) and closes up the index list and submesh starts.
+    void DropFlatFolds();
 
     std::uint32_t Add(const Vector3& p, const Vector3& n, const Vector2& uv) {
         mesh.positions.push_back(p);

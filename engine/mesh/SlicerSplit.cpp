@@ -94,8 +94,10 @@ void Slicer::SplitTriangle(const std::uint32_t v[3]) {
         Crossing& x = CrossingOf(b, d);
         if (x.cut == cutA) return;
         const OnCut xb = VertexAt(x, sb), xd = VertexAt(x, sd);
+        sides_[sb].NoteFin(EndWeld(b), xb.cut, cutA);
         sides_[sb].Triangle(sides_[sb].fromInput[a], sides_[sb].fromInput[b], xb.vertex);
         sides_[sb].CutEdges(cutA, kNone, xb.cut);
+        sides_[sd].NoteFin(EndWeld(d), cutA, xd.cut);
         sides_[sd].Triangle(sides_[sd].fromInput[a], xd.vertex, sides_[sd].fromInput[d]);
         sides_[sd].CutEdges(cutA, xd.cut, kNone);
         return;
@@ -112,6 +114,7 @@ void Slicer::SplitTriangle(const std::uint32_t v[3]) {
     if (!oneCutPoint) {
         const OnCut lda = VertexAt(crossings_->At(daIndex), lone);
         const OnCut lab = VertexAt(ab, lone);
+        sl.NoteFin(EndWeld(a), lab.cut, lda.cut);
         sl.Triangle(sl.fromInput[a], lab.vertex, lda.vertex);
         sl.CutEdges(kNone, lab.cut, lda.cut);
     }
@@ -222,7 +225,53 @@ void Slicer::Emit(const std::vector<SubMesh>& subs) {
     }
     mark();
     // Collapsed triangles were counted but not written.
-    for (SideBuilder& sb : sides_) sb.mesh.indices.resize(static_cast<std::size_t>(sb.out - sb.mesh.indices.data()));
+    for (SideBuilder& sb : sides_) {
+        sb.mesh.indices.resize(static_cast<std::size_t>(sb.out - sb.mesh.indices.data()));
+        if (cut_->MergedCrossings()) sb.DropFlatFolds();
+    }
+}
+
+}  // namespace Engine::detail
+
+namespace Engine::detail {
+
+void SideBuilder::DropFlatFolds() {
+    // Only after a weld merged crossings (rare): without that, no two fins share their three points.
+    std::sort(fins.begin(), fins.end(), [](const Fin& x, const Fin& y) { return x.Key() < y.Key(); });
+    bool dropped = false;
+    for (std::size_t i = 0; i < fins.size();) {
+        std::size_t j = i;
+        while (j < fins.size() && fins[j].Key() == fins[i].Key()) ++j;
+        // Pair the turns one way with the turns the other way.
+        std::size_t up = i, down = i;
+        for (;;) {
+            while (up < j && !(fins[up].triangle & 1)) ++up;
+            while (down < j && (fins[down].triangle & 1)) ++down;
+            if (up == j || down == j) break;
+            for (const std::size_t f : {up, down}) std::fill_n(mesh.indices.begin() + 3 * (fins[f].triangle >> 1), 3, kNone);
+            dropped = true;
+            ++up;
+            ++down;
+        }
+        i = j;
+    }
+    if (!dropped) return;
+    std::size_t kept = 0, at = 0;
+    for (std::uint32_t& s : start) {
+        for (; at < s; at += 3)
+            if (mesh.indices[at] != kNone) {
+                std::copy_n(mesh.indices.begin() + static_cast<std::ptrdiff_t>(at), 3, mesh.indices.begin() + static_cast<std::ptrdiff_t>(kept));
+                kept += 3;
+            }
+        s = static_cast<std::uint32_t>(kept);
+    }
+    for (; at < mesh.indices.size(); at += 3)
+        if (mesh.indices[at] != kNone) {
+            std::copy_n(mesh.indices.begin() + static_cast<std::ptrdiff_t>(at), 3, mesh.indices.begin() + static_cast<std::ptrdiff_t>(kept));
+            kept += 3;
+        }
+    mesh.indices.resize(kept);
+    out = mesh.indices.data() + kept;
 }
 
 }  // namespace Engine::detail
