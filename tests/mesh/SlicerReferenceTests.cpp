@@ -69,8 +69,9 @@ struct Cut {
     std::string name;
     Plane plane;
     // Past the plane tolerance but within a few weld tolerances of a vertex: there cut points on
-    // different edges weld together, and the slicer still leaves slivers, zero-volume sides and
-    // edges run twice (not fixed yet), so only volumes, areas and pieces are compared.
+    // different edges weld together, and in rare cases the slicer still leaves an edge run twice
+    // each way (where the vertex's crossings on two edges apart weld) or a cap triangle of
+    // float-rounding size facing in (not fixed yet), so those two checks are left out there.
     bool weldsAcrossEdges = false;
 };
 
@@ -132,9 +133,9 @@ TEST(SlicerAgainstReference, CutsMatchThePlainSlicerAndKeepTheirPromises) {
                 for (const auto& [side, expected, positive] :
                      {std::tuple{&r.positive, &ref.positive, true}, std::tuple{&r.negative, &ref.negative, false}}) {
                     SCOPED_TRACE(positive ? "positive side" : "negative side");
-                    if (!cut.weldsAcrossEdges)
-                        for (const std::string& fault : MeshTest::SideFaults(side->parts, cut.plane, positive, kSliceMinAreaRelative * size * size))
-                            ADD_FAILURE() << fault;
+                    for (const std::string& fault :
+                         MeshTest::SideFaults(side->parts, cut.plane, positive, kSliceMinAreaRelative * size * size, !cut.weldsAcrossEdges))
+                        ADD_FAILURE() << fault;
                     // Volumes to float rounding of the cut points; a side with no volume is empty.
                     const double tolerance = 1e-5 * volume;
                     EXPECT_NEAR(MeshTest::Volume(side->parts), expected->volume, tolerance);
