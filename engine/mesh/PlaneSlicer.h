@@ -1,6 +1,26 @@
 #pragma once
 // PlaneSlicer: cuts a mesh by a plane into the parts on either side and caps the cut faces.
 // Pure geometry: no entities, no threads; safe to run off the main thread on its own inputs.
+//
+// What a cut of a closed, consistently facing mesh promises (checked against a plain reference
+// slicer over moved shapes and planes through, along and a hair from vertices, edges and faces):
+// - each side's volume and cross-section area are the exact cut's to float rounding of the cut
+//   points; the caps are a triangulation of the cross-section (outer loops with their holes, also
+//   where a hole touches its outer loop or a loop touches itself), every cap triangle facing out;
+// - every side and piece is closed and two-manifold (each edge run once each way, matched by exact
+//   position), has no triangle with coincident corners and positive volume; triangles whose corners
+//   weld into one point are left out and straight cap corners are never clipped, and the comparison
+//   holds every made triangle to at least kSliceMinAreaRelative times the square of the mesh's
+//   bounding-box diagonal (about the area float rounding leaves a sliver);
+//   a side that would be empty or of no volume (the plane on a face, grazing by no more than the
+//   plane tolerance, or only slivers that welding folds flat) comes back empty;
+// - cut points closer than the weld tolerance are one point on both sides, so both caps meet the
+//   sides edge for edge; pieces are split where they share only points, joined where they share edges;
+// - cut points do not depend on how the vertices are numbered or shared.
+// Not yet kept: where the plane passes just past the plane tolerance of a vertex (within a few weld
+// tolerances) and the vertex's crossings on two edges that are not neighbours weld into one point,
+// that edge can be run twice each way, and a cap triangle there of the size of the float rounding
+// can face in. Volumes and areas hold there too.
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -24,7 +44,7 @@ struct Plane {
 };
 
 /// Every triangle the slicer makes has at least this area times the square of the mesh's bounding
-/// box diagonal.
+/// box diagonal (triangles of the input that are smaller stay as they are).
 inline constexpr double kSliceMinAreaRelative = 1e-13;
 
 /// How a slice is made.

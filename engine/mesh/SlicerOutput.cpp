@@ -43,26 +43,61 @@ std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
         return x;
     };
     {
-        FlatMap<std::uint32_t> edgeOwner;
-        edgeOwner.Reset(3 * std::size_t{triangles});
-        for (std::uint32_t t = 0; t < triangles; ++t)
-            for (int e = 0; e < 3; ++e) {
-                const std::uint32_t a = positionOf[m.indices[3 * t + e]], b = positionOf[m.indices[3 * t + (e + 1) % 3]];
-                const auto [owner, fresh] = edgeOwner.Emplace(SortedPair(a, b), t);
-                if (!fresh) parent[find(t)] = find(*owner);
+        // Edges listed under their smaller end (a counting sort, no hashing): the triangles of one
+        // end's list that share the other end share the edge.
+        struct EdgeEnd {
+            std::uint32_t other, triangle;
+        };
+        std::vector<std::uint32_t> corner(m.indices.size());  // each corner's position
+        for (std::size_t k = 0; k < corner.size(); ++k) corner[k] = positionOf[m.indices[k]];
+        std::vector<std::uint32_t> first(count + 1, 0);
+        for (std::size_t k = 0; k < corner.size(); k += 3) {
+            const std::uint32_t a = corner[k], b = corner[k + 1], c = corner[k + 2];
+            ++first[std::min(a, b) + 1];
+            ++first[std::min(b, c) + 1];
+            ++first[std::min(c, a) + 1];
+        }
+        std::partial_sum(first.begin(), first.end(), first.begin());
+        std::vector<EdgeEnd> edges(first.back());
+        for (std::uint32_t t = 0; t < triangles; ++t) {
+            const std::uint32_t a = corner[3 * t], b = corner[3 * t + 1], c = corner[3 * t + 2];
+            // first[lo] is the fill cursor of lo's list here; it ends at the next list's start.
+            edges[first[std::min(a, b)]++] = {std::max(a, b), t};
+            edges[first[std::min(b, c)]++] = {std::max(b, c), t};
+            edges[first[std::min(c, a)]++] = {std::max(c, a), t};
+        }
+        // The cursors moved each list's start onto the next one's: shift back.
+        for (std::uint32_t v = count; v > 0; --v) first[v] = first[v - 1];
+        first[0] = 0;
+        for (std::uint32_t v = 0; v < count; ++v) {
+            const auto begin = edges.begin() + first[v], end = edges.begin() + first[v + 1];
+            if (end - begin < 2) continue;
+            if (end - begin > 8) {  // a fan's centre: sorted, so that equal ends sit side by side
+                std::sort(begin, end, [](const EdgeEnd& x, const EdgeEnd& y) { return x.other < y.other; });
+                for (auto it = begin + 1; it < end; ++it)
+                    if (it->other == (it - 1)->other) parent[find(it->triangle)] = find((it - 1)->triangle);
+                continue;
             }
+            for (auto it = begin + 1; it < end; ++it)
+                for (auto jt = begin; jt < it; ++jt)
+                    if (jt->other == it->other) {
+                        parent[find(it->triangle)] = find(jt->triangle);
+                        break;
+                    }
+        }
     }
+    for (std::uint32_t t = 0; t < triangles; ++t) parent[t] = find(t);  // every triangle straight to its root
     // Pieces are numbered in the order of their first vertex (then of their first triangle).
     std::vector<std::uint32_t> rootOfVertex(count, kNone);
     for (std::uint32_t t = 0; t < triangles; ++t)
         for (int c = 0; c < 3; ++c)
-            if (std::uint32_t& r = rootOfVertex[m.indices[3 * t + c]]; r == kNone) r = find(t);
+            if (std::uint32_t& r = rootOfVertex[m.indices[3 * t + c]]; r == kNone) r = parent[t];
     std::vector<std::uint32_t> pieceOfRoot(triangles, kNone);
     std::uint32_t pieceCount = 0;
     for (std::uint32_t i = 0; i < count; ++i)
         if (rootOfVertex[i] != kNone && pieceOfRoot[rootOfVertex[i]] == kNone) pieceOfRoot[rootOfVertex[i]] = pieceCount++;
     for (std::uint32_t t = 0; t < triangles; ++t)
-        if (pieceOfRoot[find(t)] == kNone) pieceOfRoot[find(t)] = pieceCount++;
+        if (pieceOfRoot[parent[t]] == kNone) pieceOfRoot[parent[t]] = pieceCount++;
     if (pieceCount == 1) return Single(std::move(m));
 
     // Each piece gets its own copy of a vertex; one shared by pieces (where they touch) is copied
@@ -76,7 +111,7 @@ std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
         const SubMesh sm = m.submeshes[s];
         for (std::uint32_t k = sm.indexStart; k < sm.indexStart + sm.indexCount; ++k) {
             const std::uint32_t v = m.indices[k];
-            const std::uint32_t piece = pieceOfRoot[find(k / 3)];
+            const std::uint32_t piece = pieceOfRoot[parent[k / 3]];
             Mesh& p = pieces[piece];
             std::uint32_t* at = &remap[v];
             if (remapPiece[v] == kNone) remapPiece[v] = piece;
