@@ -31,12 +31,13 @@ std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
     // copies of one point (seams, hard edges, cap rims) carry exactly the same position here.
     const auto count = static_cast<std::uint32_t>(m.positions.size());
     const auto triangles = static_cast<std::uint32_t>(m.indices.size() / 3);
-    std::vector<std::uint32_t> positionOf(count);
-    {
-        ExactPositions weld(m.positions, count);
-        for (std::uint32_t i = 0; i < count; ++i) positionOf[i] = weld.Add(i);
-    }
-    std::vector<std::uint32_t> parent(triangles);
+    PieceScratch& ws = work_.pieces;
+    std::vector<std::uint32_t>& positionOf = ws.positionOf;
+    positionOf.resize(count);
+    ws.weld.Reset(m.positions, count);
+    for (std::uint32_t i = 0; i < count; ++i) positionOf[i] = ws.weld.Add(i);
+    std::vector<std::uint32_t>& parent = ws.parent;
+    parent.resize(triangles);
     std::iota(parent.begin(), parent.end(), 0u);
     auto find = [&](std::uint32_t x) {
         while (parent[x] != x) x = parent[x] = parent[parent[x]];
@@ -45,12 +46,12 @@ std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
     {
         // Edges listed under their smaller end (a counting sort, no hashing): the triangles of one
         // end's list that share the other end share the edge.
-        struct EdgeEnd {
-            std::uint32_t other, triangle;
-        };
-        std::vector<std::uint32_t> corner(m.indices.size());  // each corner's position
+        using EdgeEnd = PieceScratch::EdgeEnd;
+        std::vector<std::uint32_t>& corner = ws.corner;  // each corner's position
+        corner.resize(m.indices.size());
         for (std::size_t k = 0; k < corner.size(); ++k) corner[k] = positionOf[m.indices[k]];
-        std::vector<std::uint32_t> first(count + 1, 0);
+        std::vector<std::uint32_t>& first = ws.first;
+        first.assign(count + 1, 0);
         for (std::size_t k = 0; k < corner.size(); k += 3) {
             const std::uint32_t a = corner[k], b = corner[k + 1], c = corner[k + 2];
             ++first[std::min(a, b) + 1];
@@ -58,7 +59,8 @@ std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
             ++first[std::min(c, a) + 1];
         }
         std::partial_sum(first.begin(), first.end(), first.begin());
-        std::vector<EdgeEnd> edges(first.back());
+        std::vector<EdgeEnd>& edges = ws.edges;
+        edges.resize(first.back());
         for (std::uint32_t t = 0; t < triangles; ++t) {
             const std::uint32_t a = corner[3 * t], b = corner[3 * t + 1], c = corner[3 * t + 2];
             // first[lo] is the fill cursor of lo's list here; it ends at the next list's start.
@@ -88,11 +90,13 @@ std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
     }
     for (std::uint32_t t = 0; t < triangles; ++t) parent[t] = find(t);  // every triangle straight to its root
     // Pieces are numbered in the order of their first vertex (then of their first triangle).
-    std::vector<std::uint32_t> rootOfVertex(count, kNone);
+    std::vector<std::uint32_t>& rootOfVertex = ws.rootOfVertex;
+    rootOfVertex.assign(count, kNone);
     for (std::uint32_t t = 0; t < triangles; ++t)
         for (int c = 0; c < 3; ++c)
             if (std::uint32_t& r = rootOfVertex[m.indices[3 * t + c]]; r == kNone) r = parent[t];
-    std::vector<std::uint32_t> pieceOfRoot(triangles, kNone);
+    std::vector<std::uint32_t>& pieceOfRoot = ws.pieceOfRoot;
+    pieceOfRoot.assign(triangles, kNone);
     std::uint32_t pieceCount = 0;
     for (std::uint32_t i = 0; i < count; ++i)
         if (rootOfVertex[i] != kNone && pieceOfRoot[rootOfVertex[i]] == kNone) pieceOfRoot[rootOfVertex[i]] = pieceCount++;
@@ -103,8 +107,11 @@ std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
     // Each piece gets its own copy of a vertex; one shared by pieces (where they touch) is copied
     // into each of them.
     std::vector<Mesh> pieces(pieceCount);
-    std::vector<std::uint32_t> remap(count, kNone), remapPiece(count, kNone);
-    FlatMap<std::uint32_t> shared;
+    std::vector<std::uint32_t>& remap = ws.remap;
+    std::vector<std::uint32_t>& remapPiece = ws.remapPiece;
+    remap.assign(count, kNone);
+    remapPiece.assign(count, kNone);
+    FlatMap<std::uint32_t>& shared = ws.shared;
     shared.Reset(0);
     for (std::size_t s = 0; s < m.submeshes.size(); ++s) {
         for (Mesh& p : pieces) p.submeshes.push_back({static_cast<std::uint32_t>(p.indices.size()), 0});

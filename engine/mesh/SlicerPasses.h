@@ -304,6 +304,18 @@ struct CapFrame {
 // A cut's working memory, kept per thread from one cut to the next: its arrays are as long as the
 // input mesh or its cut, and fresh ones would be faulted in again on every cut. It holds as much as
 // the largest cut made on the thread needed.
+// The split into pieces' working arrays, kept between cuts (see SlicerOutput.cpp).
+struct PieceScratch {
+    // An edge listed under its smaller end: the other end and the triangle running it.
+    struct EdgeEnd {
+        std::uint32_t other, triangle;
+    };
+    std::vector<std::uint32_t> positionOf, parent, corner, first, rootOfVertex, pieceOfRoot, remap, remapPiece;
+    std::vector<EdgeEnd> edges;
+    ExactPositions weld;
+    FlatMap<std::uint32_t> shared;
+};
+
 struct SliceScratch {
     std::vector<std::uint8_t> cls, used, category;
     std::vector<std::uint32_t> vertexCut;
@@ -312,6 +324,7 @@ struct SliceScratch {
     FlatMap<Crossing> crossings;
     SideScratch sides[2];
     CapScratch cap;
+    PieceScratch pieces;
 };
 
 // One side's output under construction.
