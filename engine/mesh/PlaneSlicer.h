@@ -17,10 +17,6 @@
 // - cut points closer than the weld tolerance are one point on both sides, so both caps meet the
 //   sides edge for edge; pieces are split where they share only points, joined where they share edges;
 // - cut points do not depend on how the vertices are numbered or shared.
-// Not yet kept: where the plane passes just past the plane tolerance of a vertex (within a few weld
-// tolerances) and the vertex's crossings on two edges that are not neighbours weld into one point,
-// that edge can be run twice each way, and a cap triangle there of the size of the float rounding
-// can face in. Volumes and areas hold there too.
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -55,7 +51,9 @@ struct SliceDef {
     bool splitDisjoint = false;
     /// Vertices at most this far from the plane (in mesh units, the distance as SignedDistance gives
     /// it) count as lying on it: at exactly the tolerance a vertex is on the plane, just past it on
-    /// its side; with 0 only vertices exactly on the plane are.
+    /// its side; with 0 only vertices exactly on the plane are. A vertex farther off but within the
+    /// weld tolerance also lies on it when one of its edges crosses the plane within the weld
+    /// tolerance of its foot (welded there, its crossings could fold the surface onto itself).
     float planeEpsilon = 1e-6f;
     /// Points on the cut closer than this are one point (so seams and rims share their crossings);
     /// 0 joins only equal points.

@@ -5,6 +5,8 @@
 // the cut, never a search.
 #include "engine/mesh/SlicerPasses.h"
 
+#include <tuple>
+
 namespace Engine::detail {
 
 namespace {
@@ -79,10 +81,52 @@ void Slicer::Classify() {
     const Plane plane = plane_;
     const float eps = def_.planeEpsilon;
     const Vector3* p = in_.positions.data();
+    const float near = std::max(eps, def_.weldTolerance);
     std::uint8_t* cls = cls_;
+    std::uint32_t nearOff = 0;
     for (std::uint32_t i = 0; i < n_; ++i) {
         const float d = plane.SignedDistance(p[i]);
         cls[i] = static_cast<std::uint8_t>(d > eps ? 2 : d < -eps ? 0 : 1);
+        nearOff += (std::abs(d) <= near) & (std::abs(d) > eps);
+    }
+    if (nearOff) SnapNearVertices();
+}
+
+void Slicer::SnapNearVertices() {
+    // A vertex just past the plane tolerance can have crossings on its edges within the weld
+    // tolerance of where it would meet the plane; welded, two of them on edges that are not
+    // neighbours would join the surface to itself along one edge. Such a vertex counts as on the
+    // plane (it moves less than the weld tolerance), decided per position so that all its copies agree.
+    const float eps = def_.planeEpsilon, tol = def_.weldTolerance;
+    std::vector<std::uint32_t>& snap = work_.snap;  // positions (as a vertex index of each) to snap
+    snap.clear();
+    const std::uint32_t* idx = in_.indices.data();
+    const Vector3* p = in_.positions.data();
+    for (std::size_t k = 0; k + 3 <= in_.indices.size(); k += 3)
+        for (int c = 0; c < 3; ++c) {
+            const std::uint32_t a = idx[k + c];
+            if (a >= n_ || cls_[a] == 1) continue;
+            const float da = plane_.SignedDistance(p[a]);
+            if (std::abs(da) > std::max(eps, tol)) continue;
+            const Vector3 onPlane = p[a] - plane_.normal * da;
+            for (int o = 1; o < 3; ++o) {
+                const std::uint32_t d = idx[k + (c + o) % 3];
+                if (d >= n_ || cls_[d] == 1 || cls_[d] == cls_[a]) continue;
+                const float dd = plane_.SignedDistance(p[d]);
+                const Vector3 crossing = glm::mix(p[a], p[d], da / (da - dd));
+                if (glm::length(crossing - onPlane) <= tol) snap.push_back(a);
+            }
+        }
+    if (snap.empty()) return;
+    // Every copy of a snapped position snaps; near vertices are few, so a sorted list serves.
+    const auto byPosition = [p](std::uint32_t x, std::uint32_t y) {
+        return std::tie(p[x].x, p[x].y, p[x].z) < std::tie(p[y].x, p[y].y, p[y].z);
+    };
+    std::sort(snap.begin(), snap.end(), byPosition);
+    for (std::uint32_t i = 0; i < n_; ++i) {
+        if (cls_[i] == 1 || std::abs(plane_.SignedDistance(p[i])) > std::max(eps, tol)) continue;
+        const auto it = std::lower_bound(snap.begin(), snap.end(), i, byPosition);
+        if (it != snap.end() && p[*it] == p[i]) cls_[i] = 1;
     }
 }
 

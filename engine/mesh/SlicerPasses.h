@@ -318,7 +318,7 @@ struct PieceScratch {
 
 struct SliceScratch {
     std::vector<std::uint8_t> cls, used, category;
-    std::vector<std::uint32_t> vertexCut;
+    std::vector<std::uint32_t> vertexCut, snap;
     CutPoints cut;
     ExactPositions endWeld;
     FlatMap<Crossing> crossings;
@@ -408,6 +408,7 @@ private:
     // Which side a triangle lying in the plane closes: kPositive, kNegative, or kSkip when it has no area.
     std::uint8_t InPlaneSide(const std::uint32_t v[3]) const;
     void Classify();
+    void SnapNearVertices();
     void CountTriangles(const std::vector<SubMesh>& subs);
     void LayOut(const std::vector<SubMesh>& subs);
     void CopyVertices();

@@ -211,8 +211,7 @@ double CapArea(const std::vector<Mesh>& parts, const Plane& plane, bool positive
     return sum;
 }
 
-std::vector<std::string> SideFaults(const std::vector<Mesh>& parts, const Plane& plane, bool positiveSide, double minArea,
-                                    bool manifold) {
+std::vector<std::string> SideFaults(const std::vector<Mesh>& parts, const Plane& plane, bool positiveSide, double minArea) {
     std::vector<std::string> faults;
     const auto fault = [&](std::string what) {
         if (faults.size() < 8) faults.push_back(std::move(what));
@@ -233,12 +232,12 @@ std::vector<std::string> SideFaults(const std::vector<Mesh>& parts, const Plane&
             const D3 a(part.positions[v[0]]), b(part.positions[v[1]]), d(part.positions[v[2]]);
             const D3 cross = glm::cross(b - a, d - a);
             if (0.5 * glm::length(cross) < minArea && q[0] != q[1] && q[1] != q[2] && q[0] != q[2]) fault(name + "triangle " + std::to_string(t / 3) + " has zero area (" + std::to_string(0.5e12 * glm::length(cross)) + "e-12" + (t >= capStart ? ", cap" : "") + ")");
-            if (manifold && t >= capStart && glm::dot(cross, capNormal) <= 0) fault(name + "cap triangle " + std::to_string(t / 3) + " faces in");
+            if (t >= capStart && glm::dot(cross, capNormal) <= 0) fault(name + "cap triangle " + std::to_string(t / 3) + " faces in");
             for (int k = 0; k < 3; ++k) ++edges[{q[k], q[(k + 1) % 3]}];
         }
         for (const auto& [e, count] : edges) {
             const auto back = edges.find({e.second, e.first});
-            if (manifold && (count != 1 || back == edges.end() || back->second != 1))
+            if (count != 1 || back == edges.end() || back->second != 1)
                 fault(name + "edge " + std::to_string(e.first) + "-" + std::to_string(e.second) + " is run " + std::to_string(count) +
                       " times and back " + std::to_string(back == edges.end() ? 0 : back->second));
         }

@@ -23,11 +23,11 @@ struct ReferenceCut {
 /// from the plane lies on it).
 ReferenceCut ReferenceSlice(const Engine::Mesh& mesh, const Engine::Plane& plane, float planeEpsilon);
 
-/// What the fast slicer's side promises, checked: no triangle with coincident corners or an area
-/// below `minArea`, every piece of positive volume and, with `manifold`, closed and two-manifold by
-/// exact position with cap triangles facing out. Returns the faults found, empty when there are none.
+/// What the fast slicer's side promises, checked: closed and two-manifold by exact position, no
+/// triangle with coincident corners or an area below `minArea`, every piece of positive volume, cap
+/// triangles facing out. Returns the faults found, empty when there are none.
 std::vector<std::string> SideFaults(const std::vector<Engine::Mesh>& parts, const Engine::Plane& plane, bool positiveSide,
-                                    double minArea, bool manifold);
+                                    double minArea);
 
 /// The cap's area: the triangles of each part's last submesh, signed along the side's outward normal.
 double CapArea(const std::vector<Engine::Mesh>& parts, const Engine::Plane& plane, bool positiveSide);

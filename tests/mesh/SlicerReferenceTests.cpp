@@ -68,11 +68,6 @@ Mesh Moved(const Mesh& mesh, const Matrix4& m) {
 struct Cut {
     std::string name;
     Plane plane;
-    // Past the plane tolerance but within a few weld tolerances of a vertex: there cut points on
-    // different edges weld together, and in rare cases the slicer still leaves an edge run twice
-    // each way (where the vertex's crossings on two edges apart weld) or a cap triangle of
-    // float-rounding size facing in (not fixed yet), so those two checks are left out there.
-    bool weldsAcrossEdges = false;
 };
 
 // The planes that find faults, for one mesh.
@@ -89,7 +84,7 @@ std::vector<Cut> SpecialPlanes(const Mesh& mesh, Random& random) {
         const Vector3 n = random.Direction();
         cuts.push_back({"through a vertex", Plane::FromNormalAndPoint(n, p)});
         for (float offset : {1e-7f, 1e-6f, 3e-6f, 1e-5f, 2e-5f})
-            for (float sign : {1.0f, -1.0f}) cuts.push_back({"a hair from a vertex " + std::to_string(offset * sign), Plane::FromNormalAndPoint(n, p + n * offset * sign), offset >= 1e-6f});
+            for (float sign : {1.0f, -1.0f}) cuts.push_back({"a hair from a vertex " + std::to_string(offset * sign), Plane::FromNormalAndPoint(n, p + n * offset * sign)});
         // Along an edge of a triangle, and on its face.
         const std::size_t t = 3 * ((static_cast<std::size_t>(k) * 104729) % mesh.TriangleCount());
         const Vector3 a = mesh.positions[mesh.indices[t]], e = mesh.positions[mesh.indices[t + 1]], f = mesh.positions[mesh.indices[t + 2]];
@@ -103,7 +98,7 @@ std::vector<Cut> SpecialPlanes(const Mesh& mesh, Random& random) {
         // Grazing: just past the farthest vertex along a direction, by less and by more than the tolerance.
         float top = -1e30f;
         for (const Vector3& q : mesh.positions) top = std::max(top, glm::dot(n, q));
-        for (float offset : {0.0f, 5e-7f, -5e-7f, -2e-6f, -2e-5f, 1e-3f}) cuts.push_back({"grazing " + std::to_string(offset), Plane{n, top + offset}, offset < -1e-6f && offset > -1e-4f});
+        for (float offset : {0.0f, 5e-7f, -5e-7f, -2e-6f, -2e-5f, 1e-3f}) cuts.push_back({"grazing " + std::to_string(offset), Plane{n, top + offset}});
     }
     for (int k = 0; k < 6; ++k) cuts.push_back({"random", Plane::FromNormalAndPoint(random.Direction(), b.Center() + random.Direction() * (0.3f * glm::length(b.Size()) * random.Next()))});
     return cuts;
@@ -133,8 +128,7 @@ TEST(SlicerAgainstReference, CutsMatchThePlainSlicerAndKeepTheirPromises) {
                 for (const auto& [side, expected, positive] :
                      {std::tuple{&r.positive, &ref.positive, true}, std::tuple{&r.negative, &ref.negative, false}}) {
                     SCOPED_TRACE(positive ? "positive side" : "negative side");
-                    for (const std::string& fault :
-                         MeshTest::SideFaults(side->parts, cut.plane, positive, kSliceMinAreaRelative * size * size, !cut.weldsAcrossEdges))
+                    for (const std::string& fault : MeshTest::SideFaults(side->parts, cut.plane, positive, kSliceMinAreaRelative * size * size))
                         ADD_FAILURE() << fault;
                     // Volumes to float rounding of the cut points; a side with no volume is empty.
                     const double tolerance = 1e-5 * volume;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "MeshTestUtil.h"
+#include "ReferenceSlicer.h"
 #include "engine/core/Errors.h"
 #include "engine/mesh/MeshQuery.h"
 #include "engine/mesh/PlaneSlicer.h"
@@ -541,21 +542,26 @@ Holding SidesHolding(const SliceResult& r, float x) {
     return {holds(r.positive), holds(r.negative)};
 }
 
-// A vertex exactly at the plane tolerance lies on the plane; one float step past it lies on its side.
+// A vertex exactly at the plane tolerance lies on the plane; one float step past it lies on its
+// side, unless it is within the weld tolerance of the plane and its edges cross the plane within
+// the weld tolerance of its foot (then it lies on it).
 TEST(SlicerTolerance, AVertexAtExactlyTheToleranceLiesOnThePlane) {
     const float zero = 0, quarter = 0.25f;
     const struct {
         const char* name;
-        float tolerance, distance;
+        float tolerance, weld, distance;
         bool positive, negative;  // which sides hold the vertex
     } cases[] = {
-        {"tolerance 0, on the plane", zero, 0.0f, true, true},
-        {"tolerance 0, the least distance above", zero, std::nextafter(zero, 1.0f), true, false},
-        {"tolerance 0, the least distance below", zero, std::nextafter(zero, -1.0f), false, true},
-        {"at the tolerance above", quarter, quarter, true, true},
-        {"at the tolerance below", quarter, -quarter, true, true},
-        {"just past the tolerance above", quarter, std::nextafter(quarter, 1.0f), true, false},
-        {"just past the tolerance below", quarter, std::nextafter(-quarter, -1.0f), false, true},
+        {"tolerance 0, on the plane", zero, zero, 0.0f, true, true},
+        {"tolerance 0, the least distance above", zero, zero, std::nextafter(zero, 1.0f), true, false},
+        {"tolerance 0, the least distance below", zero, zero, std::nextafter(zero, -1.0f), false, true},
+        {"at the tolerance above", quarter, zero, quarter, true, true},
+        {"at the tolerance below", quarter, zero, -quarter, true, true},
+        {"just past the tolerance above", quarter, zero, std::nextafter(quarter, 1.0f), true, false},
+        {"just past the tolerance below", quarter, zero, std::nextafter(-quarter, -1.0f), false, true},
+        // Its edges cross 0.2 from its foot: welded there, crossings could fold the surface.
+        {"just past the tolerance, within the weld tolerance", quarter, 0.3f, std::nextafter(quarter, 1.0f), true, true},
+        {"just past the tolerance, farther than the weld tolerance", quarter, 0.24f, std::nextafter(quarter, 1.0f), true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -566,6 +572,7 @@ TEST(SlicerTolerance, AVertexAtExactlyTheToleranceLiesOnThePlane) {
         tri.indices = {0, 1, 2};
         SliceDef def;
         def.planeEpsilon = c.tolerance;
+        def.weldTolerance = c.weld;
         const SliceResult r = SliceMesh(tri, {{0, 1, 0}, 0}, def);
         const Holding h = SidesHolding(r, 0);
         EXPECT_EQ(h.positive, c.positive);
@@ -657,6 +664,25 @@ TEST(SlicerOptions, AttributesAreInterpolatedAtEdgeCrossings) {
                 }
         EXPECT_EQ(found, 2);  // one vertex on each side
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A needle thinner than the weld tolerance cut across: two of its three crossings weld into one
+// point, which folds the tip's two remaining faces flat onto each other. The tip, of no volume,
+// is left out; the base stays closed.
+TEST(SlicerDegenerate, ANeedleThinnerThanTheWeldToleranceLeavesNoFlatTip) {
+    Mesh needle;
+    needle.positions = {{0, -1, 0}, {8e-6f, -1, 0}, {0, -1, 3e-5f}, {0, 1, 0}};
+    needle.normals.assign(4, {0, 1, 0});
+    needle.indices = {0, 1, 2, 3, 1, 0, 3, 2, 1, 3, 0, 2};
+    ASSERT_GT(MeshVolume(needle), 0.0);
+    const SliceResult r = SliceMesh(needle, {{0, 1, 0}, 0});
+    EXPECT_TRUE(r.positive.Empty());
+    ASSERT_EQ(r.negative.parts.size(), 1u);
+    EXPECT_EQ(MeshTest::SideFaults(r.negative.parts, {{0, 1, 0}, 0}, false, 1e-12), std::vector<std::string>{});
 }
 
 }  // namespace
