@@ -100,23 +100,36 @@ void Slicer::SnapNearVertices() {
     const float eps = def_.planeEpsilon, tol = def_.weldTolerance;
     std::vector<std::uint32_t>& snap = work_.snap;  // positions (as a vertex index of each) to snap
     snap.clear();
-    const std::uint32_t* idx = in_.indices.data();
     const Vector3* p = in_.positions.data();
-    for (std::size_t k = 0; k + 3 <= in_.indices.size(); k += 3)
+    const float near = std::max(eps, tol);
+    // Off the plane by at most the weld tolerance, per vertex, and 0 for the one past the end that
+    // out-of-range indices are clamped to, so the walk below needs no branch to skip them.
+    std::uint8_t* nearby = Room(work_.nearby, n_ + 1);
+    for (std::uint32_t i = 0; i < n_; ++i) {
+        const float d = std::abs(plane_.SignedDistance(p[i]));
+        nearby[i] = d <= near && d > eps;
+    }
+    nearby[n_] = 0;
+    const std::uint32_t* idx = in_.indices.data();
+    const std::uint32_t n = n_;
+    for (std::size_t k = 0; k + 3 <= in_.indices.size(); k += 3) {
+        const std::uint32_t v[3] = {std::min(idx[k], n), std::min(idx[k + 1], n), std::min(idx[k + 2], n)};
+        if (!(nearby[v[0]] | nearby[v[1]] | nearby[v[2]])) [[likely]] continue;
+        if (std::max({v[0], v[1], v[2]}) >= n) continue;
         for (int c = 0; c < 3; ++c) {
-            const std::uint32_t a = idx[k + c];
-            if (a >= n_ || cls_[a] == 1) continue;
+            const std::uint32_t a = v[c];
+            if (!nearby[a]) continue;
             const float da = plane_.SignedDistance(p[a]);
-            if (std::abs(da) > std::max(eps, tol)) continue;
             const Vector3 onPlane = p[a] - plane_.normal * da;
             for (int o = 1; o < 3; ++o) {
-                const std::uint32_t d = idx[k + (c + o) % 3];
-                if (d >= n_ || cls_[d] == 1 || cls_[d] == cls_[a]) continue;
+                const std::uint32_t d = v[(c + o) % 3];
+                if (cls_[d] == 1 || cls_[d] == cls_[a]) continue;
                 const float dd = plane_.SignedDistance(p[d]);
                 const Vector3 crossing = glm::mix(p[a], p[d], da / (da - dd));
                 if (glm::length(crossing - onPlane) <= tol) snap.push_back(a);
             }
         }
+    }
     if (snap.empty()) return;
     // Every copy of a snapped position snaps; near vertices are few, so a sorted list serves.
     const auto byPosition = [p](std::uint32_t x, std::uint32_t y) {
@@ -124,7 +137,7 @@ void Slicer::SnapNearVertices() {
     };
     std::sort(snap.begin(), snap.end(), byPosition);
     for (std::uint32_t i = 0; i < n_; ++i) {
-        if (cls_[i] == 1 || std::abs(plane_.SignedDistance(p[i])) > std::max(eps, tol)) continue;
+        if (!nearby[i]) continue;
         const auto it = std::lower_bound(snap.begin(), snap.end(), i, byPosition);
         if (it != snap.end() && p[*it] == p[i]) cls_[i] = 1;
     }

@@ -317,7 +317,7 @@ struct PieceScratch {
 };
 
 struct SliceScratch {
-    std::vector<std::uint8_t> cls, used, category;
+    std::vector<std::uint8_t> cls, used, category, nearby;
     std::vector<std::uint32_t> vertexCut, snap;
     CutPoints cut;
     ExactPositions endWeld;

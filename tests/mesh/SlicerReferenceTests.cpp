@@ -83,7 +83,7 @@ std::vector<Cut> SpecialPlanes(const Mesh& mesh, Random& random) {
         const Vector3 p = mesh.positions[(static_cast<std::size_t>(k) * 7919) % mesh.positions.size()];
         const Vector3 n = random.Direction();
         cuts.push_back({"through a vertex", Plane::FromNormalAndPoint(n, p)});
-        for (float offset : {1e-7f, 1e-6f, 3e-6f, 1e-5f, 2e-5f})
+        for (float offset : {1e-7f, 1e-6f, 3e-6f, 1e-5f, 1.1e-5f, 1.4e-5f, 2e-5f})
             for (float sign : {1.0f, -1.0f}) cuts.push_back({"a hair from a vertex " + std::to_string(offset * sign), Plane::FromNormalAndPoint(n, p + n * offset * sign)});
         // Along an edge of a triangle, and on its face.
         const std::size_t t = 3 * ((static_cast<std::size_t>(k) * 104729) % mesh.TriangleCount());
