@@ -2,7 +2,8 @@
 // its corners' classes through one table load, counting per side the triangles, touching triangles
 // and splits in packed counters, so that the output arrays are sized once, exactly, before anything is
 // written. Only vertices a side uses are copied later, so the cost of a cut is the mesh's passes plus
-// the cut, never a search.
+// the cut, never a search. Vertices just past the plane tolerance are counted as the vertices are
+// classified; only when there are any does one more walk over the triangles look at them.
 #include "engine/mesh/SlicerPasses.h"
 
 #include <tuple>

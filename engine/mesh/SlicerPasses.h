@@ -1,7 +1,9 @@
 #pragma once
 // Internal to the mesh toolkit: the plane slicer's shared state, cut into its passes.
-//   SlicerClassify.cpp  vertices to sides, triangles counted, output laid out
-//   SlicerSplit.cpp     vertices copied, triangles emitted or split, cut points welded
+//   SlicerClassify.cpp  vertices to sides (those the weld would fold snapped onto the plane),
+//                       triangles counted, output laid out
+//   SlicerSplit.cpp     vertices copied, triangles emitted or split, cut points welded, pieces
+//                       that welding collapses or folds flat left out
 //   SlicerCap.cpp       each side's open border on the plane chained into loops and triangulated
 //   SlicerOutput.cpp    submeshes closed, pieces split apart
 // PlaneSlicer.cpp runs them in that order.
