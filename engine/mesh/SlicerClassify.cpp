@@ -113,7 +113,8 @@ void Slicer::SnapNearVertices() {
     nearby[n_] = 0;
     const std::uint32_t* idx = in_.indices.data();
     const std::uint32_t n = n_;
-    for (std::size_t k = 0; k + 3 <= in_.indices.size(); k += 3) {
+    const std::size_t end = in_.indices.size() / 3 * 3;
+    for (std::size_t k = 0; k < end; k += 3) {
         const std::uint32_t v[3] = {std::min(idx[k], n), std::min(idx[k + 1], n), std::min(idx[k + 2], n)};
         if (!(nearby[v[0]] | nearby[v[1]] | nearby[v[2]])) [[likely]] continue;
         if (std::max({v[0], v[1], v[2]}) >= n) continue;
