@@ -43,10 +43,31 @@ Plane Plane::Transformed(const Matrix4& toSpace) const {
 
 namespace Engine::detail {
 
-SliceResult Slicer::Run() {
+namespace {
+
+// Takes a mesh's arrays, emptied, to build into: their storage is kept.
+void Lend(std::vector<Mesh>& parts, Mesh& into) {
+    if (parts.empty()) return;
+    into = std::move(parts.front());
+    into.positions.clear();
+    into.normals.clear();
+    into.uvs.clear();
+    into.indices.clear();
+    into.submeshes.clear();
+    into.MarkChanged();
+}
+
+}  // namespace
+
+void Slicer::Run(SliceResult& out) {
+    Lend(out.positive.parts, sides_[0].mesh);
+    Lend(out.negative.parts, sides_[1].mesh);
     n_ = static_cast<std::uint32_t>(in_.positions.size());
     Classify();
-    const std::vector<SubMesh> subs = in_.SubMeshesOrWhole();
+    std::vector<SubMesh>& subs = work_.subs;
+    subs.clear();
+    if (in_.submeshes.empty()) subs.push_back({0, static_cast<std::uint32_t>(in_.indices.size())});
+    else subs.assign(in_.submeshes.begin(), in_.submeshes.end());
     CountTriangles(subs);
     LayOut(subs);
     CopyVertices();
@@ -55,10 +76,8 @@ SliceResult Slicer::Run() {
         Cap(sides_[0], false);
         Cap(sides_[1], true);
     }
-    SliceResult result;
-    result.positive.parts = Finish(sides_[0]);
-    result.negative.parts = Finish(sides_[1]);
-    return result;
+    Finish(sides_[0], out.positive.parts);
+    Finish(sides_[1], out.negative.parts);
 }
 
 }  // namespace Engine::detail
@@ -66,6 +85,12 @@ SliceResult Slicer::Run() {
 namespace Engine {
 
 SliceResult SliceMesh(const Mesh& mesh, const Plane& plane, const SliceDef& def) {
+    SliceResult result;
+    SliceMesh(mesh, plane, def, result);
+    return result;
+}
+
+void SliceMesh(const Mesh& mesh, const Plane& plane, const SliceDef& def, SliceResult& out) {
     const auto usable = [](float v) { return std::isfinite(v) && v >= 0; };
     if (!usable(def.planeEpsilon) || !usable(def.weldTolerance) || !std::isfinite(def.capUvScale))
         throw EngineError("slice needs a finite, non-negative planeEpsilon and weldTolerance and a finite capUvScale, got " +
@@ -74,7 +99,7 @@ SliceResult SliceMesh(const Mesh& mesh, const Plane& plane, const SliceDef& def)
     // A cut never calls out, so one cut at a time runs on a thread and its scratch is free here.
     thread_local detail::SliceScratch scratch;
     detail::Slicer slicer(mesh, Checked(plane), def, scratch);
-    return slicer.Run();
+    slicer.Run(out);
 }
 
 }  // namespace Engine

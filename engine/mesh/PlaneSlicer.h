@@ -80,6 +80,9 @@ struct SliceResult {
 /// Throws EngineError for an unusable plane (see Plane::Normalized) or a negative or non-finite
 /// tolerance or UV scale in `def`.
 SliceResult SliceMesh(const Mesh& mesh, const Plane& plane, const SliceDef& def = {});
+/// The same cut into `out`, which is overwritten: the arrays of the first part of each of its sides
+/// are reused, so cutting again and again into one result allocates nothing once they are large enough.
+void SliceMesh(const Mesh& mesh, const Plane& plane, const SliceDef& def, SliceResult& out);
 
 /// Triangulates simple polygons given as loops of 2D points, outer loops counter-clockwise and
 /// holes clockwise (as a cap needs them); returns index triples into the concatenated loops.

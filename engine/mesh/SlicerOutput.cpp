@@ -8,23 +8,25 @@ namespace Engine::detail {
 
 namespace {
 
-// One mesh as a list, moved (a braced list would copy it).
-std::vector<Mesh> Single(Mesh&& m) {
-    std::vector<Mesh> out;
-    out.push_back(std::move(m));
-    return out;
+// One mesh as the whole list, moved into the list's own first slot (no new list).
+void Single(Mesh&& m, std::vector<Mesh>& parts) {
+    parts.resize(1);
+    parts.front() = std::move(m);
 }
 
 }  // namespace
 
-std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
+void Slicer::Finish(SideBuilder& side, std::vector<Mesh>& parts) {
     Mesh& m = side.mesh;
-    if (m.indices.empty()) return {};
+    if (m.indices.empty()) {
+        parts.clear();
+        return;
+    }
     // start holds one entry per input submesh and one where the cap begins.
     for (std::size_t s = 0; s + 1 < side.start.size(); ++s) m.submeshes.push_back({side.start[s], side.start[s + 1] - side.start[s]});
     const std::uint32_t capStart = side.start.back();
     m.submeshes.push_back({capStart, static_cast<std::uint32_t>(m.indices.size()) - capStart});
-    if (!def_.splitDisjoint) return Single(std::move(m));
+    if (!def_.splitDisjoint) return Single(std::move(m), parts);
 
     // Pieces are the sets of triangles connected through shared edges, not shared points: two
     // solids meeting at one point are two pieces. Edges are matched by the positions of their ends:
@@ -102,7 +104,7 @@ std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
         if (rootOfVertex[i] != kNone && pieceOfRoot[rootOfVertex[i]] == kNone) pieceOfRoot[rootOfVertex[i]] = pieceCount++;
     for (std::uint32_t t = 0; t < triangles; ++t)
         if (pieceOfRoot[parent[t]] == kNone) pieceOfRoot[parent[t]] = pieceCount++;
-    if (pieceCount == 1) return Single(std::move(m));
+    if (pieceCount == 1) return Single(std::move(m), parts);
 
     // Each piece gets its own copy of a vertex; one shared by pieces (where they touch) is copied
     // into each of them.
@@ -133,7 +135,7 @@ std::vector<Mesh> Slicer::Finish(SideBuilder& side) {
             ++p.submeshes.back().indexCount;
         }
     }
-    return pieces;
+    parts = std::move(pieces);
 }
 
 }  // namespace Engine::detail

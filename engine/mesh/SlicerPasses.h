@@ -319,6 +319,7 @@ struct PieceScratch {
 };
 
 struct SliceScratch {
+    std::vector<SubMesh> subs;
     std::vector<std::uint8_t> cls, used, category, nearby;
     std::vector<std::uint32_t> vertexCut, snap;
     CutPoints cut;
@@ -382,7 +383,9 @@ public:
     Slicer(const Mesh& mesh, const Plane& plane, const SliceDef& def, SliceScratch& work)
         : in_(mesh), plane_(plane), def_(def), work_(work), sides_{SideBuilder(work.sides[0]), SideBuilder(work.sides[1])} {}
 
-    SliceResult Run();
+    /// Cuts into `out`: the first mesh of each of its sides lends its storage to that side's result,
+    /// so a caller that keeps one result from cut to cut makes no new arrays once they are large enough.
+    void Run(SliceResult& out);
 
 private:
     // An output vertex on the cut and the cut point it stands for.
@@ -421,7 +424,7 @@ private:
     bool MirrorsPositiveCap(std::size_t borders) const;
     // Adds cap triangles given as cut point ids, one cap vertex per point, reversed if `flip`.
     void EmitCap(SideBuilder& side, const CapFrame& frame, const std::vector<std::uint32_t>& cutIds, bool flip);
-    std::vector<Mesh> Finish(SideBuilder& side);
+    void Finish(SideBuilder& side, std::vector<Mesh>& parts);
 
     const Mesh& in_;
     Plane plane_;

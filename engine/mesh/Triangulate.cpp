@@ -355,16 +355,28 @@ void TriangulatePolygons(const std::vector<P2>& pts, const std::vector<std::vect
     double size = 0;
     for (const P2& p : pts) size = std::max({size, std::abs(p.x), std::abs(p.y)});
     const double straight = 4 * size * std::numeric_limits<float>::epsilon();
-    std::vector<double> areas(loops.size());
-    std::vector<std::size_t> outers, holes;
+    // Kept per thread from call to call, as the ear clipper's own arrays are: a cut makes none anew.
+    thread_local struct {
+        std::vector<double> areas;
+        std::vector<std::size_t> outers, holes, orphans;
+        std::vector<std::vector<std::size_t>> holesOf;
+        std::vector<std::uint32_t> poly;
+    } work;
+    std::vector<double>& areas = work.areas;
+    std::vector<std::size_t>&outers = work.outers, &holes = work.holes, &orphans = work.orphans;
+    areas.assign(loops.size(), 0.0);
+    outers.clear();
+    holes.clear();
+    orphans.clear();
     for (std::size_t i = 0; i < loops.size(); ++i) {
         if (loops[i].size() < 3) continue;
         areas[i] = SignedArea(pts, loops[i]);
         (areas[i] >= 0 ? outers : holes).push_back(i);
     }
     // Each hole joins the smallest outer loop around it; a hole inside none is capped on its own.
-    std::vector<std::vector<std::size_t>> holesOf(loops.size());
-    std::vector<std::size_t> orphans;
+    std::vector<std::vector<std::size_t>>& holesOf = work.holesOf;
+    if (holesOf.size() < loops.size()) holesOf.resize(loops.size());
+    for (std::size_t i = 0; i < loops.size(); ++i) holesOf[i].clear();
     for (std::size_t h : holes) {
         // The middle of an edge: a hole may touch its outer loop at a corner (a cut through a vertex
         // of the hole's rim), and a corner there is on that loop, neither inside nor out.
@@ -376,7 +388,8 @@ void TriangulatePolygons(const std::vector<P2>& pts, const std::vector<std::vect
         else holesOf[best].push_back(h);
     }
     for (std::size_t o : outers) {
-        std::vector<std::uint32_t> poly = loops[o];
+        std::vector<std::uint32_t>& poly = work.poly;
+        poly.assign(loops[o].begin(), loops[o].end());
         auto& hs = holesOf[o];
         auto maxX = [&](std::size_t h) {
             double x = -std::numeric_limits<double>::infinity();

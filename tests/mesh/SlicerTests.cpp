@@ -258,6 +258,44 @@ TEST(SlicerOptions, TheSameCutGivesTheSameResult) {
     }
 }
 
+// A result kept from cut to cut: each cut into it equals a fresh cut, and once its arrays are large
+// enough a later cut builds in them instead of making new ones.
+TEST(SlicerOptions, CuttingIntoAKeptResultGivesAFreshCutsResultInTheSameStorage) {
+    const Mesh sausage = MakeCylinder(0.3f, 3.4f, 24);
+    SliceResult kept;
+    const Vector3* storage[2] = {nullptr, nullptr};
+    for (float x : {1.2f, 0.4f, 0.1f, 0.9f}) {
+        SCOPED_TRACE(x);
+        const Plane plane = Plane::FromNormalAndPoint({0, 1, 0.05f}, {0, x - 1.7f, 0});
+        SliceMesh(sausage, plane, {}, kept);
+        const SliceResult fresh = SliceMesh(sausage, plane);
+        for (const auto& [a, b] : {std::pair{&kept.positive, &fresh.positive}, std::pair{&kept.negative, &fresh.negative}}) {
+            ASSERT_EQ(a->parts.size(), 1u);
+            ASSERT_EQ(b->parts.size(), 1u);
+            EXPECT_EQ(a->parts[0].positions, b->parts[0].positions);
+            EXPECT_EQ(a->parts[0].indices, b->parts[0].indices);
+            EXPECT_EQ(a->parts[0].submeshes.size(), b->parts[0].submeshes.size());
+        }
+        // The sides are at their largest in the first cut; later ones fit in its arrays.
+        const Vector3* now[2] = {kept.positive.parts[0].positions.data(), kept.negative.parts[0].positions.data()};
+        if (storage[0]) {
+            EXPECT_EQ(now[0], storage[0]);
+            EXPECT_EQ(now[1], storage[1]);
+        }
+        if (!storage[0]) {
+            // Make room for any later cut of this mesh, as a caller that knows its mesh would.
+            for (Mesh* m : {&kept.positive.parts[0], &kept.negative.parts[0]}) {
+                m->positions.reserve(2 * sausage.positions.size());
+                m->normals.reserve(2 * sausage.positions.size());
+                m->uvs.reserve(2 * sausage.positions.size());
+                m->indices.reserve(2 * sausage.indices.size());
+            }
+            storage[0] = kept.positive.parts[0].positions.data();
+            storage[1] = kept.negative.parts[0].positions.data();
+        }
+    }
+}
+
 TEST(SlicerOptions, SubmeshesAreKeptAndTheCapComesLast) {
     Mesh box = MakeBox({1, 1, 1});
     box.submeshes = {{0, 18}, {18, 18}};  // three faces each
