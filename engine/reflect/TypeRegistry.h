@@ -66,6 +66,14 @@ public:
         return *this;
     }
 
+    /// A data field set from content through the class's own getter and setter: the value content
+    /// leaves out keeps what the getter returns (a record keeps its unnamed fields). The setter takes
+    /// the value (or a const reference to it) the getter returns.
+    template <class V, class C, class S>
+    ClassBuilder& Field(std::string name, V (C::*get)() const, void (S::*set)(V)) {
+        return Property<std::decay_t<V>, C, S>(std::move(name), get, set);
+    }
+
     /// A public operation callable from callback lists: a member function with up to two parameters,
     /// or a function taking the object first. A return value is ignored.
     template <class F>
@@ -83,6 +91,27 @@ public:
     TypeInfo& Info() { return info_; }
 
 private:
+    template <class V, class C, class S, class Get, class Set>
+    ClassBuilder& Property(std::string name, Get get, Set set) {
+        static_assert(std::is_base_of_v<C, T> && std::is_base_of_v<S, T>, "Field: the accessors belong to another class");
+        FieldInfo field;
+        field.name = std::move(name);
+        field.typeName = detail::TypeNameOf<V>();
+        field.shape = detail::ShapeOf<V>();
+        field.read = [get, set](void* self, const nlohmann::json& value, ReadContext& context) {
+            T* typed;
+            if constexpr (std::is_base_of_v<Object, T>)
+                typed = static_cast<T*>(static_cast<Object*>(self));
+            else
+                typed = static_cast<T*>(self);
+            V current = (static_cast<const C&>(*typed).*get)();
+            ReadInto(value, current, context);
+            (static_cast<S&>(*typed).*set)(current);
+        };
+        info_.AddField(std::move(field));
+        return *this;
+    }
+
     TypeInfo& info_;
 };
 
