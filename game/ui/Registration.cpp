@@ -10,6 +10,7 @@
 #include "game/ui/SafeArea.h"
 #include "game/ui/SettingSwitch.h"
 #include "game/ui/Text.h"
+#include "game/ui/TutorialPanel.h"
 
 namespace GameAssets::Scripts::UI {
 
@@ -24,6 +25,7 @@ void RegisterTypes(Engine::TypeRegistry& registry) {
     SettingSwitch::Register(registry);
     ActiveToggle::Register(registry);
     FinishHint::Register(registry);
+    TutorialPanel::Register(registry);
 }
 
 }  // namespace GameAssets::Scripts::UI
