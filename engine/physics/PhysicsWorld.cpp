@@ -154,11 +154,11 @@ Side Describe(const btCollisionObject& o) {
 }
 
 // The collider an object stands for when it stands for just one; null for a compound body (or none).
-Collider* SoleCollider(const btCollisionObject& o) {
-    if (o.getUserIndex() == detail::kColliderObject) return static_cast<const detail::ColliderRecord*>(o.getUserPointer())->owner;
+const detail::ColliderRecord* SoleCollider(const btCollisionObject& o) {
+    if (o.getUserIndex() == detail::kColliderObject) return static_cast<const detail::ColliderRecord*>(o.getUserPointer());
     if (o.getUserIndex() != detail::kBodyObject) return nullptr;
     const auto& solids = static_cast<const detail::BodyRecord*>(o.getUserPointer())->solids;
-    return solids.size() == 1 ? solids.front()->owner : nullptr;
+    return solids.size() == 1 ? solids.front() : nullptr;
 }
 
 bool Near(const Vector3& a, const Vector3& b) { return glm::all(glm::lessThanEqual(glm::abs(a - b), Vector3(kPoseEpsilon))); }
@@ -261,17 +261,22 @@ bool PhysicsWorld::ShouldPair(const btCollisionObject& a, const btCollisionObjec
 }
 
 Collider* PhysicsWorld::ColliderOf(const btCollisionObject& o, int part, int index, const Vector3& point) const {
-    if (o.getUserIndex() == detail::kColliderObject) return static_cast<const ColliderRecord*>(o.getUserPointer())->owner;
+    const ColliderRecord* c = RecordOf(o, part, index, point);
+    return c ? c->owner : nullptr;
+}
+
+const detail::ColliderRecord* PhysicsWorld::RecordOf(const btCollisionObject& o, int part, int index, const Vector3& point) const {
+    if (o.getUserIndex() == detail::kColliderObject) return static_cast<const ColliderRecord*>(o.getUserPointer());
     if (o.getUserIndex() != detail::kBodyObject) return nullptr;
     const auto& solids = static_cast<const BodyRecord*>(o.getUserPointer())->solids;
     if (solids.empty()) return nullptr;
-    if (solids.size() == 1) return solids.front()->owner;
+    if (solids.size() == 1) return solids.front();
     // A compound child reports part -1 and its child index.
-    if (part < 0 && index >= 0 && index < static_cast<int>(solids.size())) return solids[static_cast<std::size_t>(index)]->owner;
+    if (part < 0 && index >= 0 && index < static_cast<int>(solids.size())) return solids[static_cast<std::size_t>(index)];
     // A triangle mesh child overwrites them with its own part and triangle: take the mesh child
     // whose bounds hold the point.
     const auto* compound = static_cast<const btCompoundShape*>(o.getCollisionShape());
-    Collider* fallback = nullptr;
+    const ColliderRecord* fallback = nullptr;
     for (int i = 0; i < compound->getNumChildShapes() && i < static_cast<int>(solids.size()); ++i) {
         const btCollisionShape* child = compound->getChildShape(i);
         if (!child->isConcave()) continue;
@@ -279,13 +284,13 @@ Collider* PhysicsWorld::ColliderOf(const btCollisionObject& o, int part, int ind
         child->getAabb(o.getWorldTransform() * compound->getChildTransform(i), lo, hi);
         const btVector3 p = detail::ToBt(point);
         const btScalar slack = 0.01f;
-        Collider* c = solids[static_cast<std::size_t>(i)]->owner;
+        const ColliderRecord* c = solids[static_cast<std::size_t>(i)];
         if (!fallback) fallback = c;
         if (p.x() >= lo.x() - slack && p.y() >= lo.y() - slack && p.z() >= lo.z() - slack && p.x() <= hi.x() + slack &&
             p.y() <= hi.y() + slack && p.z() <= hi.z() + slack)
             return c;
     }
-    return fallback ? fallback : solids.front()->owner;
+    return fallback ? fallback : solids.front();
 }
 
 // ---- records ----
@@ -841,17 +846,19 @@ void PhysicsWorld::CollectPairs() {
         const btCollisionObject& o1 = *m->getBody1();
         // An object that stands for one collider names it for every point; only compound bodies are
         // looked up point by point.
-        Collider* const sole0 = SoleCollider(o0);
-        Collider* const sole1 = SoleCollider(o1);
+        const ColliderRecord* const sole0 = SoleCollider(o0);
+        const ColliderRecord* const sole1 = SoleCollider(o1);
         for (int j = 0; j < m->getNumContacts(); ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
             if (pt.getDistance() > kTouchSlop) continue;
-            Collider* c0 = sole0 ? sole0 : ColliderOf(o0, pt.m_partId0, pt.m_index0, detail::FromBt(pt.getPositionWorldOnA()));
-            Collider* c1 = sole1 ? sole1 : ColliderOf(o1, pt.m_partId1, pt.m_index1, detail::FromBt(pt.getPositionWorldOnB()));
-            if (!c0 || !c1 || c0 == c1) continue;
-            const bool swap = c1->Id() < c0->Id();
-            Collider* a = swap ? c1 : c0;
-            Collider* b = swap ? c0 : c1;
+            const ColliderRecord* r0 = sole0 ? sole0 : RecordOf(o0, pt.m_partId0, pt.m_index0, detail::FromBt(pt.getPositionWorldOnA()));
+            const ColliderRecord* r1 = sole1 ? sole1 : RecordOf(o1, pt.m_partId1, pt.m_index1, detail::FromBt(pt.getPositionWorldOnB()));
+            if (!r0 || !r1 || r0 == r1) continue;
+            const bool swap = r1->owner->Id() < r0->owner->Id();
+            const ColliderRecord* ra = swap ? r1 : r0;
+            const ColliderRecord* rb = swap ? r0 : r1;
+            Collider* a = ra->owner;
+            Collider* b = rb->owner;
             // The points of one manifold belong to one pair but for compound parts: try the last pair first.
             if (records_.empty() || records_.back().idA != a->Id() || records_.back().idB != b->Id()) {
                 PairRecord& fresh = records_.emplace_back();
@@ -859,6 +866,8 @@ void PhysicsWorld::CollectPairs() {
                 fresh.idB = b->Id();
                 fresh.a = a;
                 fresh.b = b;
+                fresh.recordA = ra;
+                fresh.recordB = rb;
                 fresh.trigger = a->IsTrigger() || b->IsTrigger();
             }
             PairRecord& s = records_.back();
@@ -893,19 +902,16 @@ void PhysicsWorld::CollectPairs() {
     }
     pairs_.resize(kept);
     // The velocities the bodies met with: as the step began, before the solver dealt with the contact.
-    const auto velocityOf = [this](const Rigidbody* rb) { return rb ? Body(rb->RecordHandle()).stepStartVelocity : Vector3(0); };
     for (const PairKey& key : pairs_) {
         PairRecord& s = records_[key.record];
-        Collider& a = *s.a.Get();
-        Collider& b = *s.b.Get();
-        Rigidbody* bodyA = a.SimulatedRigidbody();
-        Rigidbody* bodyB = b.SimulatedRigidbody();
-        s.bodyA = bodyA;
-        s.bodyB = bodyB;
-        s.entityA = bodyA ? &bodyA->GetEntity() : &a.GetEntity();
-        s.entityB = bodyB ? &bodyB->GetEntity() : &b.GetEntity();
-        s.velocityA = velocityOf(bodyA);
-        s.velocityB = velocityOf(bodyB);
+        const BodyRecord* bodyA = s.recordA->body;
+        const BodyRecord* bodyB = s.recordB->body;
+        s.bodyA = bodyA ? bodyA->owner : nullptr;
+        s.bodyB = bodyB ? bodyB->owner : nullptr;
+        s.entityA = bodyA ? &bodyA->owner->GetEntity() : &s.recordA->owner->GetEntity();
+        s.entityB = bodyB ? &bodyB->owner->GetEntity() : &s.recordB->owner->GetEntity();
+        s.velocityA = bodyA ? bodyA->stepStartVelocity : Vector3(0);
+        s.velocityB = bodyB ? bodyB->stepStartVelocity : Vector3(0);
     }
 }
 

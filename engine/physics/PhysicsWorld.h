@@ -124,6 +124,8 @@ private:
     /// The record a handle names; throws EngineError for a stale handle.
     BodyRecord& Body(PhysicsHandle h) const;
     ColliderRecord& ColliderAt(PhysicsHandle h) const;
+    /// ColliderOf, as the record.
+    const ColliderRecord* RecordOf(const btCollisionObject& object, int part, int index, const Vector3& point) const;
 
     enum class Phase { Begin, Stay, End };
     /// One touching pair of colliders in one step, as a sees it; b's collision record is its mirror.
@@ -131,6 +133,8 @@ private:
     struct PairRecord {
         std::uint64_t idA = 0, idB = 0;  // collider ids, a's the smaller
         Handle<Collider> a, b;
+        const detail::ColliderRecord* recordA = nullptr;  // a's and b's records, read while collecting only
+        const detail::ColliderRecord* recordB = nullptr;
         Handle<Rigidbody> bodyA, bodyB;   // each collider's body, when it has one
         Handle<Entity> entityA, entityB;  // the entity a record names: the body's, else the collider's
         Vector3 velocityA{0, 0, 0}, velocityB{0, 0, 0};  // as the step began
