@@ -33,7 +33,7 @@ void RegisterMeshTypes(TypeRegistry& r) {
         .Field("height", &PrimitiveMesh::height)
         .Field("segments", &PrimitiveMesh::segments)
         .Field("rings", &PrimitiveMesh::rings)
-        .Field("path", &PrimitiveMesh::path);
+        .FileField("path", &PrimitiveMesh::path);
 
     r.Record<SliceableDef>("Engine.SliceableDef")
         .Field("minimumDelay", &SliceableDef::minimumDelay)
