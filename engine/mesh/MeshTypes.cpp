@@ -38,6 +38,9 @@ void RegisterMeshTypes(TypeRegistry& r) {
     r.Record<SliceableDef>("Engine.SliceableDef")
         .Field("minimumDelay", &SliceableDef::minimumDelay)
         .Field("randomColor", &SliceableDef::randomColor)
+        .Field("gameConfigs", &SliceableDef::gameConfigs)
+        .Field("defaultCapMaterial", &SliceableDef::defaultCapMaterial)
+        .Field("capUvScale", &SliceableDef::capUvScale)
         .Field("splitDisjoint", &SliceableDef::splitDisjoint)
         .Field("partsSliceable", &SliceableDef::partsSliceable)
         .Field("massWhenUnbodied", &SliceableDef::massWhenUnbodied);

@@ -86,18 +86,6 @@ void MeshMaterials::Register(TypeRegistry& r) {
     r.Component<MeshMaterials>("Engine.MeshMaterials").Field("materials", &MeshMaterials::materials).Operation("Apply", &MeshMaterials::Apply);
 }
 
-void ValueReader<std::shared_ptr<Material>>::Read(const nlohmann::json& value, std::shared_ptr<Material>& out,
-                                                  ReadContext& context) {
-    Object* found = context.ResolveReference(value);
-    if (!found) {
-        out.reset();
-        return;
-    }
-    const auto* asset = detail::CastReference<MaterialAsset>(found, context);
-    // A material asset refers to nothing, so it is always activated by the time it is referenced.
-    out = asset->Get();
-}
-
 void ValueReader<std::shared_ptr<Texture>>::Read(const nlohmann::json& value, std::shared_ptr<Texture>& out,
                                                  ReadContext& context) {
     if (detail::IsNull(value)) {

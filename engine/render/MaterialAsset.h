@@ -12,6 +12,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/mesh/Material.h"
+#include "engine/mesh/MaterialSource.h"
 #include "engine/reflect/Values.h"
 
 namespace Engine {
@@ -48,7 +49,7 @@ struct NamedTexture {
     TextureSpec texture;
 };
 
-class MaterialAsset : public DataAsset {
+class MaterialAsset : public MaterialSource {
 public:
     ShaderKind shader = ShaderKind::Lit;
     /// The base colour ("_Color").
@@ -58,7 +59,7 @@ public:
     std::vector<NamedTexture> textures;
 
     /// The shared material; throws EngineError naming the asset when it has not been activated.
-    const std::shared_ptr<Material>& Get() const;
+    const std::shared_ptr<Material>& Get() const override;
 
     static void Register(TypeRegistry& registry);
 
@@ -82,13 +83,6 @@ public:
 
 protected:
     void OnCreated() override { Apply(); }
-};
-
-/// A field holding a shared material reads a reference to a MaterialAsset ({"asset": "materials/Board"})
-/// and takes that asset's material, so the field and every renderer given the asset share one material.
-template <>
-struct ValueReader<std::shared_ptr<Material>> {
-    static void Read(const nlohmann::json& value, std::shared_ptr<Material>& out, ReadContext& context);
 };
 
 /// A field holding a texture reads a procedural texture description (an Engine.TextureSpec object).
