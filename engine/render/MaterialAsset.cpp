@@ -20,6 +20,14 @@ std::shared_ptr<Texture> MakeTexture(const TextureSpec& description) {
         case ProceduralTextureKind::Noise:
             return MakeNoiseTexture({.width = description.width, .height = description.height, .frequency = detail, .low = description.colorB,
                                      .high = description.colorA, .seed = description.seed});
+        case ProceduralTextureKind::Speckles:
+            return MakeSpecklesTexture({.width = description.width, .height = description.height, .ground = description.colorB,
+                                        .speck = description.colorA, .cells = detail, .size = description.share,
+                                        .stretch = description.stretch, .seed = description.seed});
+        case ProceduralTextureKind::Stripes:
+            return MakeStripesTexture({.width = description.width, .height = description.height, .a = description.colorB,
+                                       .b = description.colorA, .count = detail, .share = description.share,
+                                       .slant = description.slant, .seed = description.seed});
         case ProceduralTextureKind::Checker:
             break;
     }
@@ -62,7 +70,9 @@ void MaterialAsset::Register(TypeRegistry& r) {
     r.Enum<ProceduralTextureKind>("Engine.ProceduralTextureKind")
         .Value("WoodGrain", ProceduralTextureKind::WoodGrain)
         .Value("Checker", ProceduralTextureKind::Checker)
-        .Value("Noise", ProceduralTextureKind::Noise);
+        .Value("Noise", ProceduralTextureKind::Noise)
+        .Value("Speckles", ProceduralTextureKind::Speckles)
+        .Value("Stripes", ProceduralTextureKind::Stripes);
     r.Record<TextureSpec>("Engine.TextureSpec")
         .Field("kind", &TextureSpec::kind)
         .Field("width", &TextureSpec::width)
@@ -70,6 +80,9 @@ void MaterialAsset::Register(TypeRegistry& r) {
         .Field("colorA", &TextureSpec::colorA)
         .Field("colorB", &TextureSpec::colorB)
         .Field("detail", &TextureSpec::detail)
+        .Field("share", &TextureSpec::share)
+        .Field("stretch", &TextureSpec::stretch)
+        .Field("slant", &TextureSpec::slant)
         .Field("seed", &TextureSpec::seed);
     r.Record<NamedColor>("Engine.NamedColor").Field("name", &NamedColor::name).Field("value", &NamedColor::value);
     r.Record<NamedFloat>("Engine.NamedFloat").Field("name", &NamedFloat::name).Field("value", &NamedFloat::value);

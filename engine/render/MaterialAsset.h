@@ -20,7 +20,7 @@ namespace Engine {
 class Texture;
 class TypeRegistry;
 
-enum class ProceduralTextureKind { WoodGrain, Checker, Noise };
+enum class ProceduralTextureKind { WoodGrain, Checker, Noise, Speckles, Stripes };
 
 /// A texture generated on the CPU, described by content.
 struct TextureSpec {
@@ -28,8 +28,13 @@ struct TextureSpec {
     int width = 128, height = 128;
     Color colorA = Color::White();
     Color colorB{0.2f, 0.2f, 0.2f, 1};
-    /// Cells of a checker, lattice frequency of noise, rings of wood grain.
+    /// Cells of a checker, lattice frequency of noise, rings of wood grain, specks or stripes per side.
     float detail = 8;
+    /// Speck radius per cell, or the share of each stripe period in colorA.
+    float share = 0.25f;
+    /// Speck elongation along U; stripes' slant (whole stripes across V per stripe across U).
+    float stretch = 1;
+    int slant = 0;
     std::uint32_t seed = 1;
 };
 
