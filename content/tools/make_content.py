@@ -72,7 +72,11 @@ def stripes(ground, stripe, count, share, slant=0, size=64):
 MATERIALS = {
     "Board": {"shader": "Lit", "color": [1, 1, 1], "textures": [{"name": "Texture2D_7500B967", "texture": {
         "kind": "WoodGrain", "width": 128, "height": 64, "colorA": [0.72, 0.5, 0.3], "colorB": [0.55, 0.35, 0.2]}}]},
-    "Backdrop": {"shader": "Lit", "color": [0.95, 0.85, 0.7]},
+    # A kitchen wall: the zone's colour over a soft gradient with faint tiles; unlit, so it never shows a
+    # light edge, and far larger than any window shape can frame.
+    "Backdrop": {"shader": "Unlit", "color": [1, 1, 1], "textures": [{"name": "_MainTex", "texture": {
+        "kind": "Tiles", "width": 512, "height": 256, "colorA": hex_color("#FFF1DC"), "colorB": hex_color("#EFC99A"),
+        "detail": 40, "stretch": 2, "share": 0.05}}]},
     "Steel": textured("Metal", noise("#F4F7FA", "#C4CBD3", detail=4), gloss=0.95),
     "Edge": {"shader": "Metal", "color": hex_color("#F4F7FA"), "floats": [{"name": "_Glossiness", "value": 1.0}]},
     "Handle": textured("Lit", {"kind": "WoodGrain", "width": 64, "height": 64, "colorA": hex_color("#5C3824"),
@@ -415,8 +419,10 @@ def game_scene():
          "components": [{"type": "Engine.Camera", "fieldOfView": 50, "backgroundColor": [0.98, 0.86, 0.68, 1]},
                         {"type": "TarnFramework.Game.AspectSetter.CameraAspectSetter",
                          "aspect": asset("settings/CameraAspect")}]},
-        {"name": "Sun", "transform": {"rotation": [45, -30, 0]},
-         "components": [{"type": "Engine.Light", "intensity": 1.0, "ambient": [0.45, 0.42, 0.4]}]},
+        # The key light, warm, from the upper left and in front; the sky/ground fill at about a third.
+        {"name": "Sun", "transform": {"rotation": [62, 30, 0]},
+         "components": [{"type": "Engine.Light", "intensity": 0.95, "color": hex_color("#FFF4E0"),
+                         "ambient": [0.5, 0.48, 0.46]}]},
         knife, services,
         {"name": "Explosion", "components": [{"type": "Engine.MeshExploder"}]},
         {"name": "KillZone", "transform": {"position": [0, -8, 0]}, "components": [
@@ -555,7 +561,9 @@ def level_scene(number, items):
             call(asset("levels/Zoning"), "SetZoningByIndex", [chapter_of(number)])]}]},
         {"name": "Board", "transform": {"position": [0, -0.2, 0]}, "components": [
             *mesh("Box", [7, 0.4, 3.2], "Board"), {"type": "Engine.BoxCollider", "size": [7, 0.4, 3.2]}]},
-        {"name": "Backdrop", "transform": {"position": [0, 7, 3]}, "components": [*mesh("Box", [30, 30, 0.2], "Backdrop")]},
+        {"name": "Backdrop", "transform": {"position": [0, 7, 3]}, "components": [
+            {"type": "Engine.PrimitiveMesh", "kind": "Box", "size": [240, 120, 0.2]},
+            {"type": "Engine.MeshMaterials", "castShadows": False, "materials": [asset("materials/Backdrop")]}]},
         {"name": "FinishCylinder", "id": "cylinder", "layer": 7,
          "transform": {"position": [1.65, 0.32, 0], "rotation": [0, 0, 90]},
          "components": model({"kind": "Sausage", "size": [0.6, 3.4, 0]}, ["Sausage"])},

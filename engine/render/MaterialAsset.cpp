@@ -28,6 +28,10 @@ std::shared_ptr<Texture> MakeTexture(const TextureSpec& description) {
             return MakeStripesTexture({.width = description.width, .height = description.height, .a = description.colorB,
                                        .b = description.colorA, .count = detail, .share = description.share,
                                        .slant = description.slant, .seed = description.seed});
+        case ProceduralTextureKind::Tiles:
+            return MakeTilesTexture({.width = description.width, .height = description.height, .bottom = description.colorB,
+                                     .top = description.colorA, .cellsU = std::max(1, static_cast<int>(std::lround(description.detail * description.stretch))),
+                                     .cellsV = detail, .grout = description.share});
         case ProceduralTextureKind::Checker:
             break;
     }
@@ -57,6 +61,7 @@ void MeshMaterials::Apply() {
     auto* renderer = GetEntity().GetComponent<MeshRenderer>();
     if (!renderer) renderer = &GetEntity().AddComponent<MeshRenderer>();
     renderer->materials.clear();
+    renderer->castShadows = castShadows;
     for (const Handle<MaterialAsset>& h : materials)
         if (MaterialAsset* asset = h.Get(); asset && asset->IsActivated()) renderer->materials.push_back(asset->Get());
 }
@@ -72,7 +77,8 @@ void MaterialAsset::Register(TypeRegistry& r) {
         .Value("Checker", ProceduralTextureKind::Checker)
         .Value("Noise", ProceduralTextureKind::Noise)
         .Value("Speckles", ProceduralTextureKind::Speckles)
-        .Value("Stripes", ProceduralTextureKind::Stripes);
+        .Value("Stripes", ProceduralTextureKind::Stripes)
+        .Value("Tiles", ProceduralTextureKind::Tiles);
     r.Record<TextureSpec>("Engine.TextureSpec")
         .Field("kind", &TextureSpec::kind)
         .Field("width", &TextureSpec::width)
@@ -96,7 +102,10 @@ void MaterialAsset::Register(TypeRegistry& r) {
 }
 
 void MeshMaterials::Register(TypeRegistry& r) {
-    r.Component<MeshMaterials>("Engine.MeshMaterials").Field("materials", &MeshMaterials::materials).Operation("Apply", &MeshMaterials::Apply);
+    r.Component<MeshMaterials>("Engine.MeshMaterials")
+        .Field("materials", &MeshMaterials::materials)
+        .Field("castShadows", &MeshMaterials::castShadows)
+        .Operation("Apply", &MeshMaterials::Apply);
 }
 
 void ValueReader<std::shared_ptr<Texture>>::Read(const nlohmann::json& value, std::shared_ptr<Texture>& out,

@@ -20,7 +20,7 @@ namespace Engine {
 class Texture;
 class TypeRegistry;
 
-enum class ProceduralTextureKind { WoodGrain, Checker, Noise, Speckles, Stripes };
+enum class ProceduralTextureKind { WoodGrain, Checker, Noise, Speckles, Stripes, Tiles };
 
 /// A texture generated on the CPU, described by content.
 struct TextureSpec {
@@ -32,7 +32,8 @@ struct TextureSpec {
     float detail = 8;
     /// Speck radius per cell, or the share of each stripe period in colorA.
     float share = 0.25f;
-    /// Speck elongation along U; stripes' slant (whole stripes across V per stripe across U).
+    /// Speck elongation along U, tiles across U per tile across V; stripes' slant (whole stripes
+    /// across V per stripe across U).
     float stretch = 1;
     int slant = 0;
     std::uint32_t seed = 1;
@@ -80,6 +81,8 @@ private:
 class MeshMaterials : public Component {
 public:
     std::vector<Handle<MaterialAsset>> materials;
+    /// Whether the mesh casts shadows (a backdrop, say, need not).
+    bool castShadows = true;
 
     /// Hands the materials over; destroyed or unset assets are skipped.
     void Apply();

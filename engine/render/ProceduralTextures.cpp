@@ -152,4 +152,22 @@ std::shared_ptr<Texture> MakeStripesTexture(const StripesDef& def) {
     });
 }
 
+std::shared_ptr<Texture> MakeTilesTexture(const TilesDef& def) {
+    RequireSize(def.width, def.height, "tiles texture");
+    return std::make_shared<Texture>("Tiles", def.width, def.height, [def](std::vector<std::uint8_t>& px) {
+        const float cu = static_cast<float>(std::max(1, def.cellsU)), cv = static_cast<float>(std::max(1, def.cellsV));
+        for (int y = 0; y < def.height; ++y)
+            for (int x = 0; x < def.width; ++x) {
+                const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(def.width);
+                const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(def.height);
+                const float fu = u * cu - std::floor(u * cu), fv = v * cv - std::floor(v * cv);
+                const float edge = std::min(std::min(fu, 1 - fu) * cu / cv, std::min(fv, 1 - fv));
+                const float line = std::clamp(1.0f - edge / 0.03f, 0.0f, 1.0f);
+                const Color c = Mix(def.bottom, def.top, Smooth(v));
+                const float shade = 1.0f - def.grout * line;
+                Put(px, def.width, x, y, {c.r * shade, c.g * shade, c.b * shade, 1});
+            }
+    });
+}
+
 }  // namespace Engine

@@ -68,6 +68,16 @@ struct StripesDef {
     std::uint32_t seed = 1;
 };
 
+struct TilesDef {
+    int width = 256, height = 256;
+    /// A soft vertical gradient from bottom to top, crossed by faint grout lines.
+    Color bottom{0.9f, 0.8f, 0.65f, 1};
+    Color top{1, 0.95f, 0.85f, 1};
+    int cellsU = 16, cellsV = 8;
+    /// How much darker the grout is (0: no lines).
+    float grout = 0.06f;
+};
+
 /// Wood grain; throws std::invalid_argument for a size outside 1..4096.
 std::shared_ptr<Texture> MakeWoodGrainTexture(const WoodGrainDef& def = {});
 /// A checkerboard; throws std::invalid_argument for a size outside 1..4096.
@@ -79,6 +89,9 @@ std::shared_ptr<Texture> MakeNoiseTexture(const NoiseDef& def = {});
 std::shared_ptr<Texture> MakeSpecklesTexture(const SpecklesDef& def = {});
 /// Stripes, straight or slanted; throws std::invalid_argument for a size outside 1..4096.
 std::shared_ptr<Texture> MakeStripesTexture(const StripesDef& def = {});
+
+/// A wall of faint tiles over a vertical gradient; throws std::invalid_argument for a size outside 1..4096.
+std::shared_ptr<Texture> MakeTilesTexture(const TilesDef& def = {});
 
 /// Smooth value noise in [0, 1], tiling with period `period` lattice cells.
 float TilingValueNoise(float x, float y, int period, std::uint32_t seed);

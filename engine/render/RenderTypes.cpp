@@ -25,7 +25,10 @@ void Light::Register(TypeRegistry& r) {
     r.Component<Light>("Engine.Light")
         .Field("color", &Light::color)
         .Field("intensity", &Light::intensity)
-        .Field("ambient", &Light::ambient);
+        .Field("ambient", &Light::ambient)
+        .Field("shadows", &Light::shadows)
+        .Field("shadowAreaMin", &Light::shadowAreaMin)
+        .Field("shadowAreaMax", &Light::shadowAreaMax);
 }
 
 void ParticleBurst::Register(TypeRegistry& r) {
