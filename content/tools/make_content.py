@@ -99,7 +99,7 @@ MATERIALS = {
     "BreadInside": textured("Lit", speckles("#F3DDB0", "#DDBE86", cells=10, share=0.14, stretch=1.3), gloss=0.0),
     "Sausage": textured("Lit", noise("#B5452E", "#9C3826", detail=8), gloss=0.85),
     "SausageInside": textured("Lit", speckles("#E58A86", "#F6D3CF", cells=9, share=0.13), gloss=0.35),
-    "Dough": textured("Lit", stripes("#E9C27A", "#C98B45", 1, 0.22, slant=12, size=128), gloss=0.1),
+    "Dough": textured("Lit", stripes("#E2AE62", "#F4DCA6", 1, 0.14, slant=9, size=128), gloss=0.15),
     "Gold": textured("Metal", noise("#FFD95A", "#E8B530", detail=4), gloss=0.95),
     "GoldInside": {"shader": "Metal", "color": hex_color("#F5C542"), "floats": [{"name": "_Glossiness", "value": 0.8}]},
     "ChefWhite": {"shader": "Lit", "color": hex_color("#F7F7F4")},
@@ -108,6 +108,9 @@ MATERIALS = {
     "Dark": {"shader": "Lit", "color": hex_color("#222222")},
     "Marker": {"shader": "Unlit", "color": [1.0, 1.0, 1.0, 0.8]},
 }
+
+# The coin of the interface: a round gold face with a rim.
+COIN_TEXTURE = {"kind": "Coin", "width": 64, "height": 64, "colorA": hex_color("#F5C542"), "colorB": hex_color("#C98A1E")}
 
 # How each food is modelled: the generated model, its size, its materials (one per region of the
 # model), and the box that stands in for it in physics.
@@ -182,7 +185,7 @@ def write_assets(level_count_by_chapter):
     write("assets/wallet/Coin.json", {"type": "EntityTemplate", "entity": {"name": "Coin", "components": [
         {"type": "Engine.RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5],
          "offsetMin": [-14, -14], "offsetMax": [14, 14]},
-        {"type": "Engine.Image", "color": [1, 0.84, 0.2, 1]}]}})
+        {"type": "Engine.Image", "color": [1, 1, 1, 1], "texture": COIN_TEXTURE}]}})
     write("assets/analytics/Reporter.json", {"type": "MallowReporter", "currency": asset("wallet/Wallet"),
                                               "levels": asset("levels/GameLevels")})
     write("assets/settings/CameraAspect.json", {"type": "Relay.FloatVariable", "_value": 0.5625})
@@ -316,7 +319,7 @@ def game_scene():
                                                      "color": [1, 0.8, 0.2, 1]}]}]},
                 {"name": "CoinIcon", "id": "coinIcon", "components": [
                     rect((0.84, 0.93), (0.84, 0.93), (-16, -16), (16, 16)),
-                    {"type": "Engine.Image", "color": [1, 0.84, 0.2, 1]}]},
+                    {"type": "Engine.Image", "color": [1, 1, 1, 1], "texture": COIN_TEXTURE}]},
                 {"name": "Coins", "components": [
                     rect((0.62, 0.915), (0.8, 0.945)),
                     {"type": "Engine.RichText", "id": "coinLabel", "text": "0", "fontSize": 32, "alignment": "Right",

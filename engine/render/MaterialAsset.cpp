@@ -32,6 +32,8 @@ std::shared_ptr<Texture> MakeTexture(const TextureSpec& description) {
             return MakeTilesTexture({.width = description.width, .height = description.height, .bottom = description.colorB,
                                      .top = description.colorA, .cellsU = std::max(1, static_cast<int>(std::lround(description.detail * description.stretch))),
                                      .cellsV = detail, .grout = description.share});
+        case ProceduralTextureKind::Coin:
+            return MakeCoinTexture({.size = description.width, .face = description.colorA, .rim = description.colorB});
         case ProceduralTextureKind::Checker:
             break;
     }
@@ -78,7 +80,8 @@ void MaterialAsset::Register(TypeRegistry& r) {
         .Value("Noise", ProceduralTextureKind::Noise)
         .Value("Speckles", ProceduralTextureKind::Speckles)
         .Value("Stripes", ProceduralTextureKind::Stripes)
-        .Value("Tiles", ProceduralTextureKind::Tiles);
+        .Value("Tiles", ProceduralTextureKind::Tiles)
+        .Value("Coin", ProceduralTextureKind::Coin);
     r.Record<TextureSpec>("Engine.TextureSpec")
         .Field("kind", &TextureSpec::kind)
         .Field("width", &TextureSpec::width)

@@ -170,4 +170,27 @@ std::shared_ptr<Texture> MakeTilesTexture(const TilesDef& def) {
     });
 }
 
+std::shared_ptr<Texture> MakeCoinTexture(const CoinDef& def) {
+    RequireSize(def.size, def.size, "coin texture");
+    return std::make_shared<Texture>("Coin", def.size, def.size, [def](std::vector<std::uint8_t>& px) {
+        const float half = static_cast<float>(def.size) * 0.5f;
+        for (int y = 0; y < def.size; ++y)
+            for (int x = 0; x < def.size; ++x) {
+                // Centred coordinates in units of the radius; y grows towards the image's top row.
+                const float dx = (static_cast<float>(x) + 0.5f - half) / half, dy = (static_cast<float>(y) + 0.5f - half) / half;
+                const float r = std::sqrt(dx * dx + dy * dy);
+                const float pixel = 1.0f / half;
+                const float cover = std::clamp((0.97f - r) / pixel, 0.0f, 1.0f);
+                const float rimBand = std::clamp((r - 0.74f) / pixel, 0.0f, 1.0f) * std::clamp((0.86f - r) / pixel + 1, 0.0f, 1.0f);
+                Color c = Mix(def.face, def.rim, std::clamp((r - 0.8f) / 0.17f, 0.0f, 1.0f));
+                c = Mix(c, def.rim, rimBand * 0.8f);
+                // A soft highlight towards the upper left of the face.
+                const float shine = std::clamp(1.0f - std::hypot(dx + 0.3f, dy + 0.3f) / 0.45f, 0.0f, 1.0f);
+                c = Mix(c, def.shine, shine * 0.6f);
+                c.a = cover;
+                Put(px, def.size, x, y, c);
+            }
+    });
+}
+
 }  // namespace Engine

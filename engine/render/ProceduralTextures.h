@@ -78,6 +78,14 @@ struct TilesDef {
     float grout = 0.06f;
 };
 
+struct CoinDef {
+    int size = 64;
+    /// The face, its raised rim, and the light catching the upper left.
+    Color face{0.96f, 0.77f, 0.26f, 1};
+    Color rim{0.8f, 0.56f, 0.12f, 1};
+    Color shine{1, 0.97f, 0.75f, 1};
+};
+
 /// Wood grain; throws std::invalid_argument for a size outside 1..4096.
 std::shared_ptr<Texture> MakeWoodGrainTexture(const WoodGrainDef& def = {});
 /// A checkerboard; throws std::invalid_argument for a size outside 1..4096.
@@ -92,6 +100,9 @@ std::shared_ptr<Texture> MakeStripesTexture(const StripesDef& def = {});
 
 /// A wall of faint tiles over a vertical gradient; throws std::invalid_argument for a size outside 1..4096.
 std::shared_ptr<Texture> MakeTilesTexture(const TilesDef& def = {});
+
+/// A round gold coin with a rim, transparent around it; throws std::invalid_argument for a size outside 1..4096.
+std::shared_ptr<Texture> MakeCoinTexture(const CoinDef& def = {});
 
 /// Smooth value noise in [0, 1], tiling with period `period` lattice cells.
 float TilingValueNoise(float x, float y, int period, std::uint32_t seed);

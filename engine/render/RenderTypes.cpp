@@ -67,6 +67,7 @@ void Image::Register(TypeRegistry& r) {
     r.Component<Image>("Engine.Image")
         .Base<Graphic>()
         .Field("fillMethod", &Image::fillMethod)
+        .Field("texture", &Image::texture)
         .Operation("SetFillAmount", &Image::SetFillAmount);
 }
 
