@@ -69,8 +69,8 @@ uniform float u_shadowTexel;     // one texel of the shadow map, in its [0, 1] c
 uniform float u_normalOffset;    // world units the lookup moves along the normal, against acne
 out vec4 o_color;
 
-// Share of the key light reaching this point: a 4x4 filtered lookup (each tap itself compared
-// bilinearly), with a depth bias that grows with the slope to the light.
+// Share of the key light reaching this point: four taps half a texel apart, each compared bilinearly
+// by the sampler (a 3x3-texel filter for four fetches), with a depth bias that grows with the slope.
 float KeyLight(vec3 n, float facing) {
     if (u_hasShadow == 0) return 1.0;
     vec4 clip = u_lightViewProj * vec4(v_worldPos + n * u_normalOffset * (1.0 - facing * 0.5), 1.0);
@@ -78,10 +78,10 @@ float KeyLight(vec3 n, float facing) {
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = 0.0004 + 0.0012 * (1.0 - facing);
     float sum = 0.0;
-    for (int x = 0; x < 4; ++x)
-        for (int y = 0; y < 4; ++y)
-            sum += texture(u_shadowMap, vec3(p.xy + (vec2(x, y) - 1.5) * u_shadowTexel, p.z - bias));
-    return sum / 16.0;
+    for (int x = 0; x < 2; ++x)
+        for (int y = 0; y < 2; ++y)
+            sum += texture(u_shadowMap, vec3(p.xy + (vec2(x, y) - 0.5) * u_shadowTexel, p.z - bias));
+    return sum * 0.25;
 }
 
 void main() {
@@ -235,7 +235,7 @@ struct DrawItem {
 };
 
 // Side of the square shadow map, in texels.
-constexpr int kShadowSize = 2048;
+constexpr int kShadowSize = 1024;
 
 }  // namespace
 
