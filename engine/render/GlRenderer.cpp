@@ -73,6 +73,7 @@ out vec4 o_color;
 // by the sampler (a 3x3-texel filter for four fetches), with a depth bias that grows with the slope.
 float KeyLight(vec3 n, float facing) {
     if (u_hasShadow == 0) return 1.0;
+    if (facing <= 0.0) return 0.0;  // turned from the light: no lookup needed
     vec4 clip = u_lightViewProj * vec4(v_worldPos + n * u_normalOffset * (1.0 - facing * 0.5), 1.0);
     vec3 p = clip.xyz / clip.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
