@@ -18,6 +18,7 @@
 #include "game/levels/LevelSystem.h"
 #include "game/levels/Registration.h"
 #include "game/raisers/Registration.h"
+#include "game/effects/Registration.h"
 #include "game/services/Registration.h"
 #include "game/services/ReportingRegistration.h"
 #include "game/ui/Registration.h"
@@ -39,6 +40,7 @@ void RegisterProgramTypes(Engine::TypeRegistry& registry) {
     GameAssets::Scripts::Gameplay::RegisterTypes(registry);
     GameAssets::Scripts::Character::RegisterTypes(registry);
     GameAssets::Scripts::LevelContent::RegisterTypes(registry);
+    GameAssets::Scripts::Effects::RegisterTypes(registry);
 }
 
 std::string StartAtLevel(Engine::ContentLoader& content, int number) {
