@@ -81,8 +81,7 @@ MATERIALS = {
     "Handle": textured("Lit", {"kind": "WoodGrain", "width": 64, "height": 64, "colorA": hex_color("#5C3824"),
                                "colorB": hex_color("#3A2116"), "detail": 5}, gloss=0.3),
     "Rivet": {"shader": "Metal", "color": hex_color("#C9CED4"), "floats": [{"name": "_Glossiness", "value": 0.9}]},
-    "Obstacle": textured("Metal", stripes("#2B2F36", "#F2C200", 3, 0.45, slant=1), gloss=0.6),
-    "ObstacleRim": {"shader": "Metal", "color": hex_color("#2B2F36"), "floats": [{"name": "_Glossiness", "value": 0.7}]},
+    "Obstacle": textured("Metal", stripes("#2B2F36", "#F2C200", 10, 0.45, slant=1, size=128), gloss=0.6),
     "Tomato": textured("Lit", noise("#EE4030", "#D42A22", detail=6), gloss=0.75),
     "TomatoCalyx": textured("Lit", noise("#4CAE46", "#2F7F2C", detail=8)),
     "TomatoInside": textured("Lit", speckles("#F25C45", "#F7D26A", cells=6, share=0.16, stretch=1.7), gloss=0.5),
@@ -577,7 +576,11 @@ def obstacle(n, y, period, phase, distance=1.7, width=1.2):
         {"type": "Engine.BoxCollider", "size": [width, 0.4, 1.0]},
         {"type": "Engine.Rigidbody", "settings": {"isKinematic": True, "useGravity": False}},
         {"type": "GameAssets.Scripts.LevelContent.MovingObstacle", "axis": [1, 0, 0], "distance": distance,
-         "period": period, "phase": phase}]}
+         "period": period, "phase": phase}],
+        # Rivets on the face towards the camera: bolted steel, not food.
+        "children": [{"name": f"Rivet{i}", "transform": {"position": [sx * (width / 2 - 0.12), sy * 0.11, -0.5]},
+                      "components": mesh("Sphere", None, "Rivet", radius=0.05, segments=10, rings=6)}
+                     for i, (sx, sy) in enumerate([(-1, -1), (-1, 1), (1, -1), (1, 1)])]}
 
 
 def roll(n, y, food, length=10.0):
