@@ -54,6 +54,8 @@ TEST(ShippedFood, CutFacesShowTheFoodsInside) {
             const auto& skins = food->GetEntity().GetComponent<Engine::MeshRenderer>()->materials;
             for (const auto& skin : skins) EXPECT_NE(skin, settings.defaultCapMaterial) << "the inside differs from the skin";
             insides.insert(settings.defaultCapMaterial->Name());
+            // The cut replaces the food's entity by its parts: keep what is checked afterwards.
+            const std::shared_ptr<Engine::Material> inside = settings.defaultCapMaterial;
 
             std::vector<Engine::Handle<Engine::Entity>> parts;
             const float x = food->GetTransform().Position().x + 0.05f;
@@ -65,7 +67,7 @@ TEST(ShippedFood, CutFacesShowTheFoodsInside) {
                 ASSERT_NE(part, nullptr);
                 const Engine::Mesh& mesh = *part->GetComponent<Engine::MeshFilter>()->GetMesh();
                 EXPECT_EQ(Engine::OpenEdgeCount(mesh), 0u);
-                EXPECT_EQ(part->GetComponent<Engine::MeshRenderer>()->materials.back(), settings.defaultCapMaterial);
+                EXPECT_EQ(part->GetComponent<Engine::MeshRenderer>()->materials.back(), inside);
                 const Engine::SubMesh cap = mesh.submeshes.back();
                 ASSERT_GT(cap.indexCount, 0u);
                 for (std::uint32_t i = cap.indexStart; i < cap.indexStart + cap.indexCount; ++i) {
