@@ -90,8 +90,9 @@ MATERIALS = {
     "Carrot": textured("Lit", noise("#F48424", "#D9660F", detail=12), gloss=0.2),
     "CarrotTop": textured("Lit", noise("#5DAE3A", "#3E8A26", detail=8)),
     "CarrotInside": textured("Lit", noise("#F9B860", "#F59A3A", detail=5, seed=3), gloss=0.3),
-    "Cheese": textured("Lit", noise("#F2C94C", "#E0B23C", detail=6), gloss=0.05),
-    "CheeseInside": textured("Lit", speckles("#F7D96B", "#E8C455", cells=5, share=0.12), gloss=0.05),
+    # The rind a little deeper and the inside a little paler than the palette, so a cut face reads.
+    "Cheese": textured("Lit", noise("#F0C040", "#D9A52E", detail=6), gloss=0.05),
+    "CheeseInside": textured("Lit", speckles("#FAE08A", "#EAC85A", cells=5, share=0.12), gloss=0.05),
     "Bread": textured("Lit", noise("#C47A34", "#A9652A", detail=10), gloss=0.0),
     "BreadTop": textured("Lit", noise("#9A5522", "#B86F30", detail=10, seed=5), gloss=0.05),
     "BreadInside": textured("Lit", speckles("#F3DDB0", "#DDBE86", cells=10, share=0.14, stretch=1.3), gloss=0.0),
@@ -338,7 +339,7 @@ def knife_model():
     rivets = [part(f"Rivet{i}{'L' if side < 0 else 'R'}", [0.075 * side, 0.62, 0.95 + 0.3 * i],
                    mesh("Sphere", None, "Rivet", radius=0.04, segments=10, rings=6)) for i in range(3) for side in (-1, 1)]
     return {"name": "Shape", "layer": 6, "transform": {"rotation": [0, -35, 0]}, "children": [
-        part("Blade", [0, 0.48, -0.35], model({"kind": "Bar", "size": [0.05, 0.78, 1.9], "taper": 0.0,
+        part("Blade", [0, 0.48, -0.35], model({"kind": "Bar", "size": [0.05, 0.78, 1.9], "tip": 0.35,
                                                "squareness": 5}, ["Steel"])),
         part("EdgeBevel", [0, 0.1, -0.4], mesh("Box", [0.03, 0.06, 1.6], "Edge")),
         part("Bolster", [0, 0.62, 0.68], model({"kind": "Bar", "size": [0.12, 0.3, 0.14], "squareness": 6}, ["Steel"])),

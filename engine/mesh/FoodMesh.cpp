@@ -41,6 +41,7 @@ Mesh BuildFood(const FoodMesh& f) {
     case FoodKind::Bar: {
         BarDef d = Sized(BarDef{}, s);
         d.taper = f.taper;
+        d.tip = f.tip;
         d.squareness = Or(f.squareness, d.squareness);
         return MakeBar(d);
     }

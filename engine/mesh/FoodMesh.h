@@ -22,6 +22,8 @@ public:
     /// Bars: how much narrower the top is (0 straight), and edge sharpness (0 keeps the default).
     float taper = 0;
     float squareness = 0;
+    /// Bars: share of the length that closes to a blade's tip at the -Z end (0: none).
+    float tip = 0;
     /// Baguette halves: which side of X the round back bulges to.
     float side = 1;
 

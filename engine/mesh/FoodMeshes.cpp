@@ -177,7 +177,11 @@ Mesh MakeBar(const BarDef& d) {
             const float y = half.y * SignedPow(c, e);
             const float narrow = 1.0f - d.taper * (y / d.size.y + 0.5f);
             const float ring = std::pow(s, e) * narrow;
-            return Vector3(half.x * SignedPow(std::cos(theta), e) * ring, y, half.z * SignedPow(std::sin(theta), e) * ring);
+            const float z = half.z * SignedPow(std::sin(theta), e) * ring;
+            // Towards the -Z end the height sinks onto the bottom edge, which stays straight.
+            const float pointed = d.tip > 0 ? std::clamp((-z / half.z - (1.0f - d.tip)) / d.tip, 0.0f, 1.0f) : 0.0f;
+            const float bottom = -half.y * std::pow(s, e);
+            return Vector3(half.x * SignedPow(std::cos(theta), e) * ring, y + (bottom - y) * pointed * 0.92f, z);
         },
         [](float, float) { return 0; });
 }

@@ -65,6 +65,9 @@ struct BarDef {
     float squareness = 8.0f;
     /// How much narrower the top is than the bottom (0: a straight box).
     float taper = 0.0f;
+    /// Share of the bar's length over which it closes to a point at its bottom -Z corner (a blade's
+    /// tip; 0: no tip).
+    float tip = 0.0f;
     int segments = 40;
     int rings = 20;
 };

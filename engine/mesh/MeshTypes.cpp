@@ -50,6 +50,7 @@ void RegisterMeshTypes(TypeRegistry& r) {
         .Field("size", &FoodMesh::size)
         .Field("taper", &FoodMesh::taper)
         .Field("squareness", &FoodMesh::squareness)
+        .Field("tip", &FoodMesh::tip)
         .Field("side", &FoodMesh::side);
 
     r.Record<SliceableDef>("Engine.SliceableDef")

@@ -34,6 +34,7 @@ std::vector<FoodCase> Foods() {
         {"Bread", [] { return MakeBread(); }, 2},
         {"BreadLong", [] { return MakeBread({.size = {2.2f, 0.6f, 0.7f}, .segments = 16, .rings = 12}); }, 2},
         {"GoldBar", [] { return MakeBar({.taper = 0.25f}); }, 1},
+        {"KnifeBlade", [] { return MakeBar({.size = {0.05f, 0.78f, 1.9f}, .squareness = 5.0f, .tip = 0.35f}); }, 1},
         {"SteelBlock", [] { return MakeBar({.size = {1.2f, 0.4f, 1.0f}, .squareness = 12.0f}); }, 1},
         {"BaguetteRight", [] { return MakeBaguetteHalf(); }, 1},
         {"BaguetteLeft", [] { return MakeBaguetteHalf({.length = 4.0f, .radius = 0.3f, .side = -1.0f, .segments = 12, .rings = 20}); }, 1},
