@@ -89,7 +89,9 @@ void SmoothNormals(Mesh& mesh) {
 }
 
 Mesh MakeTomato(const TomatoDef& d) {
-    const float h = d.height * 0.5f;
+    // The dimple and the flattened bottom take about a tenth off the height: scaled back, so the
+    // model is as tall as asked.
+    const float h = d.height / 1.78f;
     return Grid(
         d.segments, d.rings, 2,
         [&](float u, float v) {

@@ -7,7 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Entity.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/mesh/FoodMesh.h"
 #include "engine/mesh/FoodMeshes.h"
+#include "engine/mesh/MeshRenderer.h"
+#include "engine/mesh/MeshTypes.h"
+#include "engine/reflect/TypeRegistry.h"
+
+#include <nlohmann/json.hpp>
 #include "engine/mesh/MeshQuery.h"
 #include "engine/mesh/PlaneSlicer.h"
 
@@ -105,6 +114,40 @@ TEST(FoodMeshes, CuttingAFoodGivesClosedPiecesWithPlanarCapCoordinates) {
                 }
             }
     }
+}
+
+TEST(FoodMeshes, ContentNamesAFoodAndTheSizeItTakes) {
+    TypeRegistry registry;
+    RegisterMeshTypes(registry);
+    Runtime runtime;
+    Entity& e = runtime.Scenes().CreateScene("Content").CreateEntity("Food");
+    auto& food = e.AddComponent<FoodMesh>();
+    struct Case {
+        const char* kind;
+        Vector3 size;      // set from content
+        Vector3 expected;  // the model's bounds
+    };
+    const Case cases[] = {
+        {"Cheese", {1.2f, 0.6f, 0.9f}, {1.2f, 0.6f, 0.9f}},
+        {"Bar", {1.0f, 0.5f, 0.8f}, {1.0f, 0.5f, 0.8f}},
+        {"Cucumber", {1.5f, 0.5f, 0}, {1.5f, 0.5f, 0.5f}},
+        {"Sausage", {0.6f, 3.0f, 0}, {0.6f, 3.0f, 0.6f}},
+        {"Tomato", {1.0f, 0.8f, 0}, {1.0f, 0.8f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        registry.SetField(food, "kind", c.kind);
+        registry.SetField(food, "size", nlohmann::json{c.size.x, c.size.y, c.size.z});
+        const std::shared_ptr<Mesh> mesh = food.Build();
+        EXPECT_TRUE(IsClosed(*mesh));
+        const Vector3 extent = mesh->ComputeBounds().Size();
+        // Ridges and lobes stand a little proud of the nominal size.
+        for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(extent[axis], c.expected[axis], 0.1f * c.expected[axis]);
+    }
+    registry.SetField(food, "size", nlohmann::json{0, 0, 0});
+    registry.SetField(food, "kind", "Cheese");
+    EXPECT_NEAR(food.Build()->ComputeBounds().Size().x, CheeseDef{}.size.x, 1e-4f) << "zero keeps the default";
+    ASSERT_NE(e.GetComponent<MeshFilter>(), nullptr) << "the component gives its entity a mesh when created";
 }
 
 }  // namespace
