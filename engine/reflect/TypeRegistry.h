@@ -10,6 +10,7 @@
 //
 // Content names a type by its full name or, when that is unambiguous, by its last dotted segment.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -175,8 +176,10 @@ public:
 
     /// The registered type of an object, or a ContentError at the context's place.
     const TypeInfo& RequireTypeOf(const Object& object, ReadContext& context) const;
-    /// An operation of the object's type, or a ContentError at the context's place.
-    const OperationInfo& RequireOperation(const Object& object, std::string_view operation, ReadContext& context) const;
+    /// An operation of the object's type, or a ContentError at the context's place. With an arity, the
+    /// one of the name taking that many arguments when there is one.
+    const OperationInfo& RequireOperation(const Object& object, std::string_view operation, ReadContext& context,
+                                          std::optional<std::size_t> arity = std::nullopt) const;
 
 private:
     TypeInfo& Add(std::string name, TypeKind kind, std::type_index type);
