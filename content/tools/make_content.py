@@ -461,8 +461,14 @@ def game_scene():
             dict(label("LiftThenPress", "Lift your finger, then\npress and hold to chop!", (0.05, 0.44), (0.95, 0.56),
                        size=34, bold=True, color=(0.2, 0.45, 0.8, 1)), id="finishHintHeld", active=False)]}
 
+    # Shown while progress cannot be saved (a full disk, a store held elsewhere); play goes on.
+    save_notice = {"name": "SaveNotice", "components": [
+        rect((0, 0), (1, 1)), {"type": "GameAssets.Scripts.UI.SaveNotice", "label": ref("saveNoticeText")}],
+        "children": [dict(label("SaveNoticeText", "", (0.03, 0.78), (0.97, 0.84), size=24, bold=True,
+                                color=(0.7, 0.1, 0.05, 1), i="saveNoticeText"), active=False)]}
+
     canvas = {"name": "Canvas", "components": [rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}],
-              "children": [menu, hud, tutorial, finish_hint, win, lose, settings(), edge_flash(),
+              "children": [menu, hud, tutorial, finish_hint, win, lose, settings(), edge_flash(), save_notice,
                            {"name": "CoinFlights", "id": "coinFlights", "components": [
                                rect((0, 0), (1, 1)),
                                {"type": "AppAssets.Scripts.CurrencyMovementHandler",
@@ -492,7 +498,9 @@ def game_scene():
             call(reporter, "OnGameStart")]),
         # A press after the end would chop on and win again (coins, reports): the chop is over.
         listener("StopChopOnEnd", "events/GameEnded", [call(ref("finishCutter"), "SetActive", [False])]),
+        # The win is stored whole: its level and its coins are written in the same frame, together.
         listener("CreditCoinsOnWin", "events/GameWon", [
+            call(asset("levels/GameLevels"), "StoreWin"),
             call(asset("wallet/Wallet"), "AddCurrency", [10]),
             # From about where the finish food is on screen (canvas units from the middle) to the counter.
             call(ref("coinFlights", "CurrencyMovementHandler"), "AddCoins", [[0, -120, 0], 10]),

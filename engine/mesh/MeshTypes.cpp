@@ -34,7 +34,7 @@ void RegisterMeshTypes(TypeRegistry& r) {
         .Field("height", &PrimitiveMesh::height)
         .Field("segments", &PrimitiveMesh::segments)
         .Field("rings", &PrimitiveMesh::rings)
-        .Field("path", &PrimitiveMesh::path);
+        .FileField("path", &PrimitiveMesh::path);
 
     r.Enum<FoodKind>("Engine.FoodKind")
         .Value("Tomato", FoodKind::Tomato)

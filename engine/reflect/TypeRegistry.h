@@ -67,6 +67,30 @@ public:
         return *this;
     }
 
+    /// A file named in content by a path under the content root; the member receives the file's full
+    /// path. Paths that leave the root, or name no regular file, are refused when the content is read.
+    template <class C>
+    ClassBuilder& FileField(std::string name, std::string C::*member) {
+        static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>, "FileField: the member belongs to another class");
+        FieldInfo field;
+        field.name = std::move(name);
+        field.typeName = "file path";
+        field.shape = detail::ShapeOf<std::string>();
+        field.read = [member](void* self, const nlohmann::json& value, ReadContext& context) {
+            T* typed;
+            if constexpr (std::is_base_of_v<Object, T>)
+                typed = static_cast<T*>(static_cast<Object*>(self));
+            else
+                typed = static_cast<T*>(self);
+            C* instance = typed;
+            std::string relative;
+            ReadInto(value, relative, context);
+            instance->*member = context.ResolveFile(relative);
+        };
+        info_.AddField(std::move(field));
+        return *this;
+    }
+
     /// A public operation callable from callback lists: a member function with up to two parameters,
     /// or a function taking the object first. A return value is ignored.
     template <class F>
