@@ -27,7 +27,10 @@ void Light::Register(TypeRegistry& r) {
     r.Component<Light>("Engine.Light")
         .Field("color", &Light::color)
         .Field("intensity", &Light::intensity)
-        .Field("ambient", &Light::ambient);
+        .Field("ambient", &Light::ambient)
+        .Field("shadows", &Light::shadows)
+        .Field("shadowAreaMin", &Light::shadowAreaMin)
+        .Field("shadowAreaMax", &Light::shadowAreaMax);
 }
 
 void ParticleBurst::Register(TypeRegistry& r) {
@@ -78,6 +81,7 @@ void Image::Register(TypeRegistry& r) {
         .Field("fillMethod", &Image::fillMethod)
         .Field("cornerRadius", &Image::cornerRadius)
         .Field("shadow", &Image::shadow)
+        .Field("texture", &Image::texture)
         .Operation("SetFillAmount", &Image::SetFillAmount);
 }
 

@@ -14,6 +14,7 @@
 #include "game/ui/SafeArea.h"
 #include "game/ui/SettingSwitch.h"
 #include "game/ui/Text.h"
+#include "game/ui/TutorialPanel.h"
 
 namespace GameAssets::Scripts::UI {
 
@@ -29,6 +30,7 @@ void RegisterTypes(Engine::TypeRegistry& registry) {
     ActiveToggle::Register(registry);
     FinishHint::Register(registry);
     SaveNotice::Register(registry);
+    TutorialPanel::Register(registry);
     LevelFraming::Register(registry);
     PointerHand::Register(registry);
     LastLevelSwitch::Register(registry);
