@@ -22,10 +22,12 @@ struct PhysicsTypeAccess {
 
 void RegisterPhysicsTypes(TypeRegistry& r) {
     using A = PhysicsTypeAccess;
+    constexpr FieldRange kPositive = FieldRange::Positive();
+    constexpr FieldRange kNonNegative = FieldRange::NonNegative();
     r.Record<RigidbodyDef>("Engine.RigidbodyDef")
-        .Field("mass", &RigidbodyDef::mass)
-        .Field("drag", &RigidbodyDef::drag)
-        .Field("angularDrag", &RigidbodyDef::angularDrag)
+        .Field("mass", &RigidbodyDef::mass, kPositive)
+        .Field("drag", &RigidbodyDef::drag, kNonNegative)
+        .Field("angularDrag", &RigidbodyDef::angularDrag, kNonNegative)
         .Field("useGravity", &RigidbodyDef::useGravity)
         .Field("isKinematic", &RigidbodyDef::isKinematic)
         .Field("constraints", &RigidbodyDef::constraints);
@@ -35,24 +37,24 @@ void RegisterPhysicsTypes(TypeRegistry& r) {
         .Operation("SetUseGravity", &Rigidbody::SetUseGravity);
 
     r.Abstract<Collider>("Engine.Collider").Base<Component>().Field("isTrigger", A::IsTrigger()).Field("center", A::Center());
-    r.Component<BoxCollider>("Engine.BoxCollider").Base<Collider>().Field("size", A::BoxSize());
-    r.Component<SphereCollider>("Engine.SphereCollider").Base<Collider>().Field("radius", A::SphereRadius());
+    r.Component<BoxCollider>("Engine.BoxCollider").Base<Collider>().Field("size", A::BoxSize(), kPositive);
+    r.Component<SphereCollider>("Engine.SphereCollider").Base<Collider>().Field("radius", A::SphereRadius(), kPositive);
 
     r.Enum<CapsuleAxis>("Engine.CapsuleAxis")
         .Value("X", CapsuleAxis::X)
         .Value("Y", CapsuleAxis::Y)
         .Value("Z", CapsuleAxis::Z);
     r.Record<CapsuleColliderDef>("Engine.CapsuleColliderDef")
-        .Field("radius", &CapsuleColliderDef::radius)
-        .Field("height", &CapsuleColliderDef::height)
+        .Field("radius", &CapsuleColliderDef::radius, kPositive)
+        .Field("height", &CapsuleColliderDef::height, kPositive)
         .Field("axis", &CapsuleColliderDef::axis);
     r.Component<CapsuleCollider>("Engine.CapsuleCollider").Base<Collider>().Field("shape", A::Capsule());
     r.Component<MeshCollider>("Engine.MeshCollider").Base<Collider>().Field("convex", A::Convex());
 
     r.Record<CharacterControllerDef>("Engine.CharacterControllerDef")
-        .Field("radius", &CharacterControllerDef::radius)
-        .Field("height", &CharacterControllerDef::height)
-        .Field("skinWidth", &CharacterControllerDef::skinWidth)
+        .Field("radius", &CharacterControllerDef::radius, kPositive)
+        .Field("height", &CharacterControllerDef::height, kNonNegative)
+        .Field("skinWidth", &CharacterControllerDef::skinWidth, kNonNegative)
         .Field("slopeLimit", &CharacterControllerDef::slopeLimit);
     r.Component<CharacterController>("Engine.CharacterController").Base<Collider>().Field("shape", A::Character());
 }

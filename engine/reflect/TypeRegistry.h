@@ -48,19 +48,27 @@ public:
     template <class M, class C>
     ClassBuilder& Field(std::string name, M C::*member) {
         static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>, "Field: the member belongs to another class");
-        FieldInfo field;
-        field.name = std::move(name);
-        field.typeName = detail::TypeNameOf<M>();
-        field.shape = detail::ShapeOf<M>();
+        FieldInfo field = MakeField<M>(std::move(name));
         field.read = [member](void* self, const nlohmann::json& value, ReadContext& context) {
-            // Through T first: a member of a second (non-object) base sits at an offset from T.
-            T* typed;
-            if constexpr (std::is_base_of_v<Object, T>)
-                typed = static_cast<T*>(static_cast<Object*>(self));
-            else
-                typed = static_cast<T*>(self);
-            C* instance = typed;
-            ReadInto(value, instance->*member, context);
+            ReadInto(value, Instance<C>(self)->*member, context);
+        };
+        info_.AddField(std::move(field));
+        return *this;
+    }
+
+    /// A number or float-vector field whose values must lie in `range`; the reader refuses any other
+    /// value with the field's path, and the field keeps its old value.
+    template <class M, class C>
+    ClassBuilder& Field(std::string name, M C::*member, FieldRange range) {
+        static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>, "Field: the member belongs to another class");
+        static_assert(detail::HasRange<M>, "a range applies to a number or a float vector");
+        FieldInfo field = MakeField<M>(std::move(name));
+        field.shape.range = range;
+        field.read = [member, range](void* self, const nlohmann::json& value, ReadContext& context) {
+            M item = Instance<C>(self)->*member;
+            ReadInto(value, item, context);
+            detail::CheckRange(item, range, context);
+            Instance<C>(self)->*member = item;
         };
         info_.AddField(std::move(field));
         return *this;
@@ -83,6 +91,25 @@ public:
     TypeInfo& Info() { return info_; }
 
 private:
+    template <class M>
+    static FieldInfo MakeField(std::string name) {
+        FieldInfo field;
+        field.name = std::move(name);
+        field.typeName = detail::TypeNameOf<M>();
+        field.shape = detail::ShapeOf<M>();
+        return field;
+    }
+    // Through T first: a member of a second (non-object) base sits at an offset from T.
+    template <class C>
+    static C* Instance(void* self) {
+        T* typed;
+        if constexpr (std::is_base_of_v<Object, T>)
+            typed = static_cast<T*>(static_cast<Object*>(self));
+        else
+            typed = static_cast<T*>(self);
+        return typed;
+    }
+
     TypeInfo& info_;
 };
 

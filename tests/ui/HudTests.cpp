@@ -108,6 +108,7 @@ namespace {
 struct CaptionCase {
     int counter;
     const char* caption;
+    friend void PrintTo(const CaptionCase& c, std::ostream* os) { *os << c.counter; }
 };
 class HudCaption : public HudFixture, public ::testing::WithParamInterface<CaptionCase> {};
 }  // namespace
