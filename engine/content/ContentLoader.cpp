@@ -76,7 +76,7 @@ void ContentLoader::BuildScene(Scene& scene, std::string_view name) {
     if (!data.contains("entities")) return;
     ReadContext::Scope scope(context, "entities");
     content_detail::BuildEntities(data.at("entities"), scene, context,
-                                  {.follow = parsed.plan.get(), .record = parsed.plan.get()});
+                                  {.plan = parsed.plan.get()});
 }
 
 ContentLoader::ParsedScene ContentLoader::SceneData(const std::string& file) {
