@@ -30,6 +30,10 @@ std::string ResultLine(const GameAssets::Scripts::Bot::LevelResult& r) {
     line["result"] = r.won ? "won" : "lost";
     line["seconds"] = std::round(r.seconds * 100.0) / 100.0;
     line["coins"] = r.coins;
+    line["cuts"] = r.cuts;
+    line["piecesKnocked"] = r.piecesKnocked;
+    line["chopSlices"] = r.chopSlices;
+    line["coinsFlown"] = r.coinsFlown;
     return line.dump();
 }
 

@@ -20,6 +20,7 @@
 #include "game/levels/LevelLoader.h"
 #include "game/levels/Registration.h"
 #include "game/raisers/Registration.h"
+#include "game/effects/Registration.h"
 #include "game/services/Registration.h"
 #include "game/services/ReportingRegistration.h"
 #include "game/ui/Registration.h"
@@ -41,6 +42,7 @@ void RegisterProgramTypes(Engine::TypeRegistry& registry) {
     GameAssets::Scripts::Gameplay::RegisterTypes(registry);
     GameAssets::Scripts::Character::RegisterTypes(registry);
     GameAssets::Scripts::LevelContent::RegisterTypes(registry);
+    GameAssets::Scripts::Effects::RegisterTypes(registry);
 }
 
 void UseContentResources(Engine::ContentLoader& content) {

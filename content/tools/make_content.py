@@ -53,11 +53,65 @@ MATERIALS = {
     "Cheese": {"shader": "Lit", "color": [1.0, 0.93, 0.6]},
     "Bread": {"shader": "Lit", "color": [0.9, 0.72, 0.45]},
     "Sausage": {"shader": "Lit", "color": [0.75, 0.3, 0.25]},
+    "SausageInside": {"shader": "Lit", "color": [0.9, 0.54, 0.52]},
     "Gold": {"shader": "Metal", "color": [1.0, 0.72, 0.1], "floats": [{"name": "_Glossiness", "value": 0.9}]},
     "Marker": {"shader": "Unlit", "color": [1.0, 1.0, 1.0, 0.8]},
 }
 
 FOODS = ["Tomato", "Cucumber", "Carrot", "Cheese", "Bread", "Sausage"]
+# The clips PlaySound plays by index, in index order.
+SOUNDS = ["slice", "chop", "coin", "tap", "win", "lose"]
+
+
+# ---------------------------------------------------------------- feel: particles, shakes, sounds
+def hex_color(h, a=1.0):
+    return [int(h[i:i + 2], 16) / 255 for i in (1, 3, 5)] + [a]
+
+
+# Particle kinds: what a cut throws.
+FX = {
+    # Juice drops: quick, heavy, straight down.
+    "Juice": {"count": 20, "speedMin": 3.0, "speedMax": 6.5, "lifetimeMin": 0.4, "lifetimeMax": 0.8, "size": 0.32,
+              "sizeJitter": 0.4, "gravity": [0, -14, 0], "shape": "Round"},
+    # Crumbs: many small bits that fall soon.
+    "Crumbs": {"count": 24, "speedMin": 1.5, "speedMax": 3.5, "lifetimeMin": 0.4, "lifetimeMax": 0.7, "size": 0.2,
+               "sizeJitter": 0.5, "gravity": [0, -11, 0]},
+    # Flakes: light pieces that drift.
+    "Flakes": {"count": 16, "speedMin": 2.5, "speedMax": 5.0, "lifetimeMin": 0.5, "lifetimeMax": 0.9, "size": 0.3,
+               "sizeJitter": 0.4, "gravity": [0, -5, 0], "drag": 2.5},
+    # Sparkle: gold glints hanging in the air.
+    "Sparkle": {"count": 30, "speedMin": 1.5, "speedMax": 4.5, "lifetimeMin": 0.5, "lifetimeMax": 1.0, "size": 0.26,
+                "sizeJitter": 0.6, "gravity": [0, -1, 0], "drag": 3, "shape": "Round"},
+}
+
+# Each food's answer to the blade: particle kind, its two colours (the inside), sound, shake.
+FOOD_FEEL = {
+    "Tomato": ("Juice", "#F25C45", "#F59A80", "cutWet", 0.06),
+    "Cucumber": ("Juice", "#CDE8A4", "#4C9A3C", "cutWet", 0.06),
+    "Carrot": ("Flakes", "#F59A3A", "#F9B860", "cutCrunch", 0.07),
+    "Cheese": ("Flakes", "#F7D96B", "#E0B23C", "cutSoft", 0.06),
+    "Bread": ("Crumbs", "#F3DDB0", "#C47A34", "cutSoft", 0.05),
+    "Sausage": ("Juice", "#E58A86", "#F6D3CF", "cutSoft", 0.07),
+    "Gold": ("Sparkle", "#F5C542", "#FFF6D0", "sparkle", 0.1),
+}
+FEEL_SOUNDS = ["cutWet", "cutCrunch", "cutSoft", "clang", "sparkle"]
+CONFETTI = ["#FF4D6D", "#FFD23F", "#3BCEAC", "#4D96FF", "#B983FF", "#FF8C42"]
+
+
+def write_feel_assets():
+    for name, settings in FX.items():
+        write(f"assets/fx/{name}.json", {"type": "EntityTemplate", "entity": {"name": name, "components": [
+            {"type": "Engine.ParticleBurst", **settings}]}})
+
+
+def slice_feedback(food, piece=False):
+    fx, a, b, sound, shake = FOOD_FEEL[food]
+    feel = {"type": "SliceFeedback", "fx": asset(f"fx/{fx}"), "colorA": hex_color(a), "colorB": hex_color(b),
+            "sound": asset(f"sounds/{sound}"), "shake": shake, "hitPause": 0.04}
+    if piece:
+        # A knocked-off piece tumbles away and shrinks once it has fallen.
+        feel.update({"tumble": 7, "fadeAfter": 1.6, "fadeSeconds": 0.3, "hitPause": 0.03})
+    return feel
 
 
 def write_assets(level_count_by_chapter):
@@ -122,11 +176,31 @@ def write_assets(level_count_by_chapter):
     write("assets/fx/SliceFx.json", {"type": "EntityTemplate", "entity": {"name": "SliceFx", "components": [
         {"type": "Engine.ParticleBurst", "count": 18, "colorA": [1, 0.9, 0.6, 1], "colorB": [1, 0.5, 0.3, 1],
          "size": 0.12}]}})
-    for clip in ["slice", "chop", "coin", "tap", "win", "lose"]:
+    for clip in SOUNDS + FEEL_SOUNDS:
         write(f"assets/sounds/{clip}.json", {"type": "Engine.AudioClip", "synth": clip})
+    write_feel_assets()
 
 
 # ---------------------------------------------------------------- the Game scene
+EDGES = {"Top": ((0, 0.94), (1, 1)), "Bottom": ((0, 0), (1, 0.06)), "Left": ((0, 0), (0.07, 1)),
+         "Right": ((0.93, 0), (1, 1))}
+
+
+def count_up(element, label_id, text, to):
+    """Makes a label tick up to its number each time it is shown."""
+    element["components"].append({"type": "CountUpText", "label": ref(label_id), "format": text, "from": 0, "to": to,
+                                  "seconds": 0.6, "delay": 0.25})
+    return element
+
+
+def edge_flash():
+    """Red bars along the screen's edges that flare up when the knife hits steel."""
+    return {"name": "EdgeFlash", "components": [rect((0, 0), (1, 1))], "children": [
+        {"name": f"Edge{side}", "id": f"edgeFlash{side}", "components": [
+            rect(amin, amax), {"type": "Engine.Image", "color": [0.9, 0.05, 0.05, 0]},
+            {"type": "Engine.ImageFlash", "peakAlpha": 0.55, "seconds": 0.25}]} for side, (amin, amax) in EDGES.items()]}
+
+
 def rect(amin, amax, omin=(0, 0), omax=(0, 0)):
     return {"type": "Engine.RectTransform", "anchorMin": list(amin), "anchorMax": list(amax),
             "offsetMin": list(omin), "offsetMax": list(omax)}
@@ -254,7 +328,8 @@ def game_scene():
     win = {"name": "WinPanel", "id": "winPanel", "active": False, "components": [
         rect((0, 0), (1, 1)), {"type": "Engine.Image", "color": [0.1, 0.35, 0.15, 0.6]}], "children": [
         label("WinTitle", "Level complete!", (0, 0.62), (1, 0.72), size=60, bold=True),
-        label("WinCoins", "+10 coins", (0, 0.54), (1, 0.6), size=40, color=(1, 0.85, 0.3, 1)),
+        count_up(label("WinCoins", "+10 coins", (0, 0.54), (1, 0.6), size=40, color=(1, 0.85, 0.3, 1), i="winCoins"),
+                 "winCoins", "+{0} coins", 10),
         button("NextButton", "Next", (0.25, 0.38), (0.75, 0.46), [call(loader, "LoadNextLevel")], i="nextButton")]}
 
     lose = {"name": "LosePanel", "id": "losePanel", "active": False, "components": [
@@ -284,22 +359,27 @@ def game_scene():
                        size=34, bold=True, color=(0.2, 0.45, 0.8, 1)), id="finishHintHeld", active=False)]}
 
     canvas = {"name": "Canvas", "components": [rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}],
-              "children": [menu, hud, tutorial, finish_hint, win, lose, settings(),
+              "children": [menu, hud, tutorial, finish_hint, win, lose, settings(), edge_flash(),
                            {"name": "CoinFlights", "components": [
                                rect((0, 0), (1, 1)),
                                {"type": "AppAssets.Scripts.CurrencyMovementHandler",
                                 "animatedCoinTemplate": asset("wallet/Coin"), "target": ref("coinIcon"),
-                                "maxCoins": 8, "minAnimDuration": 0.4, "maxAnimDuration": 0.8, "spread": 60}]}]}
+                                "maxCoins": 10, "minAnimDuration": 0.35, "maxAnimDuration": 0.6, "spread": 90,
+                                "stagger": 0.04, "arc": 0.12, "bump": 0.2, "bumpSeconds": 0.1,
+                                "onCoinArrived": [call(ref("services", "PlaySound"), "PlaySoundAtIndex", [2])]}]}]}
 
     def listener(name, event, response, delay=0.0):
         return {"name": name, "components": [{"type": "Relay.GameEventListener", "_event": asset(event),
                                               "startDuration": delay, "_response": response}]}
 
     reporter = asset("analytics/Reporter")
+    feel = ref("services", "GameFeel")
     wiring = {"name": "Wiring", "children": [
         {"name": "OnStart", "components": [{"type": "TarnFramework.EventRaisers.StartRaiser",
                                             "onHappened": [call(loader, "LoadFirstLevel")]}]},
         listener("ShowKnifeWhenLevelReady", "events/NextLevelLoaded", [
+            # First: the chop takes its physics step from the time scale as it wakes.
+            call(feel, "RestoreTime"),
             call(ref("finishCutter"), "SetActive", [True]),
             call(asset("levels/Tutorials"), "Show")]),
         # Settings are for the menu and the result panels; playing needs no gear.
@@ -311,11 +391,20 @@ def game_scene():
         listener("StopChopOnEnd", "events/GameEnded", [call(ref("finishCutter"), "SetActive", [False])]),
         listener("CreditCoinsOnWin", "events/GameWon", [
             call(asset("wallet/Wallet"), "AddCurrency", [10]),
-            call(ref("coinFlights", "CurrencyMovementHandler"), "AddCoins", [[0, 0, 0], 10]),
+            # From about where the finish food is on screen (canvas units from the middle) to the counter.
+            call(ref("coinFlights", "CurrencyMovementHandler"), "AddCoins", [[0, -120, 0], 10]),
             call(reporter, "OnGameWon"),
             call(ref("services", "PlaySound"), "PlaySoundAtIndex", [4])]),
         listener("ReportLoss", "events/GameLost", [
             call(reporter, "OnGameLost"), call(ref("services", "PlaySound"), "PlaySoundAtIndex", [5])]),
+        # The knife on steel: a hard shake, a red edge, the clang, and a moment of slow motion.
+        listener("FeelLoss", "events/GameLost", [
+            call(feel, "Shake", [0.25, 0.35]), call(feel, "SlowMotion", [0.3, 0.6]),
+            call(ref("services", "PlaySound"), "PlaySoundByClip", [asset("sounds/clang")])] +
+            [call(ref(f"edgeFlash{side}", "ImageFlash"), "Flash") for side in EDGES]),
+        # The last chop: slow motion and confetti.
+        listener("FeelWin", "events/GameWon", [
+            call(feel, "SlowMotion", [0.5, 0.4]), call(ref("confetti", "ParticleBurst"), "Emit", [-1])]),
         listener("ShowWinPanel", "events/GameWon", [call(ref("hud"), "SetActive", [False]),
                                                     call(ref("winPanel"), "SetActive", [True]),
                                                     call(ref("settings"), "SetActive", [True])], delay=1.0),
@@ -327,11 +416,13 @@ def game_scene():
     services = {"name": "Services", "id": "services", "components": [
         {"type": "GameAssets.Scripts.HapticController"},
         {"type": "GameAssets.Scripts.PoolingSystem", "defaultPoolAmount": 6, "poolExpand": True,
-         "poolingItems": [{"template": asset("fx/SliceFx"), "amount": 10}]},
+         "poolingItems": [{"template": asset("fx/SliceFx"), "amount": 10}] +
+                         [{"template": asset(f"fx/{fx}"), "amount": 4} for fx in FX]},
+        {"type": "GameFeel", "hapticController": ref("services", "HapticController")},
         {"type": "VFXSpawner", "sliceFx": asset("fx/SliceFx")},
         {"type": "Engine.AudioSource", "id": "audio"},
         {"type": "TarnFramework.Game.Sound.PlaySound", "source": ref("audio"),
-         "sounds": [asset(f"sounds/{c}") for c in ["slice", "chop", "coin", "tap", "win", "lose"]]}]}
+         "sounds": [asset(f"sounds/{c}") for c in SOUNDS]}]}
 
     entities = [
         {"name": "Main Camera", "tag": "MainCamera", "transform": {"position": [-8, 9, -20], "rotation": [8, 22, 0]},
@@ -342,6 +433,12 @@ def game_scene():
          "components": [{"type": "Engine.Light", "intensity": 1.0, "ambient": [0.45, 0.42, 0.4]}]},
         knife, services,
         {"name": "Explosion", "components": [{"type": "Engine.MeshExploder"}]},
+        # Thrown over the finish when the level is won.
+        {"name": "Confetti", "id": "confetti", "transform": {"position": [0, 2.2, -1.2]}, "components": [
+            {"type": "Engine.ParticleBurst", "count": 120, "speedMin": 7, "speedMax": 14, "lifetimeMin": 1.3,
+             "lifetimeMax": 2.0, "size": 0.4, "sizeJitter": 0.3, "gravity": [0, -4, 0], "drag": 1.4,
+             "direction": [0, 1, 0], "palette": [hex_color(c) for c in CONFETTI], "playOnActivate": False,
+             "deactivateWhenDone": False}]},
         {"name": "KillZone", "transform": {"position": [0, -8, 0]}, "components": [
             {"type": "Engine.BoxCollider", "isTrigger": True, "size": [60, 2, 60]}, {"type": "DestroyEverything"}]},
         canvas, wiring]
@@ -362,7 +459,8 @@ def piece(n, y, food, width=1.6):
     return {"name": f"Piece{n}", "tag": "Piece", "transform": {"position": [0, y, 0]}, "components": [
         *mesh("Box", [width, 0.35, 1.0], food),
         {"type": "Engine.BoxCollider", "size": [width, 0.35, 1.0]},
-        {"type": "Engine.Rigidbody", "settings": {"mass": 0.5, "isKinematic": True}}]}
+        {"type": "Engine.Rigidbody", "settings": {"mass": 0.5, "isKinematic": True}},
+        slice_feedback(food, piece=True)]}
 
 
 def block(n, y, food, finish=False, height=0.8):
@@ -372,7 +470,8 @@ def block(n, y, food, finish=False, height=0.8):
         {"type": "Engine.Rigidbody", "settings": {"mass": 1, "isKinematic": True}},
         {"type": "Engine.SliceableAsync"},
         {"type": "KnifeSliceableAsync", "isFinish": finish, "gameManager": asset("game/GameManager"),
-         "nullParentAfterCut": True}]}
+         "nullParentAfterCut": True},
+        slice_feedback("Gold" if finish else food)]}
 
 
 def obstacle(n, y, period, phase, distance=1.7, width=1.2):
@@ -450,9 +549,12 @@ def level_scene(number, items):
             {"type": "Relay.GameEventListener", "_event": asset(f"events/{event}"),
              "_response": [call(ref("holdTutorial"), "SetActive", [False])]} for event in ("GameWon", "GameLost")]},
         # Tagged for the HUD's progress bar, which measures the knife's way down to it.
-        {"name": "Finish", "tag": "Finish", "transform": {"position": [0, 0.25, 0]}, "components": [
+        {"name": "Finish", "tag": "Finish", "id": "finish", "transform": {"position": [0, 0.25, 0]}, "components": [
             {"type": "Finish", "finishCylinder": ref("cylinder"), "gameConfigs": asset("game/GameConfigs"),
-             "gameManager": asset("game/GameManager"), "holdTutorial": ref("holdTutorial")}]}]
+             "gameManager": asset("game/GameManager"), "holdTutorial": ref("holdTutorial")},
+            # Each chop stroke cuts a slice off at the blade.
+            {"type": "FinishChop", "finish": ref("finish", "Finish"), "insideMaterial": asset("materials/SausageInside"),
+             "sound": asset("sounds/chop")}]}]
     n = 0
     for item in items:
         n += 1

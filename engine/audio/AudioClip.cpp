@@ -59,10 +59,73 @@ std::vector<std::int16_t> Slice(double seconds) {
 
 std::vector<std::int16_t> Chop(double seconds) {
     NoiseSource noise{0x1234567u};
-    // A thud: a falling low tone plus a short burst of noise.
+    double lowpass = 0;
+    // A thunk: a sine falling from about 90 to 50 Hz over 80 ms, and the knock of the board's wood.
+    double phase = 0;
     return Render(seconds, [&](double t) {
-        const double freq = 180 - 300 * t;
-        return 0.8 * std::sin(kTau * freq * t) * Decay(t, 22) + 0.35 * noise.Next() * Decay(t, 60);
+        const double freq = 50 + 40 * std::exp(-t / 0.04);
+        phase += kTau * freq / kSynthSampleRate;
+        lowpass += 0.35 * (noise.Next() - lowpass);
+        const double knock = 0.5 * std::sin(kTau * 420 * t) * Decay(t, 55) + 0.4 * lowpass * Decay(t, 90);
+        return 0.9 * std::sin(phase) * Decay(t, 14) + knock;
+    });
+}
+
+// Cut sounds shaped per food: wet and soft, crunchy, muffled.
+std::vector<std::int16_t> CutWet(double seconds) {
+    NoiseSource noise{0x51ed270bu};
+    double lowpass = 0;
+    double phase = 0;
+    // Low-passed noise with a squelch whose pitch drops.
+    return Render(seconds, [&](double t) {
+        lowpass += 0.12 * (noise.Next() - lowpass);
+        phase += kTau * (520 - 1400 * t) / kSynthSampleRate;
+        return 1.6 * lowpass * Decay(t, 16) + 0.25 * std::sin(phase) * Decay(t, 24);
+    });
+}
+
+std::vector<std::int16_t> CutCrunch(double seconds) {
+    NoiseSource noise{0x2545f491u};
+    double low = 0, lower = 0;
+    // Band-passed clicks: noise bursts every 18 ms, each dying fast.
+    return Render(seconds, [&](double t) {
+        const double n = noise.Next();
+        low += 0.5 * (n - low);
+        lower += 0.08 * (n - lower);
+        const double click = std::exp(-std::fmod(t, 0.018) * 420);
+        return 1.4 * (low - lower) * click * Decay(t, 9);
+    });
+}
+
+std::vector<std::int16_t> CutSoft(double seconds) {
+    NoiseSource noise{0x6c8e9cf5u};
+    double lowpass = 0;
+    // A muffled swish: heavily low-passed noise swelling and fading.
+    return Render(seconds, [&](double t) {
+        lowpass += 0.05 * (noise.Next() - lowpass);
+        const double swell = std::min(1.0, t / 0.03);
+        return 2.4 * lowpass * swell * Decay(t, 12);
+    });
+}
+
+std::vector<std::int16_t> Clang(double seconds) {
+    // Metal: inharmonic partials of a struck plate, the high ones dying first.
+    const double partials[] = {523.0, 1312.0, 1997.0, 2879.0, 3721.0};
+    const double decays[] = {5.0, 8.0, 11.0, 15.0, 20.0};
+    return Render(seconds, [&](double t) {
+        double v = 0;
+        for (int i = 0; i < 5; ++i) v += 0.22 * std::sin(kTau * partials[i] * t) * Decay(t, decays[i]);
+        return v * std::min(1.0, t / 0.002);
+    });
+}
+
+std::vector<std::int16_t> Sparkle(double seconds) {
+    // A shimmer: quick high notes climbing, each ringing on.
+    const double notes[] = {1568.0, 2093.0, 2637.0, 3136.0, 4186.0};
+    return Render(seconds, [&](double t) {
+        double v = 0;
+        for (int i = 0; i < 5; ++i) v += 0.22 * Note(t, i * 0.05, 0.5, notes[i], 7);
+        return v;
     });
 }
 
@@ -99,8 +162,10 @@ struct Recipe {
     std::vector<std::int16_t> (*make)(double seconds);
 };
 
-constexpr Recipe kRecipes[] = {{"slice", 0.22, Slice}, {"chop", 0.18, Chop}, {"coin", 0.35, Coin},
-                               {"tap", 0.06, Tap},     {"win", 0.9, Win},     {"lose", 0.8, Lose}};
+constexpr Recipe kRecipes[] = {{"slice", 0.22, Slice},        {"chop", 0.18, Chop},         {"coin", 0.35, Coin},
+                               {"tap", 0.06, Tap},            {"win", 0.9, Win},            {"lose", 0.8, Lose},
+                               {"cutWet", 0.2, CutWet},       {"cutCrunch", 0.16, CutCrunch}, {"cutSoft", 0.18, CutSoft},
+                               {"clang", 0.7, Clang},         {"sparkle", 0.6, Sparkle}};
 
 const Recipe& RecipeFor(const std::string& name) {
     for (const Recipe& r : kRecipes)

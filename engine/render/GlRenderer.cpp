@@ -207,6 +207,25 @@ struct GlRenderer::Impl {
     std::vector<const ParticleBurst*> bursts;
     std::vector<FlatVertex> quads;
     std::vector<FlatDraw> flatDraws;
+    std::shared_ptr<Texture> dropTexture;
+
+    // A soft white disc: round particles are quads drawn through it.
+    const std::shared_ptr<Texture>& DropTexture() {
+        if (!dropTexture) {
+            constexpr int kSize = 32;
+            dropTexture = std::make_shared<Texture>("ParticleDrop", kSize, kSize, [](std::vector<std::uint8_t>& px) {
+                for (int y = 0; y < kSize; ++y)
+                    for (int x = 0; x < kSize; ++x) {
+                        const float dx = (x + 0.5f) / kSize * 2 - 1, dy = (y + 0.5f) / kSize * 2 - 1;
+                        const float edge = std::clamp((1.0f - std::sqrt(dx * dx + dy * dy)) * 6.0f, 0.0f, 1.0f);
+                        std::uint8_t* p = &px[static_cast<std::size_t>(y * kSize + x) * 4];
+                        p[0] = p[1] = p[2] = 255;
+                        p[3] = static_cast<std::uint8_t>(edge * 255);
+                    }
+            });
+        }
+        return dropTexture;
+    }
     std::string textKey;
 
     explicit Impl(const GlRendererDef& def) : rasterizer(def.fontDirectory) {
@@ -459,14 +478,19 @@ struct GlRenderer::Impl {
         quads.clear();
         flatDraws.clear();
         const Vector3 right = camera->GetTransform().Right(), up = camera->GetTransform().Up();
-        for (const ParticleBurst* burst : bursts)
+        static constexpr float kCornerUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (const ParticleBurst* burst : bursts) {
+            const std::size_t first = quads.size();
+            const bool round = burst->shape == ParticleShape::Round;
             for (const Particle& p : burst->Particles()) {
                 const Vector3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
                 const Vector3 corners[4] = {p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u};
                 for (int k : {0, 1, 2, 0, 2, 3})
-                    quads.push_back({corners[k].x, corners[k].y, corners[k].z, 0, 0, p.color.r, p.color.g, p.color.b, p.color.a});
+                    quads.push_back({corners[k].x, corners[k].y, corners[k].z, kCornerUv[k][0], kCornerUv[k][1], p.color.r,
+                                     p.color.g, p.color.b, p.color.a});
             }
-        QueueFlat(0, 0);
+            if (quads.size() > first) QueueFlat(round ? Upload(DropTexture()) : 0, first);
+        }
         DrawQueuedFlat(viewProj);
         glDepthMask(GL_TRUE);
     }

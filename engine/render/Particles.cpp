@@ -18,15 +18,21 @@ void ParticleBurst::Emit(int n) {
         const float yaw = Random::Range(0.0f, 6.2831853f);
         const float up = Random::Range(-0.2f, 1.0f);
         const float flat = std::sqrt(std::max(0.0f, 1 - up * up));
-        const Vector3 dir{flat * std::cos(yaw), up, flat * std::sin(yaw)};
+        Vector3 dir{flat * std::cos(yaw), up, flat * std::sin(yaw)};
+        if (glm::dot(direction, direction) > 0) dir = glm::normalize(glm::normalize(direction) * 1.5f + dir);
         Particle p;
         p.position = origin;
         p.velocity = dir * Random::Range(speedMin, speedMax);
         p.lifetime = std::max(0.01f, Random::Range(lifetimeMin, lifetimeMax));
-        p.size = size;
-        const float t = Random::Value();
-        p.color = {colorA.r + (colorB.r - colorA.r) * t, colorA.g + (colorB.g - colorA.g) * t,
-                   colorA.b + (colorB.b - colorA.b) * t, 1};
+        p.size = size * (1 + sizeJitter * Random::Range(-1.0f, 1.0f));
+        if (!palette.empty()) {
+            p.color = palette[static_cast<std::size_t>(Random::Range(0, static_cast<int>(palette.size())))];
+            p.color.a = 1;
+        } else {
+            const float t = Random::Value();
+            p.color = {colorA.r + (colorB.r - colorA.r) * t, colorA.g + (colorB.g - colorA.g) * t,
+                       colorA.b + (colorB.b - colorA.b) * t, 1};
+        }
         particles_.push_back(p);
     }
 }
@@ -34,6 +40,7 @@ void ParticleBurst::Emit(int n) {
 void ParticleBurst::Advance(float dt) {
     for (Particle& p : particles_) {
         p.velocity += gravity * dt;
+        if (drag > 0) p.velocity *= std::max(0.0f, 1 - drag * dt);
         p.position += p.velocity * dt;
         p.age += dt;
         p.color.a = std::clamp(1 - p.age / p.lifetime, 0.0f, 1.0f);

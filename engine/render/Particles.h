@@ -19,8 +19,12 @@ struct Particle {
     Color color = Color::White();
 };
 
+/// How a particle is drawn: a square bit (crumbs, confetti) or a soft round drop.
+enum class ParticleShape { Square, Round };
+
 class ParticleBurst : public Behaviour {
 public:
+    ParticleShape shape = ParticleShape::Square;
     int count = 16;
     float speedMin = 1.5f, speedMax = 4.0f;
     float lifetimeMin = 0.3f, lifetimeMax = 0.7f;
@@ -28,6 +32,15 @@ public:
     Vector3 gravity{0, -9.81f, 0};
     Color colorA{1, 0.9f, 0.6f, 1};
     Color colorB{1, 0.6f, 0.3f, 1};
+    /// When not empty, each particle takes one of these colours instead of a blend of A and B
+    /// (confetti, mixed crumbs).
+    std::vector<Color> palette;
+    /// Air drag per second: light flakes and confetti drift, drops fall straight.
+    float drag = 0;
+    /// Each particle's size varies by up to this fraction either way.
+    float sizeJitter = 0;
+    /// Throws along this direction (normalised; zero throws all round, upwards-ish).
+    Vector3 direction{0, 0, 0};
     /// Emit a burst at the first frame after each activation (as a pooled effect is activated), so
     /// settings made right after creation still apply.
     bool playOnActivate = true;

@@ -6,6 +6,7 @@
 #include "engine/render/JoystickPad.h"
 #include "engine/render/Light.h"
 #include "engine/render/MaterialAsset.h"
+#include "engine/render/ImageFlash.h"
 #include "engine/render/Particles.h"
 #include "engine/render/Ui.h"
 
@@ -33,6 +34,7 @@ void ParticleBurst::Register(TypeRegistry& r) {
     // Every particle of a burst is kept and drawn each frame; more than this is no longer a burst.
     constexpr int kMaxParticles = 4096;
     r.Component<ParticleBurst>("Engine.ParticleBurst")
+        .Field("shape", &ParticleBurst::shape)
         .Field("count", &ParticleBurst::count, FieldRange::Between(0, kMaxParticles))
         .Field("speedMin", &ParticleBurst::speedMin, kNonNegative)
         .Field("speedMax", &ParticleBurst::speedMax, kNonNegative)
@@ -42,8 +44,13 @@ void ParticleBurst::Register(TypeRegistry& r) {
         .Field("gravity", &ParticleBurst::gravity)
         .Field("colorA", &ParticleBurst::colorA)
         .Field("colorB", &ParticleBurst::colorB)
+        .Field("palette", &ParticleBurst::palette)
+        .Field("drag", &ParticleBurst::drag, kNonNegative)
+        .Field("sizeJitter", &ParticleBurst::sizeJitter, FieldRange::Between(0, 1))
+        .Field("direction", &ParticleBurst::direction)
         .Field("playOnActivate", &ParticleBurst::playOnActivate)
-        .Field("deactivateWhenDone", &ParticleBurst::deactivateWhenDone);
+        .Field("deactivateWhenDone", &ParticleBurst::deactivateWhenDone)
+        .Operation("Emit", &ParticleBurst::Emit);
 }
 
 void RectTransform::Register(TypeRegistry& r) {
@@ -93,6 +100,7 @@ void Button::Register(TypeRegistry& r) {
 }
 
 void RegisterRenderTypes(TypeRegistry& r) {
+    r.Enum<ParticleShape>("Engine.ParticleShape").Value("Square", ParticleShape::Square).Value("Round", ParticleShape::Round);
     r.Enum<FillMethod>("Engine.FillMethod").Value("None", FillMethod::None).Value("Horizontal", FillMethod::Horizontal);
     r.Enum<TextAlignment>("Engine.TextAlignment")
         .Value("Left", TextAlignment::Left)
@@ -101,6 +109,7 @@ void RegisterRenderTypes(TypeRegistry& r) {
     Camera::Register(r);
     Light::Register(r);
     ParticleBurst::Register(r);
+    ImageFlash::Register(r);
     RectTransform::Register(r);
     Canvas::Register(r);
     Graphic::Register(r);

@@ -24,7 +24,21 @@ Rect RectTransform::ScreenRect() const {
     Rect parent{0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
     if (const Entity* up = GetEntity().ParentEntity())
         if (const auto* parentRect = up->GetComponentInParent<RectTransform>()) parent = parentRect->ScreenRect();
-    return ComputeRect(parent, CanvasScaleOf(GetEntity()));
+    const float scale = CanvasScaleOf(GetEntity());
+    Rect rect = ComputeRect(parent, scale);
+    // An element also follows its transform: the local position moves it (in canvas units) and the
+    // local scale grows it about its centre, so what a behaviour moves or pulses is placed and drawn so.
+    const Transform& t = GetTransform();
+    const Vector3& at = t.LocalPosition();
+    const Vector3& size = t.LocalScale();
+    if (at.x != 0 || at.y != 0 || size.x != 1 || size.y != 1) {
+        const float cx = rect.x + rect.width / 2 + at.x * scale, cy = rect.y + rect.height / 2 + at.y * scale;
+        rect.width *= size.x;
+        rect.height *= size.y;
+        rect.x = cx - rect.width / 2;
+        rect.y = cy - rect.height / 2;
+    }
+    return rect;
 }
 
 float Canvas::ScaleFactor() const {

@@ -37,7 +37,8 @@ public:
 
     /// This rectangle inside `parent`, with offsets multiplied by `scale`.
     Rect ComputeRect(const Rect& parent, float scale = 1.0f) const;
-    /// The rectangle on screen: the nearest ancestor rectangle (or the screen) as parent.
+    /// The rectangle on screen: the nearest ancestor rectangle (or the screen) as parent, then moved by
+    /// the entity's local position (canvas units) and scaled about its centre by its local scale.
     Rect ScreenRect() const;
     /// Names its fields and operations for content (engine/render/RenderTypes.h).
     static void Register(TypeRegistry& registry);

@@ -16,6 +16,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Ui.h"
 #include "game/character/CharacterInputHandler.h"
+#include "game/effects/GameFeel.h"
 #include "game/events/GameEvents.h"
 #include "game/gameplay/GameConfigs.h"
 #include "game/gameplay/FinishCut.h"
@@ -26,6 +27,7 @@
 #include "game/levels/LevelExtensions.h"
 #include "game/levels/LevelSystem.h"
 #include "game/ui/Currency.h"
+#include "game/ui/CurrencyMovementHandler.h"
 
 namespace GameAssets::Scripts::Bot {
 
@@ -116,6 +118,7 @@ AutoplayBot::AutoplayBot(Engine::Input::InputModule& input, BotDef def)
     if (!def_.wallet) throw std::invalid_argument("AutoplayBot: field 'wallet' is not set");
     startedSub_ = Watch(def_.gameManager->onGameStarted, [this] {
         startedAt_ = Engine::Time::GameTime();
+        shownAtStart_ = Shown();
         outcome_ = Outcome::None;
         atFinish_ = false;
         levelName_ = Level::LevelExtensions::LevelSceneName(def_.levels->CurrentLevelIndex() + 1);
@@ -339,6 +342,19 @@ bool AutoplayBot::PathClear(const Player& player, const SceneIndex& index) {
     return true;
 }
 
+LevelResult AutoplayBot::Shown() const {
+    LevelResult r;
+    const Engine::SceneManager& scenes = Engine::Runtime::Current().Scenes();
+    if (const GameFeel* feel = scenes.FindFirstActive<GameFeel>()) {
+        r.cuts = feel->GetTally().cuts;
+        r.piecesKnocked = feel->GetTally().piecesKnocked;
+        r.chopSlices = feel->GetTally().chopSlices;
+    }
+    if (const auto* coins = scenes.FindFirstActive<AppAssets::Scripts::CurrencyMovementHandler>())
+        r.coinsFlown = coins->CoinsShown();
+    return r;
+}
+
 void AutoplayBot::FinishLevel(const SceneIndex& index) {
     const bool won = outcome_ == Outcome::Won;
     Engine::Entity* button = (won ? index.nextButton : index.retryButton).Get();
@@ -352,6 +368,11 @@ void AutoplayBot::FinishLevel(const SceneIndex& index) {
         r.won = won;
         r.seconds = endedAt_ - startedAt_;
         r.coins = def_.wallet->CurrentCurrency();
+        const LevelResult shown = Shown();
+        r.cuts = shown.cuts - shownAtStart_.cuts;
+        r.piecesKnocked = shown.piecesKnocked - shownAtStart_.piecesKnocked;
+        r.chopSlices = shown.chopSlices - shownAtStart_.chopSlices;
+        r.coinsFlown = shown.coinsFlown - shownAtStart_.coinsFlown;
         def_.onLevelPlayed(r);
     }
     ++played_;

@@ -49,6 +49,11 @@ struct LevelResult {
     bool won = false;
     double seconds = 0;      ///< game time from the game start to its end
     int coins = 0;           ///< the wallet's balance once the result panel shows
+    // What the level showed, from its start to its result panel.
+    int cuts = 0;           ///< food cut by the blade
+    int piecesKnocked = 0;  ///< loose pieces knocked off
+    int chopSlices = 0;     ///< slices chopped off the finish food
+    int coinsFlown = 0;     ///< coins sent flying to the counter
 };
 
 /// The bot's wiring: the shared assets it watches and what it does.
@@ -99,6 +104,8 @@ private:
     bool PathClear(const Player& player, const SceneIndex& index);
     void SteerWalkers(const SceneIndex& index);
     void FinishLevel(const SceneIndex& index);
+    /// The effect tallies so far (the per-level fields of a result, counted since the run started).
+    LevelResult Shown() const;
     /// The knife's movement behaviour, kept while it stays on the knife's entity.
     PlayerMovement* MovementOf(const Player& player);
     /// The running runtime's physics world, looked up once per runtime.
@@ -119,6 +126,7 @@ private:
     bool steering_ = false;
     bool atFinish_ = false;
     double startedAt_ = 0;
+    LevelResult shownAtStart_;  // the effect tallies when the level started
     double endedAt_ = 0;
     std::string levelName_;
     int virtualLevel_ = 0;

@@ -7,6 +7,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/render/Ui.h"
 #include "game/services/Published.h"
 
 namespace AppAssets::Scripts {
@@ -19,8 +20,8 @@ GameAssets::Scripts::Published<CurrencyMovementHandler>& Slot() {
 
 Engine::Vector3 Lerp(const Engine::Vector3& a, const Engine::Vector3& b, float t) { return a + (b - a) * t; }
 
-// Starts fast and settles on the target.
-float EaseOutQuad(float t) { return 1 - (1 - t) * (1 - t); }
+// Starts slowly and speeds into the target, as if drawn to it.
+float EaseInQuad(float t) { return t * t; }
 }  // namespace
 
 CurrencyMovementHandler* CurrencyMovementHandler::Instance() { return &Slot().Get(); }
@@ -28,6 +29,7 @@ CurrencyMovementHandler* CurrencyMovementHandler::Instance() { return &Slot().Ge
 void CurrencyMovementHandler::OnCreated() {
     Slot().Publish(*this);
     targetPosition = target->GetTransform().Position();
+    targetScale_ = target->GetTransform().LocalScale();
     // Every coin is made now, so showing coins later creates no entities.
     for (int i = 0; i < maxCoins; ++i) {
         Engine::Entity& coin = animatedCoinTemplate->Instantiate(GetTransform());
@@ -43,49 +45,79 @@ void CurrencyMovementHandler::AddCoins(const Engine::Vector3& collectedCoinPosit
         coinsQueue.pop_front();
         if (!coin) continue;  // destroyed by someone else while stocked
         coin->SetActive(true);
+        ++coinsShown_;
         const float offset = Engine::Random::Range(-spread, spread);
         Engine::Vector3 position = collectedCoinPosition;
         position.x += offset;
         coin->GetTransform().SetPosition(position);
         const float lo = std::min(minAnimDuration, maxAnimDuration);
         const float hi = std::max(minAnimDuration, maxAnimDuration);
-        flights.push_back({Engine::Handle<Engine::Entity>(coin), position, Engine::Random::Range(lo, hi), 0});
+        const float wait = -stagger * static_cast<float>(flights.size());
+        flights.push_back({Engine::Handle<Engine::Entity>(coin), position, Engine::Random::Range(lo, hi), wait});
+    }
+}
+
+Engine::Vector3 CurrencyMovementHandler::Goal(const Engine::Entity& coin, const Engine::Vector3& fallback) const {
+    const Engine::Entity* goal = target.TryGet();
+    const auto* goalRect = goal ? goal->GetComponent<Engine::RectTransform>() : nullptr;
+    const auto* coinRect = coin.GetComponent<Engine::RectTransform>();
+    if (!goalRect || !coinRect) return fallback;
+    // On screen: the coin's transform moves it from its anchored place (in canvas units), so the
+    // goal is the target's centre seen from that place.
+    const float scale = Engine::CanvasScaleOf(coin);
+    const Engine::Rect to = goalRect->ScreenRect();
+    const Engine::Rect at = coinRect->ScreenRect();
+    const Engine::Transform& t = coin.GetTransform();
+    const Engine::Vector3 local = t.LocalPosition();
+    const Engine::Vector2 anchored(at.x + at.width / 2 - local.x * scale, at.y + at.height / 2 - local.y * scale);
+    const Engine::Vector3 goalLocal((to.x + to.width / 2 - anchored.x) / scale, (to.y + to.height / 2 - anchored.y) / scale,
+                                    local.z);
+    const Engine::Transform* parent = t.Parent();
+    return parent ? Engine::Vector3(parent->LocalToWorldMatrix() * Engine::Vector4(goalLocal, 1.0f)) : goalLocal;
+}
+
+void CurrencyMovementHandler::Bump() {
+    if (Engine::Entity* goal = target.TryGet()) {
+        bumpLeft_ = bumpSeconds;
+        goal->GetTransform().SetLocalScale(targetScale_ * (1 + bump));
     }
 }
 
 void CurrencyMovementHandler::OnFrame() {
+    const float dt = Engine::Time::DeltaTime();
+    if (bumpLeft_ > 0) {
+        bumpLeft_ = std::max(0.0f, bumpLeft_ - dt);
+        if (Engine::Entity* goal = target.TryGet()) {
+            const float k = bumpSeconds > 0 ? bumpLeft_ / bumpSeconds : 0.0f;
+            goal->GetTransform().SetLocalScale(targetScale_ * (1 + bump * k));
+        }
+    }
     if (flights.empty()) return;
     // The target may have moved (a layout change); follow it, or its recorded place once it is gone.
     const Engine::Entity* goal = target.TryGet();
-    const Engine::Vector3 to = goal ? goal->GetTransform().Position() : targetPosition;
-    const float dt = Engine::Time::DeltaTime();
-    // Coins share a parent: its world-to-local matrix is inverted once per frame, not once per coin
-    // (the same arithmetic as Transform::SetPosition). A coin that has children could move another
-    // coin's parent, so moving one starts the matrix afresh.
-    const Engine::Transform* cachedParent = nullptr;
-    Engine::Matrix4 parentToLocal(1.0f);
+    const Engine::Vector3 fallback = goal ? goal->GetTransform().Position() : targetPosition;
+    int landed = 0;
     std::erase_if(flights, [&](Flight& f) {
         Engine::Entity* coin = f.coin.Get();
         if (!coin) return true;
         f.elapsed += dt;
+        if (f.elapsed < 0) return false;
         const float t = f.duration > 0 ? std::min(f.elapsed / f.duration, 1.0f) : 1.0f;
-        const Engine::Vector3 at = Lerp(f.from, to, EaseOutQuad(t));
-        Engine::Transform& transform = coin->GetTransform();
-        if (const Engine::Transform* parent = transform.Parent()) {
-            if (parent != cachedParent) {
-                parentToLocal = parent->WorldToLocalMatrix();
-                cachedParent = parent;
-            }
-            transform.SetLocalPosition(Engine::Vector3(parentToLocal * Engine::Vector4(at, 1.0f)));
-            if (coin->ChildCount() > 0) cachedParent = nullptr;
-        } else {
-            transform.SetPosition(at);
-        }
+        const Engine::Vector3 to = Goal(*coin, fallback);
+        // A bow to the side of the straight way, largest halfway.
+        const Engine::Vector3 way = to - f.from;
+        const Engine::Vector3 side(-way.y, way.x, 0);
+        const float k = EaseInQuad(t);
+        coin->GetTransform().SetPosition(Lerp(f.from, to, k) + side * (arc * 4 * k * (1 - k)));
         if (t < 1.0f) return false;
         coin->SetActive(false);  // arrived: hidden, and never stocked again
-        cachedParent = nullptr;  // its deactivated moments may have moved anything
+        ++landed;
         return true;
     });
+    for (int i = 0; i < landed; ++i) {
+        Bump();
+        onCoinArrived.Invoke();
+    }
 }
 
 void CurrencyMovementHandler::Register(Engine::TypeRegistry& r) {
@@ -97,6 +129,11 @@ void CurrencyMovementHandler::Register(Engine::TypeRegistry& r) {
         .Field("minAnimDuration", &CurrencyMovementHandler::minAnimDuration)
         .Field("maxAnimDuration", &CurrencyMovementHandler::maxAnimDuration)
         .Field("spread", &CurrencyMovementHandler::spread)
+        .Field("stagger", &CurrencyMovementHandler::stagger)
+        .Field("arc", &CurrencyMovementHandler::arc)
+        .Field("bump", &CurrencyMovementHandler::bump)
+        .Field("bumpSeconds", &CurrencyMovementHandler::bumpSeconds)
+        .Field("onCoinArrived", &CurrencyMovementHandler::onCoinArrived)
         .Operation("AddCoins", &CurrencyMovementHandler::AddCoins);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // CurrencyMovementHandler: a fixed stock of coin entities built once, kept inactive in a FIFO queue.
 // AddCoins shows coins from it, scattered sideways where coins were collected; each shown coin then
-// flies to the target element and is hidden there. Shown coins never return to the stock, and
-// nothing here touches the wallet.
+// flies, one shortly after the other, on an arc to the target element and is hidden there, bumping
+// the target as it lands. When coins and target are interface elements the flight is on screen: it
+// ends where the target is drawn. Shown coins never return to the stock, and nothing here touches the
+// wallet.
 #include <deque>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/reflect/CallbackList.h"
 
 namespace Engine {
 class TypeRegistry;
@@ -34,6 +37,15 @@ public:
     float maxAnimDuration = 0.65f;
     /// Half-width, in world units, of the sideways scatter of shown coins.
     float spread = 50;
+    /// Seconds between the starts of two coins shown together.
+    float stagger = 0;
+    /// How far a flight bows out sideways, as a fraction of its length (0: straight).
+    float arc = 0;
+    /// How much the target grows for a moment when a coin lands (0.2: to 120 %), and for how long.
+    float bump = 0;
+    float bumpSeconds = 0.1f;
+    /// Called for each coin that lands (a ding, say).
+    Engine::CallbackList<> onCoinArrived;
 
     /// Shows up to `amount` coins from the stock around `collectedCoinPosition` (world coordinates).
     void AddCoins(const Engine::Vector3& collectedCoinPosition, int amount);
@@ -42,6 +54,8 @@ public:
     std::size_t StockCount() const { return coinsQueue.size(); }
     /// Coins shown and still on their way to the target.
     std::size_t FlyingCount() const { return flights.size(); }
+    /// Coins taken from the stock and shown so far.
+    int CoinsShown() const { return coinsShown_; }
     /// World position of the target when the handler was created.
     const Engine::Vector3& TargetPosition() const { return targetPosition; }
 
@@ -59,12 +73,18 @@ private:
         Engine::Handle<Engine::Entity> coin;
         Engine::Vector3 from;
         float duration = 0;
-        float elapsed = 0;
+        float elapsed = 0;  // negative while the coin waits for its turn
     };
+    // Where a coin must be (in its transform's world space) to sit on the target.
+    Engine::Vector3 Goal(const Engine::Entity& coin, const Engine::Vector3& fallback) const;
+    void Bump();
 
     std::deque<Engine::Handle<Engine::Entity>> coinsQueue;
     Engine::Vector3 targetPosition{0, 0, 0};
     std::vector<Flight> flights;
+    int coinsShown_ = 0;
+    float bumpLeft_ = 0;
+    Engine::Vector3 targetScale_{1, 1, 1};
 };
 
 }  // namespace AppAssets::Scripts
