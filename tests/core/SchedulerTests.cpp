@@ -143,17 +143,16 @@ TEST_P(EveryFrameAddedDuringAFrame, FirstRunsInTheNextFrameNeverTheCurrentOne) {
         registeredIn = Time::FrameCount();
         s.EveryFrame([&] { ranIn.push_back(Time::FrameCount()); });
     };
+    Scheduler::Id outer = 0;  // the every-frame action that registers the watched one, for that case
     switch (GetParam().place) {
         case Place::BeforeFirstFrame: registrar.Once(Place::BeforeFirstFrame); break;
         case Place::Timer: s.NextFrame([&] { registrar.Once(Place::Timer); }); break;
-        case Place::EveryFrameAction: {
-            Scheduler::Id outer = 0;
+        case Place::EveryFrameAction:
             outer = s.EveryFrame([&] {
                 registrar.Once(Place::EveryFrameAction);
                 s.Cancel(outer);
             });
             break;
-        }
         case Place::FrameUpdate:
         case Place::PhysicsStep: break;  // the registrar's own moments
     }
