@@ -3,7 +3,7 @@ PRESET ?= dev
 JOBS ?= $(shell nproc)
 BUILD_DIR = build/$(PRESET)
 
-.PHONY: deps configure build run test asan fuzz bench soak clean
+.PHONY: deps configure build run test asan fuzz bench soak check-content difficulty clean
 
 deps:
 	@bash scripts/deps.sh
@@ -27,6 +27,22 @@ run: deps
 
 test: build
 	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure
+
+# The committed content is what content/tools/make_content.py writes, and every file fits the schema
+# the loader describes (python3-jsonschema is installed on demand).
+check-content: configure
+	@bash scripts/deps.sh --content
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target slicefall-schema
+	@/usr/bin/python3 scripts/check_content.py $(BUILD_DIR)/app/slicefall-schema
+
+# Plays every level with the simulated players and writes docs/difficulty.{md,json,png}; fails when a goal
+# of the shipped levels is missed. Debian's python3 with python3-matplotlib draws the chart.
+SEEDS ?= 200
+difficulty: deps
+	@bash scripts/deps.sh --difficulty
+	@cmake --preset release >/dev/null
+	@cmake --build build/release -j $(JOBS) --target slicefall-difficulty
+	@/usr/bin/python3 scripts/difficulty.py build/release/app/slicefall-difficulty $(SEEDS) $(JOBS)
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer. Tests that drive the system's GL
 # stack (label "gl") run without leak detection and without the new/free pairing check: Mesa's software

@@ -10,13 +10,18 @@
 
 namespace Slicefall {
 
-std::unique_ptr<GameAssets::Scripts::Bot::AutoplayBot> MakeBot(
-    Engine::ContentLoader& content, Engine::Input::InputModule& input, const std::string& mode,
-    std::function<void(const GameAssets::Scripts::Bot::LevelResult&)> onLevelPlayed, std::function<float()> pixelsPerUnit) {
+GameAssets::Scripts::Bot::BotDef BotWiring(Engine::ContentLoader& content) {
     GameAssets::Scripts::Bot::BotDef def;
     def.gameManager = &content.Assets().Load<TarnGame::GameManager>("game/GameManager");
     def.levels = &content.Assets().Load<TarnGame::LevelSystem::LevelSystem>("levels/GameLevels");
     def.wallet = &content.Assets().Load<Framework::Game::Currency::Currency>("wallet/Wallet");
+    return def;
+}
+
+std::unique_ptr<GameAssets::Scripts::Bot::AutoplayBot> MakeBot(
+    Engine::ContentLoader& content, Engine::Input::InputModule& input, const std::string& mode,
+    std::function<void(const GameAssets::Scripts::Bot::LevelResult&)> onLevelPlayed, std::function<float()> pixelsPerUnit) {
+    GameAssets::Scripts::Bot::BotDef def = BotWiring(content);
     def.holdAlways = mode == "hold";
     def.onLevelPlayed = std::move(onLevelPlayed);
     def.pixelsPerUnit = std::move(pixelsPerUnit);

@@ -11,6 +11,9 @@ class ContentLoader;
 
 namespace Slicefall {
 
+/// A bot definition wired to the content's game manager, level system and wallet.
+GameAssets::Scripts::Bot::BotDef BotWiring(Engine::ContentLoader& content);
+
 /// The bot wired to the content's game manager, level system and wallet ("game/GameManager",
 /// "levels/GameLevels", "wallet/Wallet"). `mode` is "bot" or "hold"; `pixelsPerUnit` as for button presses.
 std::unique_ptr<GameAssets::Scripts::Bot::AutoplayBot> MakeBot(

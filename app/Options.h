@@ -45,6 +45,10 @@ struct ParseResult {
 /// Parses the arguments after the program name. Flags take values as "--flag value" or "--flag=value".
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
+/// What is wrong with an analytics endpoint URL ("holds a line break", "has no host", ...); empty when
+/// it is a plain http:// or https:// address with a host and, if given, a port from 1 to 65535.
+std::string EndpointProblem(std::string_view url);
+
 /// The usage text.
 std::string Usage(std::string_view program);
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config python3
   libbullet-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libepoxy-dev libegl-dev
   libstb-dev libglm-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev
@@ -12,6 +12,12 @@ packages=(
   fonts-dejavu-core
   libegl-mesa0 libgl1-mesa-dri
 )
+if [[ "${1:-}" == "--content" ]]; then
+  packages+=(python3 python3-jsonschema)
+fi
+if [[ "${1:-}" == "--difficulty" ]]; then
+  packages+=(python3 python3-matplotlib)
+fi
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libbenchmark-dev libcgal-dev libboost-dev python3 time xvfb xauth)
 fi

@@ -3,14 +3,36 @@
 
 Levels are described below as short lists of column items; run this script after changing them
 (python3 content/tools/make_content.py) and commit the regenerated JSON."""
+import argparse
 import json
 import os
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# Where files are written; --out points it at a scratch folder (make check-content compares the two).
+OUT = ROOT
+
+# Physics layers: the knife and the finish cylinder sit on two layers that never collide.
+KNIFE_LAYER = 6
+FINISH_LAYER = 7
+# Rigidbody constraint bits (world axes), as the engine defines them.
+FREEZE_POSITION_X, FREEZE_POSITION_Y, FREEZE_POSITION_Z = 1, 2, 4
+FREEZE_ROTATION = 8 | 16 | 32
+# The knife only moves up and down.
+KNIFE_CONSTRAINTS = FREEZE_POSITION_X | FREEZE_POSITION_Z | FREEZE_ROTATION
+# The knife falls under eight times the world's gravity: from a press it visibly moves within two
+# frames (6.5 cm, about 4 pixels) and reaches its top speed, KNIFE_MAX_SPEED m/s, in about 0.12 s.
+KNIFE_GRAVITY_SCALE = 8
+KNIFE_MAX_SPEED = 9
+# The sound player's clips, in its list order; calls name a clip by its index here.
+SOUNDS = ["slice", "chop", "coin", "tap", "win", "lose"]
+
+
+def sound(name):
+    return SOUNDS.index(name)
 
 
 def write(rel, data):
-    path = os.path.join(ROOT, rel)
+    path = os.path.join(OUT, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
         json.dump(data, f, indent=1)
@@ -56,11 +78,12 @@ MATERIALS = {
     "SausageInside": {"shader": "Lit", "color": [0.9, 0.54, 0.52]},
     "Gold": {"shader": "Metal", "color": [1.0, 0.72, 0.1], "floats": [{"name": "_Glossiness", "value": 0.9}]},
     "Marker": {"shader": "Unlit", "color": [1.0, 1.0, 1.0, 0.8]},
+    # An obstacle's track, faint behind it, and the glow it shows just before it moves into the knife's way.
+    "ObstaclePath": {"shader": "Unlit", "color": [0.25, 0.22, 0.2, 0.35]},
+    "ObstacleGlow": {"shader": "Unlit", "color": [1.0, 0.45, 0.1, 0.55]},
 }
 
 FOODS = ["Tomato", "Cucumber", "Carrot", "Cheese", "Bread", "Sausage"]
-# The clips PlaySound plays by index, in index order.
-SOUNDS = ["slice", "chop", "coin", "tap", "win", "lose"]
 
 
 # ---------------------------------------------------------------- feel: particles, shakes, sounds
@@ -127,7 +150,7 @@ def write_assets(level_count_by_chapter):
         "onGameWon": asset("events/GameWon"), "onGameLost": asset("events/GameLost"),
         "onGameEnded": asset("events/GameEnded")})
     write("assets/game/GameConfigs.json", {
-        "type": "GameAssets.Scripts.GameConfigs", "maxVelocity": 9, "finishCylinderMoveSpeed": 1.6,
+        "type": "GameAssets.Scripts.GameConfigs", "maxVelocity": KNIFE_MAX_SPEED, "finishCylinderMoveSpeed": 1.6,
         "finishCutKnifeSpeed": 600, "finishPeaceCutForce": 60, "sliceForce": 200})
     chapters = []
     number = 1
@@ -266,31 +289,33 @@ def settings():
 def game_scene():
     loader = asset("levels/LevelLoader")
     knife = {
-        "name": "Knife", "id": "knife", "tag": "Player", "layer": 6,
+        "name": "Knife", "id": "knife", "tag": "Player", "layer": KNIFE_LAYER,
         "transform": {"position": [0, 14, 0]},
         "components": [
             {"type": "Engine.Rigidbody", "id": "knifeBody",
-             "settings": {"mass": 1, "useGravity": True, "isKinematic": True, "constraints": 61}},
+             "settings": {"mass": 1, "useGravity": True, "isKinematic": True, "constraints": KNIFE_CONSTRAINTS}},
             {"type": "PlayerMovement", "rigidbody": ref("knifeBody"), "gameConfigs": asset("game/GameConfigs"),
              "onGameEnded": asset("events/GameEnded"), "knifeModel": ref("knifeModel"),
              "gameManager": asset("game/GameManager")},
+            # After the descent, which makes the body dynamic in the same step.
+            {"type": "GameAssets.Scripts.LevelContent.GravityScale", "scale": KNIFE_GRAVITY_SCALE},
             {"type": "Player", "gameLevelSystem": asset("levels/GameLevels"), "gameManager": asset("game/GameManager"),
              "gameConfigs": asset("game/GameConfigs"), "knifeRigidbody": ref("knifeBody"),
              "knifeModel": ref("knifeModel")},
             {"type": "SliceKnife", "_origin": [0, 0, 0]}],
         "children": [
             # The chop looks for the level's finish when activated, so it waits for the level scene.
-            {"name": "FinishCutter", "id": "finishCutter", "layer": 6, "active": False, "components": [
+            {"name": "FinishCutter", "id": "finishCutter", "layer": KNIFE_LAYER, "active": False, "components": [
                 {"type": "FinishCut", "playerMovement": ref("knife", "PlayerMovement"), "knifeRoot": ref("knifePivot"),
                  "gameConfigs": asset("game/GameConfigs")}]},
-            {"name": "Blade", "tag": "Slicer", "layer": 6, "components": [
+            {"name": "Blade", "tag": "Slicer", "layer": KNIFE_LAYER, "components": [
                 {"type": "Engine.BoxCollider", "isTrigger": True, "center": [0, 0.5, 0], "size": [0.06, 1.0, 0.9]}]},
-            {"name": "Pivot", "id": "knifePivot", "layer": 6, "children": [
-                {"name": "Model", "id": "knifeModel", "layer": 6, "children": [
-                    {"name": "Steel", "layer": 6, "transform": {"position": [0, 0.55, 0]}, "components": [
+            {"name": "Pivot", "id": "knifePivot", "layer": KNIFE_LAYER, "children": [
+                {"name": "Model", "id": "knifeModel", "layer": KNIFE_LAYER, "children": [
+                    {"name": "Steel", "layer": KNIFE_LAYER, "transform": {"position": [0, 0.55, 0]}, "components": [
                         {"type": "Engine.PrimitiveMesh", "kind": "Box", "size": [0.04, 1.1, 0.9]},
                         {"type": "Engine.MeshMaterials", "materials": [asset("materials/Steel")]}]},
-                    {"name": "Grip", "layer": 6, "transform": {"position": [0, 1.4, 0]}, "components": [
+                    {"name": "Grip", "layer": KNIFE_LAYER, "transform": {"position": [0, 1.4, 0]}, "components": [
                         {"type": "Engine.PrimitiveMesh", "kind": "Box", "size": [0.12, 0.6, 0.22]},
                         {"type": "Engine.MeshMaterials", "materials": [asset("materials/Handle")]}]}]}]}]}
 
@@ -358,15 +383,21 @@ def game_scene():
             dict(label("LiftThenPress", "Lift your finger, then\npress and hold to chop!", (0.05, 0.44), (0.95, 0.56),
                        size=34, bold=True, color=(0.2, 0.45, 0.8, 1)), id="finishHintHeld", active=False)]}
 
+    # Shown while progress cannot be saved (a full disk, a store held elsewhere); play goes on.
+    save_notice = {"name": "SaveNotice", "components": [
+        rect((0, 0), (1, 1)), {"type": "GameAssets.Scripts.UI.SaveNotice", "label": ref("saveNoticeText")}],
+        "children": [dict(label("SaveNoticeText", "", (0.03, 0.78), (0.97, 0.84), size=24, bold=True,
+                                color=(0.7, 0.1, 0.05, 1), i="saveNoticeText"), active=False)]}
+
     canvas = {"name": "Canvas", "components": [rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}],
-              "children": [menu, hud, tutorial, finish_hint, win, lose, settings(), edge_flash(),
-                           {"name": "CoinFlights", "components": [
+              "children": [menu, hud, tutorial, finish_hint, win, lose, settings(), edge_flash(), save_notice,
+                           {"name": "CoinFlights", "id": "coinFlights", "components": [
                                rect((0, 0), (1, 1)),
                                {"type": "AppAssets.Scripts.CurrencyMovementHandler",
                                 "animatedCoinTemplate": asset("wallet/Coin"), "target": ref("coinIcon"),
                                 "maxCoins": 10, "minAnimDuration": 0.35, "maxAnimDuration": 0.6, "spread": 90,
                                 "stagger": 0.04, "arc": 0.12, "bump": 0.2, "bumpSeconds": 0.1,
-                                "onCoinArrived": [call(ref("services", "PlaySound"), "PlaySoundAtIndex", [2])]}]}]}
+                                "onCoinArrived": [call(ref("services", "PlaySound"), "PlaySoundAtIndex", [sound("coin")])]}]}]}
 
     def listener(name, event, response, delay=0.0):
         return {"name": name, "components": [{"type": "Relay.GameEventListener", "_event": asset(event),
@@ -389,14 +420,16 @@ def game_scene():
             call(reporter, "OnGameStart")]),
         # A press after the end would chop on and win again (coins, reports): the chop is over.
         listener("StopChopOnEnd", "events/GameEnded", [call(ref("finishCutter"), "SetActive", [False])]),
+        # The win is stored whole: its level and its coins are written in the same frame, together.
         listener("CreditCoinsOnWin", "events/GameWon", [
+            call(asset("levels/GameLevels"), "StoreWin"),
             call(asset("wallet/Wallet"), "AddCurrency", [10]),
             # From about where the finish food is on screen (canvas units from the middle) to the counter.
             call(ref("coinFlights", "CurrencyMovementHandler"), "AddCoins", [[0, -120, 0], 10]),
             call(reporter, "OnGameWon"),
-            call(ref("services", "PlaySound"), "PlaySoundAtIndex", [4])]),
+            call(ref("services", "PlaySound"), "PlaySoundAtIndex", [sound("win")])]),
         listener("ReportLoss", "events/GameLost", [
-            call(reporter, "OnGameLost"), call(ref("services", "PlaySound"), "PlaySoundAtIndex", [5])]),
+            call(reporter, "OnGameLost"), call(ref("services", "PlaySound"), "PlaySoundAtIndex", [sound("lose")])]),
         # The knife on steel: a hard shake, a red edge, the clang, and a moment of slow motion.
         listener("FeelLoss", "events/GameLost", [
             call(feel, "Shake", [0.25, 0.35]), call(feel, "SlowMotion", [0.3, 0.6]),
@@ -411,7 +444,6 @@ def game_scene():
         listener("ShowLosePanel", "events/GameLost", [call(ref("hud"), "SetActive", [False]),
                                                       call(ref("losePanel"), "SetActive", [True]),
                                                       call(ref("settings"), "SetActive", [True])], delay=1.0)]}
-    canvas["children"][-1]["id"] = "coinFlights"
 
     services = {"name": "Services", "id": "services", "components": [
         {"type": "GameAssets.Scripts.HapticController"},
@@ -537,7 +569,7 @@ def level_scene(number, items):
         {"name": "Board", "transform": {"position": [0, -0.2, 0]}, "components": [
             *mesh("Box", [7, 0.4, 3.2], "Board"), {"type": "Engine.BoxCollider", "size": [7, 0.4, 3.2]}]},
         {"name": "Backdrop", "transform": {"position": [0, 7, 3]}, "components": [*mesh("Box", [30, 30, 0.2], "Backdrop")]},
-        {"name": "FinishCylinder", "id": "cylinder", "layer": 7,
+        {"name": "FinishCylinder", "id": "cylinder", "layer": FINISH_LAYER,
          "transform": {"position": [1.65, 0.32, 0], "rotation": [0, 0, 90]},
          "components": mesh("Cylinder", None, "Sausage", radius=0.3, height=3.4, segments=24)},
         {"name": "HoldTutorial", "id": "holdTutorial", "active": False, "components": [
@@ -566,44 +598,105 @@ def level_scene(number, items):
         elif kind == "walker":
             children.extend(walker(n, item[1]))
         elif kind == "roll":
-            children.append(roll(n, item[1], item[2]))
+            children.append(roll(n, item[1], item[2], *item[3:]))
         elif kind == "finishfood":
             children.append(block(n, item[1], item[2], finish=True))
-        elif kind == "obstacle":
-            # Fast obstacles swing wider, so their gaps stay long enough to drop through from rest.
-            period = item[2]
-            children.append(obstacle(n, item[1], period, item[3], distance=1.7 if period >= 1.8 else 2.8))
+        elif kind in OBSTACLE_MOTIONS:
+            children.extend(moving_obstacle(n, kind, *item[1:]))
+        else:
+            raise SystemExit(f"make_content.py: Level{number}: item {n}: unknown kind {kind!r}")
     root = {"name": f"Level{number}", "components": [{"type": "GameAssets.Scripts.Level.EnvironmentRoot"}],
             "children": children}
     write(f"scenes/Level{number}.json", {"entities": [root]})
 
 
+# Obstacle patterns: column item kind -> MovingObstacle motion.
+OBSTACLE_MOTIONS = {"slide": "Slide", "swing": "Swing", "rotate": "Rotate"}
+# Seconds an obstacle glows before it moves into the knife's way.
+OBSTACLE_WARNING = 0.5
+OBSTACLE_WIDTH = 1.2
+# Half a gate's track (it rests in the knife's way and twice this beside it) and a swing's reach either side.
+SLIDE_DISTANCE, SWING_DISTANCE = 0.7, 1.7
+# A turning bar: its length and how far its middle sits beside the knife.
+BAR_LENGTH, BAR_OFFSET = 2.2, 0.9
+
+
+def moving_obstacle(n, kind, y, period, phase, pause=0.0, distance=None):
+    """An obstacle moving in one pattern, with its track drawn behind it and a glow that shows while it
+    is about to move into the knife's way.
+    slide: rests in the knife's way, then beside it (`distance` + its half width away), `pause` s each;
+    swing: back and forth through the knife's way, `distance` either side;
+    rotate: a bar turning about its middle, which sits beside the knife, one turn per period."""
+    x, width = 0.0, OBSTACLE_WIDTH
+    if distance is None:
+        distance = SLIDE_DISTANCE if kind == "slide" else SWING_DISTANCE
+    if kind == "slide":
+        x = distance
+    if kind == "rotate":
+        x, width = BAR_OFFSET, BAR_LENGTH
+    o = obstacle(n, y, period, phase, distance=distance, width=width)
+    o["transform"]["position"][0] = x
+    behaviour = next(c for c in o["components"] if c["type"] == "GameAssets.Scripts.LevelContent.MovingObstacle")
+    behaviour.update({"motion": OBSTACLE_MOTIONS[kind], "pause": pause, "warning": OBSTACLE_WARNING,
+                      "glow": ref(f"obstacle{n}Glow")})
+    if kind == "rotate":
+        behaviour["distance"] = 0
+    o.setdefault("children", []).append(
+        {"name": "Glow", "id": f"obstacle{n}Glow", "active": False,
+         "components": mesh("Box", [width + 0.16, 0.56, 1.06], "ObstacleGlow")})
+    if kind == "rotate":
+        path = {"name": f"Obstacle{n}Path", "transform": {"position": [x, y, 0.6], "rotation": [90, 0, 0]},
+                "components": mesh("Cylinder", None, "ObstaclePath", radius=width / 2 + 0.1, height=0.02, segments=32)}
+    else:
+        low, high = x - distance - width / 2, x + distance + width / 2
+        path = {"name": f"Obstacle{n}Path", "transform": {"position": [(low + high) / 2, y, 0.6]},
+                "components": mesh("Box", [high - low, 0.12, 0.04], "ObstaclePath")}
+    return [path, o]
+
+
 # Each level: knife height, then the column from top to bottom.
+# ("piece"|"block"|"finishfood", y, food), ("roll", y, food[, length]), ("walker", y),
+# ("slide"|"swing"|"rotate", y, period, phase[, pause[, distance]]).
 LEVELS = [
-    # Chapter 1: hold to slice.
+    # Chapter 1: hold to slice. Pieces, a roll, sliceable blocks, then the first obstacle: a gate that
+    # slides out of the way and back, slowly, with long rests.
     (12, [("piece", 9, "Tomato"), ("piece", 6.5, "Cucumber"), ("piece", 4, "Carrot")]),
     (14, [("piece", 12.8, "Cheese"), ("roll", 6.6, "Bread")]),
     (14, [("piece", 11, "Tomato"), ("block", 8, "Cheese"), ("piece", 5.5, "Cucumber"), ("block", 3, "Bread")]),
-    (14, [("piece", 11, "Carrot"), ("obstacle", 7.5, 4.0, 0.0), ("block", 4, "Cheese")]),
-    # Chapter 2: timing.
-    (14, [("block", 11.5, "Bread"), ("obstacle", 9, 3.0, 0.0), ("piece", 6.5, "Tomato"), ("obstacle", 4, 3.0, 0.5)]),
-    (14, [("piece", 12, "Cucumber"), ("obstacle", 9.5, 2.6, 0.1), ("block", 7, "Cheese"),
-          ("finishfood", 3.5, "Gold")]),
-    (14, [("obstacle", 11, 2.4, 0.3), ("piece", 8.5, "Carrot"), ("obstacle", 6, 2.2, 0.0), ("block", 3, "Bread")]),
-    (15, [("piece", 12.5, "Tomato"), ("obstacle", 10.5, 2.0, 0.2), ("block", 8, "Sausage"),
-          ("obstacle", 5.5, 2.0, 0.7), ("piece", 3, "Cheese")]),
-    # Chapter 3: everything.
-    (17, [("roll", 11.6, "Bread"), ("obstacle", 5, 1.8, 0.0), ("block", 2.6, "Cheese")]),
-    (15, [("obstacle", 12, 1.6, 0.4), ("piece", 10, "Tomato"), ("obstacle", 7.5, 2.0, 0.1),
-          ("block", 5, "Carrot"), ("obstacle", 2.5, 1.7, 0.6)]),
-    (15, [("piece", 12.5, "Bread"), ("obstacle", 10.5, 1.6, 0.0), ("block", 8, "Cheese"),
-          ("obstacle", 6, 1.7, 0.3), ("obstacle", 3.5, 1.6, 0.8)]),
-    (16, [("obstacle", 13, 1.6, 0.2), ("block", 11, "Sausage"), ("obstacle", 8.5, 1.7, 0.6),
-          ("piece", 6.5, "Tomato"), ("obstacle", 4.5, 1.6, 0.0), ("block", 2.5, "Cheese")]),
-    # The stick: walk the cook out of the knife's way.
+    (14, [("block", 11.5, "Bread"), ("piece", 9, "Carrot"), ("roll", 4.4, "Cucumber", 6.0), ("piece", 1, "Tomato")]),
+    (14, [("piece", 11.5, "Carrot"), ("slide", 7.5, 6.0, 0.5, 2.2), ("block", 4, "Cheese")]),
+    # Chapter 2: timing. Two gates, then the swing, then the gold block, then a longer roll.
+    (14, [("block", 11.5, "Bread"), ("slide", 9, 5.0, 0.5, 1.7), ("piece", 6.5, "Tomato"),
+          ("slide", 4, 5.0, 0.0, 1.7)]),
+    (14, [("piece", 12, "Cucumber"), ("swing", 8.5, 4.0, 0.85), ("block", 5, "Cheese")]),
+    (15, [("piece", 12.5, "Tomato"), ("slide", 10.5, 4.6, 0.5, 1.5), ("block", 8, "Sausage"),
+          ("swing", 5, 4.0, 0.25), ("piece", 2.5, "Cheese")]),
+    (14, [("piece", 12, "Carrot"), ("swing", 9.5, 3.8, 0.9), ("block", 7, "Cheese"), ("finishfood", 3.5, "Gold")]),
+    (17, [("piece", 15.5, "Bread"), ("roll", 8.6, "Cucumber", 13.0), ("slide", 1.5, 4.6, 0.5, 1.5)]),
+    (17, [("slide", 12, 5.0, 0.5, 1.7), ("piece", 10, "Tomato"), ("swing", 7.5, 4.0, 0.5), ("block", 5, "Carrot"),
+          ("slide", 2.5, 5.0, 0.0, 1.7)]),
+    # Chapter 3: the turning bar, then the cook to walk aside with the stick, then both with the rest.
+    (14, [("piece", 11.5, "Cheese"), ("rotate", 7.5, 6.0, 0.25), ("block", 3.5, "Bread")]),
     (14, [("piece", 11, "Tomato"), ("piece", 8, "Cucumber"), ("walker", 0.95)]),
+    (15, [("block", 12.5, "Sausage"), ("rotate", 9.5, 5.5, 0.0), ("piece", 6.5, "Carrot"),
+          ("slide", 4, 4.4, 0.5, 1.4)]),
+    (17, [("rotate", 12.5, 7.5, 0.5), ("piece", 9.5, "Tomato"), ("rotate", 6.5, 7.5, 0.0), ("block", 3, "Cheese")]),
+    (18, [("slide", 13, 5.0, 0.5, 1.7), ("block", 11, "Sausage"), ("rotate", 8.5, 6.5, 0.0), ("piece", 5.5, "Tomato"),
+          ("slide", 3, 5.0, 0.0, 1.7)]),
+    (15, [("piece", 12.5, "Bread"), ("swing", 10, 3.6, 0.0), ("block", 7.5, "Cheese"), ("piece", 5, "Carrot"),
+          ("walker", 0.95)]),
+    # Chapter 4: everything, stacked, three and four obstacles at a time; a tall roll over a swing to end.
+    (18, [("swing", 12, 4.4, 0.0), ("piece", 10, "Tomato"), ("slide", 7.5, 5.0, 0.5, 1.7), ("block", 5, "Carrot"),
+          ("slide", 2.5, 5.0, 0.0, 1.7)]),
+    (16, [("piece", 13.5, "Bread"), ("rotate", 11, 6.5, 0.45), ("block", 8, "Cheese"), ("slide", 5.5, 5.0, 0.0, 1.7),
+          ("finishfood", 2.5, "Gold")]),
+    (19, [("swing", 14, 4.4, 0.5), ("piece", 12, "Cucumber"), ("rotate", 9.5, 6.5, 0.25), ("block", 7, "Cheese"),
+          ("slide", 4.5, 5.0, 0.5, 1.7), ("block", 2.5, "Bread")]),
+    (18, [("slide", 13, 5.0, 0.5, 1.7), ("block", 11, "Sausage"), ("swing", 8.5, 4.8, 0.25), ("piece", 6.5, "Tomato"),
+          ("rotate", 4.5, 6.5, 0.0), ("walker", 0.95)]),
+    (17, [("roll", 11.6, "Bread", 10.0), ("swing", 5, 3.4, 0.6), ("block", 2.6, "Cheese")]),
 ]
-CHAPTERS = [4, 4, 5]
+CHAPTERS = [5, 6, 6, 5]
 
 
 def chapter_of(number):
@@ -616,7 +709,18 @@ def chapter_of(number):
     return len(CHAPTERS) - 1
 
 
+def check_chapters():
+    if any(count < 1 for count in CHAPTERS) or sum(CHAPTERS) != len(LEVELS):
+        raise SystemExit(f"make_content.py: CHAPTERS {CHAPTERS} hold {sum(CHAPTERS)} levels, "
+                         f"LEVELS has {len(LEVELS)} (every chapter needs at least one)")
+
+
 def main():
+    global OUT
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=ROOT, help="folder to write the content into (default: content/)")
+    OUT = parser.parse_args().out
+    check_chapters()
     write_assets(CHAPTERS)
     for i, (height, items) in enumerate(LEVELS, start=1):
         write(f"assets/levels/Level{i}.json", {"type": "GameAssets.Scripts.Level.GameLevel",

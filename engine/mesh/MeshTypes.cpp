@@ -40,7 +40,7 @@ void RegisterMeshTypes(TypeRegistry& r) {
         .Field("height", &PrimitiveMesh::height, kPositive)
         .Field("segments", &PrimitiveMesh::segments, FieldRange::Between(3, kMaxSegments))
         .Field("rings", &PrimitiveMesh::rings, FieldRange::Between(1, kMaxSegments))
-        .Field("path", &PrimitiveMesh::path);
+        .FileField("path", &PrimitiveMesh::path);
 
     r.Record<SliceableDef>("Engine.SliceableDef")
         .Field("minimumDelay", &SliceableDef::minimumDelay, kNonNegative)

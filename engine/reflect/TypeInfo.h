@@ -85,7 +85,11 @@ public:
     const std::vector<OperationInfo>& OwnOperations() const { return operations_; }
     /// Looks in this type, then its bases.
     const FieldInfo* FindField(std::string_view name) const;
+    /// The nearest operation of that name, whatever it takes.
     const OperationInfo* FindOperation(std::string_view name) const;
+    /// The nearest operation of that name taking `arity` arguments: one name may stand for operations
+    /// of different arities, such as a typed event's Raise(value) beside its base's Raise().
+    const OperationInfo* FindOperation(std::string_view name, std::size_t arity) const;
     /// Every field name, bases first (for messages and descriptions).
     std::vector<const FieldInfo*> AllFields() const;
 

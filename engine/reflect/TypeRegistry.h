@@ -10,6 +10,7 @@
 //
 // Content names a type by its full name or, when that is unambiguous, by its last dotted segment.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -69,6 +70,30 @@ public:
             ReadInto(value, item, context);
             detail::CheckRange(item, range, context);
             Instance<C>(self)->*member = item;
+        };
+        info_.AddField(std::move(field));
+        return *this;
+    }
+
+    /// A file named in content by a path under the content root; the member receives the file's full
+    /// path. Paths that leave the root, or name no regular file, are refused when the content is read.
+    template <class C>
+    ClassBuilder& FileField(std::string name, std::string C::*member) {
+        static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>, "FileField: the member belongs to another class");
+        FieldInfo field;
+        field.name = std::move(name);
+        field.typeName = "file path";
+        field.shape = detail::ShapeOf<std::string>();
+        field.read = [member](void* self, const nlohmann::json& value, ReadContext& context) {
+            T* typed;
+            if constexpr (std::is_base_of_v<Object, T>)
+                typed = static_cast<T*>(static_cast<Object*>(self));
+            else
+                typed = static_cast<T*>(self);
+            C* instance = typed;
+            std::string relative;
+            ReadInto(value, relative, context);
+            instance->*member = context.ResolveFile(relative);
         };
         info_.AddField(std::move(field));
         return *this;
@@ -202,8 +227,10 @@ public:
 
     /// The registered type of an object, or a ContentError at the context's place.
     const TypeInfo& RequireTypeOf(const Object& object, ReadContext& context) const;
-    /// An operation of the object's type, or a ContentError at the context's place.
-    const OperationInfo& RequireOperation(const Object& object, std::string_view operation, ReadContext& context) const;
+    /// An operation of the object's type, or a ContentError at the context's place. With an arity, the
+    /// one of the name taking that many arguments when there is one.
+    const OperationInfo& RequireOperation(const Object& object, std::string_view operation, ReadContext& context,
+                                          std::optional<std::size_t> arity = std::nullopt) const;
 
 private:
     TypeInfo& Add(std::string name, TypeKind kind, std::type_index type);

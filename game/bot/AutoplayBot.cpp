@@ -113,6 +113,7 @@ struct AutoplayBot::SceneIndex {
 
 AutoplayBot::AutoplayBot(Engine::Input::InputModule& input, BotDef def)
     : input_(input), def_(std::move(def)), index_(std::make_unique<SceneIndex>()) {
+    if (def_.model) model_.emplace(*def_.model);
     if (!def_.gameManager) throw std::invalid_argument("AutoplayBot: field 'gameManager' is not set");
     if (!def_.levels) throw std::invalid_argument("AutoplayBot: field 'levels' is not set");
     if (!def_.wallet) throw std::invalid_argument("AutoplayBot: field 'wallet' is not set");
@@ -216,23 +217,66 @@ void AutoplayBot::Update() {
     PlayerMovement* movement = MovementOf(*player);
     if (!game.IsGameStarted()) {
         // The first press starts the game (and, held, the descent); a blocked path lets go next frame.
-        SetFinger(true);
+        Press(true);
         return;
     }
     if (movement && movement->IsReachedFinish()) {
         // The chop starts on a press made at the finish: a finger held on arrival is lifted once first.
         if (!atFinish_) {
             atFinish_ = true;
-            if (holding_) {
-                SetFinger(false);
-                return;
-            }
+            liftedAtFinish_ = !holding_;
         }
-        SetFinger(true);
+        if (!holding_) liftedAtFinish_ = true;
+        Press(liftedAtFinish_);
         return;
     }
-    SetFinger(def_.holdAlways || PathClear(*player, index));
+    if (model_) {
+        model_->See(Look(*player, index));
+        SetFinger(model_->Finger(Engine::Time::GameTime(), holding_));
+    } else {
+        SetFinger(def_.holdAlways || PathClear(*player, index));
+    }
     if (holding_ && !def_.holdAlways) SteerWalkers(index);
+}
+
+void AutoplayBot::Press(bool down) {
+    SetFinger(model_ ? model_->Finger(Engine::Time::GameTime(), holding_, down) : down);
+}
+
+const Engine::BoxCollider* AutoplayBot::Blade(const SceneIndex& index) const {
+    for (const auto& h : index.blades)
+        if (const Engine::BoxCollider* box = h.Get(); box && box->IsActiveAndEnabled() && box->GetEntity().CompareTag("Slicer"))
+            return box;
+    return nullptr;
+}
+
+SeenFrame AutoplayBot::Look(const Player& player, const SceneIndex& index) const {
+    // What a person sees: where things are now and were a frame ago, and which obstacles glow.
+    SeenFrame f;
+    const double now = Engine::Time::GameTime();
+    f.time = now;
+    if (const Engine::BoxCollider* blade = Blade(index)) {
+        Span x{}, y{};
+        BoxSpans(*blade, blade->WorldCenter(), x, y);
+        f.bladeBottom = y.min;
+        f.bladeTop = y.max;
+        f.bladeHalfX = (x.max - x.min) / 2;
+        if (const auto* body = player.GetEntity().GetComponent<Engine::Rigidbody>(); body && !body->IsKinematic())
+            f.fallSpeed = std::max(0.0f, -body->Velocity().y);
+    } else {
+        f.bladeBottom = f.bladeTop = player.GetTransform().Position().y;
+    }
+    const double frame = Engine::Time::FixedDeltaTime();
+    for (const auto& entry : index.obstacles) {
+        const LevelContent::MovingObstacle* o = entry.behaviour.Get();
+        if (!o || !o->IsActiveAndEnabled() || !entry.box.Get()) continue;
+        const LevelContent::ObstacleBounds at = o->BoundsAt(now), before = o->BoundsAt(now - frame);
+        const Engine::Entity* glow = o->glow.TryGet();
+        f.obstacles.push_back({.x = at.centre.x, .halfX = at.half.x, .y = at.centre.y, .reachY = o->ReachHalfHeight(),
+                               .glows = glow && glow->ActiveInHierarchy(),
+                               .speedX = static_cast<float>((at.centre.x - before.centre.x) / frame)});
+    }
+    return f;
 }
 
 PlayerMovement* AutoplayBot::MovementOf(const Player& player) {
@@ -270,12 +314,7 @@ void AutoplayBot::SteerWalkers(const SceneIndex& index) {
 
 bool AutoplayBot::PathClear(const Player& player, const SceneIndex& index) {
     const Engine::Entity& knife = player.GetEntity();
-    const Engine::BoxCollider* blade = nullptr;
-    for (const auto& h : index.blades)
-        if (const Engine::BoxCollider* box = h.Get(); box && box->IsActiveAndEnabled() && box->GetEntity().CompareTag("Slicer")) {
-            blade = box;
-            break;
-        }
+    const Engine::BoxCollider* blade = Blade(index);
     if (!blade) return true;
     const bool anyObstacle = std::any_of(index.obstacles.begin(), index.obstacles.end(), [](const auto& o) {
         const LevelContent::MovingObstacle* b = o.behaviour.Get();
@@ -304,8 +343,9 @@ bool AutoplayBot::PathClear(const Player& player, const SceneIndex& index) {
         const Engine::BoxCollider* box = entry.box.Get();
         if (!box) box = o->GetEntity().GetComponent<Engine::BoxCollider>();
         if (!box) continue;
-        Span ox{}, oy{};
-        BoxSpans(*box, o->GetTransform().Position(), ox, oy);
+        // Vertically, all the height it may sweep (a turning bar reaches as far as its corners).
+        const float y = o->GetTransform().Position().y, reach = o->ReachHalfHeight();
+        const Span oy{y - reach, y + reach};
         if (bladeY.max < oy.min - pad) continue;                // already below it
         if (bladeY.min < oy.max + pad) continue;                // level with it: going on is the only way out
         const float toEnter = bladeY.min - (oy.max + pad);     // drop until the blade reaches it
@@ -323,15 +363,11 @@ bool AutoplayBot::PathClear(const Player& player, const SceneIndex& index) {
             }
         }
         if (tIn < 0 || tOut < 0) continue;
-        // Clear over the whole crossing, a step either side. Where the obstacle will be is its
-        // PositionAt(), with the parent's matrix (the parent stays where it is now) made once here.
-        const Engine::Transform* parent = o->GetTransform().Parent();
-        const Engine::Matrix4 parentToWorld = parent ? parent->LocalToWorldMatrix() : Engine::Matrix4(1.0f);
+        // Clear over the whole crossing, a step either side, asking the obstacle where it will be.
         bool clear = true;
         for (double t = std::max(0.0, tIn - dt); t <= tOut + dt && clear; t += dt / 2) {
-            const Engine::Vector3 local = o->LocalPositionAt(now + t);
-            const Engine::Vector3 at = parent ? Engine::Vector3(parentToWorld * Engine::Vector4(local, 1.0f)) : local;
-            const Span x{at.x - (ox.max - ox.min) / 2, at.x + (ox.max - ox.min) / 2};
+            const LevelContent::ObstacleBounds at = o->BoundsAt(now + t);
+            const Span x{at.centre.x - at.half.x, at.centre.x + at.half.x};
             if (x.Overlaps(bladeX, pad)) clear = false;
         }
         if (clear) continue;
@@ -378,6 +414,7 @@ void AutoplayBot::FinishLevel(const SceneIndex& index) {
     ++played_;
     outcome_ = Outcome::None;
     atFinish_ = false;
+    if (model_) model_->Forget();
     // A tap on the button's middle, as a player's finger: the press lands inside the next frame.
     const Engine::Rect area = rect->ScreenRect();
     const float scale = def_.pixelsPerUnit ? def_.pixelsPerUnit() : 1.0f;

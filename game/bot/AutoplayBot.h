@@ -3,7 +3,9 @@
 // down is clear and lets go when a moving obstacle would be under the blade before the knife has passed
 // it (obstacles move as a pure function of time, so it asks them where they will be); at the finish it
 // holds until the cylinder has arrived. A walking character in the knife's way is led aside with the
-// stick the held finger drives. After a win or a loss it presses the panel's button.
+// stick the held finger drives. After a win or a loss it presses the panel's button. Given a player
+// model (PlayerModel.h) it plays as a simulated person instead: late, a little off, and only on what
+// the screen shows.
 //
 // What it watches (the knife, the finish, the blade, obstacles, walkers, the panel buttons) is indexed
 // once each time the loaded scenes change, not searched for every frame; the index holds handles and
@@ -19,9 +21,11 @@
 
 #include "engine/core/Object.h"
 #include "engine/rx/Disposable.h"
+#include "game/bot/PlayerModel.h"
 
 namespace Engine {
 class Behaviour;
+class BoxCollider;
 class PhysicsWorld;
 class Runtime;
 }
@@ -67,6 +71,8 @@ struct BotDef {
     /// Names of the entities whose Button the bot presses after a win and after a loss.
     std::string nextButton = "NextButton";
     std::string retryButton = "RetryButton";
+    /// A simulated person plays instead of the look-ahead: reacting late to what the screen shows.
+    std::optional<PlayerModelDef> model;
     /// Extra room, in metres, kept between the blade and an obstacle sideways and vertically.
     float margin = 0.12f;
     /// Converts drawable pixels to finger units (the window's high-DPI scale); none means 1.
@@ -97,6 +103,11 @@ private:
     enum class Watched { None, Player, Finish, Obstacle, Walker };
     struct SceneIndex;
     void SetFinger(bool down);
+    /// Puts the finger down or lifts it: at once, or a reaction late when a player model plays.
+    void Press(bool down);
+    const Engine::BoxCollider* Blade(const SceneIndex& index) const;
+    /// What the screen shows now, for the player model.
+    SeenFrame Look(const Player& player, const SceneIndex& index) const;
     /// Brings the index up to date with the loaded scenes.
     SceneIndex& Index();
     /// The watched kind of a behaviour's class, worked out once per class.
@@ -114,6 +125,7 @@ private:
     Engine::Input::InputModule& input_;
     BotDef def_;
     std::unique_ptr<SceneIndex> index_;
+    std::optional<PlayerModel> model_;
     // The knife's drop after each fixed step from now, shared by the obstacles of one look-ahead.
     std::vector<float> drops_;
     std::vector<std::pair<const std::type_info*, Watched>> kinds_;
@@ -125,6 +137,7 @@ private:
     bool holding_ = false;
     bool steering_ = false;
     bool atFinish_ = false;
+    bool liftedAtFinish_ = false;
     double startedAt_ = 0;
     LevelResult shownAtStart_;  // the effect tallies when the level started
     double endedAt_ = 0;

@@ -1,20 +1,55 @@
 #include "game/levelcontent/MovingObstacle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "engine/core/Entity.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/reflect/TypeRegistry.h"
 
 namespace GameAssets::Scripts::LevelContent {
+namespace {
 
-float MovingObstacle::OffsetAt(double gameTime) const {
-    if (period <= 0) return 0;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// How far back a slide winds up before it goes, as a share of its track's half length.
+constexpr float kWindUp = 0.12f;
+// Steps at which a telegraph looks ahead for the column; fine enough for the fastest obstacle.
+constexpr double kLookStep = 1.0 / 120.0;
+
+double Smooth(double u) { return u * u * (3 - 2 * u); }
+
+}  // namespace
+
+double MovingObstacle::CycleAt(double gameTime) const {
     const double start = placed_ ? startTime_ : gameTime;
     const double cycles = (gameTime - start) / period + phase;
-    return distance * static_cast<float>(std::sin(2.0 * std::numbers::pi * cycles));
+    return cycles - std::floor(cycles);
+}
+
+float MovingObstacle::OffsetAt(double gameTime) const {
+    if (period <= 0 || motion == ObstacleMotion::Rotate) return 0;
+    const double c = CycleAt(gameTime);
+    if (motion == ObstacleMotion::Swing) return distance * static_cast<float>(std::sin(kTwoPi * c));
+    // Slide: each half cycle rests at one end (+distance, then -distance), winds up during the rest's
+    // last `warning` seconds and slides over to the other end.
+    const double half = period / 2;
+    const double rest = std::clamp<double>(pause, 0, half);
+    const double windUp = std::min<double>(std::max(0.0f, warning), rest);
+    const double t = c * period;
+    const bool first = t < half;
+    const double u = first ? t : t - half;
+    const double from = first ? distance : -distance;
+    if (u < rest - windUp) return static_cast<float>(from);
+    if (u < rest) {
+        const double w = (u - (rest - windUp)) / windUp;
+        return static_cast<float>(from + from * kWindUp * std::sin(std::numbers::pi * w));
+    }
+    const double move = half - rest;
+    const double s = move > 0 ? Smooth((u - rest) / move) : 1.0;
+    return static_cast<float>(from - 2 * from * s);
 }
 
 Engine::Vector3 MovingObstacle::LocalPositionAt(double gameTime) const {
@@ -24,16 +59,61 @@ Engine::Vector3 MovingObstacle::LocalPositionAt(double gameTime) const {
     return origin + axis * (OffsetAt(gameTime) / length);
 }
 
+Engine::Quaternion MovingObstacle::LocalRotationAt(double gameTime) const {
+    const Engine::Quaternion origin = placed_ ? originRotation_ : GetTransform().LocalRotation();
+    if (motion != ObstacleMotion::Rotate || period <= 0) return origin;
+    const float angle = static_cast<float>(kTwoPi * CycleAt(gameTime));
+    return glm::angleAxis(angle, Engine::Vector3(0, 0, 1)) * origin;
+}
+
 Engine::Vector3 MovingObstacle::PositionAt(double gameTime) const {
     const Engine::Transform* parent = GetTransform().Parent();
     const Engine::Vector3 local = LocalPositionAt(gameTime);
     return parent ? parent->TransformPoint(local) : local;
 }
 
+const Engine::BoxCollider* MovingObstacle::Box() const { return GetEntity().GetComponent<Engine::BoxCollider>(); }
+
+ObstacleBounds MovingObstacle::BoundsAt(double gameTime) const {
+    ObstacleBounds b;
+    b.centre = PositionAt(gameTime);
+    const Engine::BoxCollider* box = Box();
+    if (!box) return b;
+    const Engine::Transform* parent = GetTransform().Parent();
+    const Engine::Quaternion world = (parent ? parent->Rotation() : Engine::Quaternion(1, 0, 0, 0)) * LocalRotationAt(gameTime);
+    const Engine::Vector3 half = box->Size() * GetTransform().LossyScale() * 0.5f;
+    const glm::mat3 r = glm::mat3_cast(world);
+    for (int row = 0; row < 3; ++row)
+        b.half[row] = std::abs(r[0][row]) * half.x + std::abs(r[1][row]) * half.y + std::abs(r[2][row]) * half.z;
+    return b;
+}
+
+float MovingObstacle::ReachHalfHeight() const {
+    const Engine::BoxCollider* box = Box();
+    if (!box) return 0;
+    const Engine::Vector3 half = box->Size() * GetTransform().LossyScale() * 0.5f;
+    // A turning box reaches as far as its corners; any other keeps its height.
+    if (motion == ObstacleMotion::Rotate && period > 0) return std::hypot(half.x, half.y);
+    return BoundsAt(Engine::Time::GameTime()).half.y;
+}
+
+bool MovingObstacle::InColumnAt(double gameTime, float halfWidth) const {
+    const ObstacleBounds b = BoundsAt(gameTime);
+    return std::abs(b.centre.x) < b.half.x + halfWidth;
+}
+
+bool MovingObstacle::WarnsAt(double gameTime) const {
+    if (warning <= 0 || period <= 0 || InColumnAt(gameTime, 0)) return false;
+    for (double t = kLookStep; t <= warning; t += kLookStep)
+        if (InColumnAt(gameTime + t, 0)) return true;
+    return false;
+}
+
 void MovingObstacle::OnActivated() {
     // The cycle starts on the first activation; later activations continue it.
     if (placed_) return;
     origin_ = GetTransform().LocalPosition();
+    originRotation_ = GetTransform().LocalRotation();
     startTime_ = Engine::Time::GameTime();
     placed_ = true;
     MoveTo(startTime_);
@@ -43,8 +123,18 @@ void MovingObstacle::OnPhysicsStep() { MoveTo(Engine::Time::GameTime()); }
 
 void MovingObstacle::MoveTo(double gameTime) {
     GetTransform().SetLocalPosition(LocalPositionAt(gameTime));
+    if (motion == ObstacleMotion::Rotate) GetTransform().SetLocalRotation(LocalRotationAt(gameTime));
     // A body of its own follows at once, so contacts see where it is drawn.
-    if (auto* body = Body()) body->SetPosition(GetTransform().Position());
+    if (auto* body = Body()) {
+        body->SetPosition(GetTransform().Position());
+        if (motion == ObstacleMotion::Rotate) body->SetRotation(GetTransform().Rotation());
+    }
+    if (Engine::Entity* g = glow.TryGet()) {
+        const bool warns = WarnsAt(gameTime);
+        g->SetActive(warns);
+        // A pulse three times a second, so the warning reads as urgent.
+        if (warns) g->GetTransform().SetLocalScale(Engine::Vector3(1.0f + 0.15f * static_cast<float>(std::sin(gameTime * 6 * std::numbers::pi))));
+    }
 }
 
 Engine::Rigidbody* MovingObstacle::Body() {
@@ -56,12 +146,20 @@ Engine::Rigidbody* MovingObstacle::Body() {
 }
 
 void MovingObstacle::Register(Engine::TypeRegistry& r) {
+    r.Enum<ObstacleMotion>("GameAssets.Scripts.LevelContent.ObstacleMotion")
+        .Value("Swing", ObstacleMotion::Swing)
+        .Value("Slide", ObstacleMotion::Slide)
+        .Value("Rotate", ObstacleMotion::Rotate);
     r.Component<MovingObstacle>("GameAssets.Scripts.LevelContent.MovingObstacle")
         .Base<Engine::Behaviour>()
+        .Field("motion", &MovingObstacle::motion)
         .Field("axis", &MovingObstacle::axis)
         .Field("distance", &MovingObstacle::distance)
         .Field("period", &MovingObstacle::period)
-        .Field("phase", &MovingObstacle::phase);
+        .Field("phase", &MovingObstacle::phase)
+        .Field("pause", &MovingObstacle::pause)
+        .Field("warning", &MovingObstacle::warning)
+        .Field("glow", &MovingObstacle::glow);
 }
 
 }  // namespace GameAssets::Scripts::LevelContent

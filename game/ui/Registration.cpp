@@ -6,6 +6,7 @@
 #include "game/ui/CurrencyMovementHandler.h"
 #include "game/ui/CurrencyPopup.h"
 #include "game/ui/FinishHint.h"
+#include "game/ui/SaveNotice.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/SafeArea.h"
 #include "game/ui/SettingSwitch.h"
@@ -24,6 +25,7 @@ void RegisterTypes(Engine::TypeRegistry& registry) {
     SettingSwitch::Register(registry);
     ActiveToggle::Register(registry);
     FinishHint::Register(registry);
+    SaveNotice::Register(registry);
 }
 
 }  // namespace GameAssets::Scripts::UI

@@ -3,11 +3,15 @@
 // every frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/Autoplay.h"
+#include "app/Difficulty.h"
+#include "game/bot/PlayerModel.h"
 #include "engine/core/Entity.h"
 #include "game/gameplay/PlayerMovement.h"
 #include "game/levelcontent/MovingObstacle.h"
@@ -85,10 +89,64 @@ TEST(AutoplayBotLookAhead, WaitsOnlyForObstaclesThatAreStillThereAndActive) {
         const int lifts = level.PlayOut();
         ASSERT_TRUE(level.errors.empty()) << level.errors.front();
         ASSERT_EQ(level.results.size(), 1u);
-        EXPECT_EQ(level.results[0].level, "Level5");
+        EXPECT_EQ(level.results[0].level, "Level6");
         EXPECT_TRUE(level.results[0].won);
         EXPECT_EQ(lifts > 0, c.lifts) << lifts << " lifts";
     }
 }
 
 }  // namespace
+
+// The simulated player: the same seed plays the same, other seeds play differently, and what a run
+// reports is what happened in play.
+TEST(PlayerModel, ASeedAlwaysPlaysTheSameAndTheFiguresComeFromPlay) {
+    // The second chapter's first level: two gates in the knife's way.
+    const auto play = [](const std::string& player, std::uint64_t seed) {
+        return Slicefall::PlayLevel(SLICEFALL_CONTENT, 1, 0, player, seed, 4);
+    };
+    std::vector<double> firstTries;
+    for (std::uint64_t seed = 0; seed < 4; ++seed) {
+        SCOPED_TRACE(seed);
+        const Slicefall::LevelPlay a = play("careful", seed), b = play("careful", seed);
+        EXPECT_EQ(Slicefall::PlayLine(a, "careful", seed), Slicefall::PlayLine(b, "careful", seed));
+        ASSERT_FALSE(a.attempts.empty());
+        EXPECT_EQ(a.level, "Level6");
+        // Tries end in a win or run out; every one took game time.
+        for (std::size_t i = 0; i + 1 < a.attempts.size(); ++i) EXPECT_FALSE(a.attempts[i].won);
+        EXPECT_TRUE(a.Won() || a.attempts.size() == 4u);
+        for (const auto& attempt : a.attempts) EXPECT_GT(attempt.seconds, 0.5);
+        firstTries.push_back(a.attempts[0].seconds);
+    }
+    EXPECT_NE(*std::min_element(firstTries.begin(), firstTries.end()), *std::max_element(firstTries.begin(), firstTries.end()))
+        << "reaction times drawn per seed change how a try goes";
+    // The look-ahead wins at once; a finger that never lets go breaks on the first gate every time.
+    EXPECT_TRUE(play("bot", 0).attempts.at(0).won);
+    const Slicefall::LevelPlay held = play("hold", 0);
+    EXPECT_EQ(held.attempts.size(), 4u);
+    EXPECT_FALSE(held.Won());
+    EXPECT_THROW(play("lucky", 0), std::invalid_argument);
+}
+
+TEST(PlayerModel, ActsOnWhatItSawAReactionAgo) {
+    using GameAssets::Scripts::Bot::PlayerModel;
+    using GameAssets::Scripts::Bot::SeenFrame;
+    using GameAssets::Scripts::Bot::SeenObstacle;
+    PlayerModel model({.seed = 3, .timingNoise = 0});
+    // An obstacle right under a resting knife, in its way until t = 1, then far aside.
+    const auto frame = [](double t) {
+        SeenFrame f{.time = t, .bladeBottom = 5, .bladeTop = 6, .bladeHalfX = 0.03f};
+        f.obstacles.push_back(SeenObstacle{.x = t < 1 ? 0.0f : 3.0f, .halfX = 0.6f, .y = 4, .reachY = 0.2f});
+        return f;
+    };
+    bool holding = false;
+    double pressedAt = -1;
+    for (int step = 0; step <= 120; ++step) {
+        const double t = step / 60.0;
+        model.See(frame(t));
+        const bool now = model.Finger(t, holding);
+        if (now && !holding) pressedAt = t;
+        holding = now;
+    }
+    EXPECT_GE(pressedAt, 1.0 + 0.12) << "never before the way was seen open";
+    EXPECT_LE(pressedAt, 1.0 + 0.45 + 1.0 / 60);
+}

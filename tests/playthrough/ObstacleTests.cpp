@@ -1,4 +1,5 @@
-// Moving obstacles: where they are is a pure function of game time, and the body follows.
+// Moving obstacles: where they are is a pure function of game time in each pattern, the body follows,
+// and they telegraph before they move into the knife's way.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,4 +91,57 @@ TEST(MovingObstacle, ContentCanCreateAndSetIt) {
     ASSERT_NE(info, nullptr);
     EXPECT_TRUE(info->CanCreate());
     for (const char* field : {"axis", "distance", "period", "phase"}) EXPECT_NE(info->FindField(field), nullptr) << field;
+}
+
+TEST(MovingObstacle, ASlideRestsInTheWayWindsUpAndSlidesAside) {
+    ObstacleWorld w;
+    w.runtime.Start();
+    // Resting in the knife's column (x = 0) for its pause, then beside it: a track from 0 to 1.4.
+    MovingObstacle& o = w.Make({0.7f, 5, 0}, 0.7f, 4.0f, 0.5f);
+    o.motion = GameAssets::Scripts::LevelContent::ObstacleMotion::Slide;
+    o.pause = 1.2f;
+    o.warning = 0.5f;
+    const double start = Engine::Time::GameTime();
+    struct Case {
+        double at;
+        float x;
+        float tolerance;
+    };
+    for (const Case c : {Case{0.0, 0.0f, 1e-4f}, Case{0.6, 0.0f, 1e-4f}, Case{1.6, 0.7f, 1e-3f}, Case{2.0, 1.4f, 1e-4f},
+                         Case{2.5, 1.4f, 1e-4f}, Case{4.0, 0.0f, 1e-4f}})
+        EXPECT_NEAR(o.PositionAt(start + c.at).x, c.x, c.tolerance) << c.at;
+    // The wind-up backs off away from where it is going before it goes.
+    EXPECT_LT(o.PositionAt(start + 0.95).x, -0.01f);
+    // It telegraphs only while out of the way and about to come in: not at rest in the way, not long
+    // before, and for the last half second before it enters.
+    EXPECT_FALSE(o.WarnsAt(start + 0.5));
+    EXPECT_FALSE(o.WarnsAt(start + 2.5));
+    EXPECT_TRUE(o.WarnsAt(start + 3.3));
+}
+
+TEST(MovingObstacle, ATurningBarReachesAsFarAsItsBoxTurned) {
+    ObstacleWorld w;
+    w.runtime.Start();
+    Engine::Entity& e = w.scene->CreateEntity("Bar");
+    e.SetActive(false);
+    e.GetTransform().SetPosition({1, 5, 0});
+    e.AddComponent<Engine::BoxCollider>(Engine::BoxColliderDef{.size = {2, 0.4f, 1}});
+    auto& o = e.AddComponent<MovingObstacle>();
+    o.motion = GameAssets::Scripts::LevelContent::ObstacleMotion::Rotate;
+    o.period = 4;
+    e.SetActive(true);
+    const double start = Engine::Time::GameTime();
+    EXPECT_NEAR(o.BoundsAt(start).half.x, 1.0f, 1e-4);
+    EXPECT_NEAR(o.BoundsAt(start + 1).half.x, 0.2f, 1e-4) << "a quarter turn stands it up";
+    EXPECT_NEAR(o.BoundsAt(start + 1).half.y, 1.0f, 1e-4);
+    EXPECT_TRUE(o.InColumnAt(start, 0.05f));
+    EXPECT_FALSE(o.InColumnAt(start + 1, 0.05f));
+    EXPECT_NEAR(o.ReachHalfHeight(), std::hypot(1.0f, 0.2f), 1e-4);
+    // The entity turns with it.
+    w.Steps(60);
+    const double now = Engine::Time::GameTime();
+    const Engine::Vector3 seen = o.GetTransform().Rotation() * Engine::Vector3(1, 0, 0);
+    const Engine::Vector3 asked = o.LocalRotationAt(now) * Engine::Vector3(1, 0, 0);
+    EXPECT_NEAR(seen.x, asked.x, 1e-4);
+    EXPECT_NEAR(seen.y, asked.y, 1e-4);
 }

@@ -75,7 +75,7 @@ private:
 
 TEST_F(Playthrough, TheBotWinsEveryShippedLevelInOrder) {
     const int count = ShippedLevelCount();
-    ASSERT_GE(count, 12);
+    ASSERT_GE(count, 20);
     const PlayRun r = Play("", count, Data());
     ASSERT_EQ(r.status, 0) << r.output;
     ASSERT_EQ(r.levels.size(), static_cast<std::size_t>(count)) << r.output;
@@ -99,13 +99,13 @@ TEST_F(Playthrough, AfterTheLastLevelPlayGoesOnAtTheSecondChapter) {
     const PlayRun r = Play("", count + 1, Data());
     ASSERT_EQ(r.status, 0) << r.output;
     ASSERT_EQ(r.levels.size(), static_cast<std::size_t>(count + 1));
-    EXPECT_EQ(r.levels.back()["level"], "Level5");
+    EXPECT_EQ(r.levels.back()["level"], "Level6");
     EXPECT_EQ(r.levels.back()["virtualLevel"], count) << "the counter never wraps";
     EXPECT_EQ(r.levels.back()["result"], "won");
 }
 
 TEST_F(Playthrough, AFingerThatNeverLetsGoBreaksOnTheFirstObstacleInItsWay) {
-    // Chapter one's obstacle lets a held knife through; the second chapter's first level does not.
+    // Chapter one's first four levels have no obstacle; its last one shuts a gate on a held knife.
     const PlayRun held = Play("hold", 6, Data());
     EXPECT_NE(held.status, -1);
     ASSERT_EQ(held.levels.size(), 6u) << held.output;

@@ -99,7 +99,7 @@ TEST(GameWiring, ALossIsReportedEarnsNothingAndOffersRetry) {
     ASSERT_TRUE(game.errors.empty()) << game.errors.front();
     ASSERT_EQ(game.results.size(), 1u);
     EXPECT_FALSE(game.results[0].won);
-    EXPECT_EQ(game.results[0].level, "Level5");
+    EXPECT_EQ(game.results[0].level, "Level6");
     EXPECT_EQ(game.results[0].coins, 0) << "a loss earns nothing";
     const auto& reports = game.analytics->Reports();
     ASSERT_EQ(reports.size(), 2u);
@@ -110,7 +110,7 @@ TEST(GameWiring, ALossIsReportedEarnsNothingAndOffersRetry) {
     game.Wait(30);
     EXPECT_EQ(Engine::Preferences::GetInt("chapter"), 1);
     EXPECT_EQ(Engine::Preferences::GetInt("level"), 0);
-    EXPECT_NE(game.runtime.Scenes().GetSceneByName("Level5"), nullptr);
+    EXPECT_NE(game.runtime.Scenes().GetSceneByName("Level6"), nullptr);
     EXPECT_FALSE(game.Shown("LosePanel"));
 }
 
@@ -139,7 +139,7 @@ TEST(AutoplayBotWiring, EveryMissingAssetIsRefusedByName) {
 
 TEST(GameWiring, TheCookInTheKnifesWayMustBeWalkedAsideWithTheStick) {
     // The third chapter's last level: a walking cook stands under the knife.
-    const std::vector<std::pair<std::string, int>> atCook{{"chapter", 2}, {"level", 4}};
+    const std::vector<std::pair<std::string, int>> atCook{{"chapter", 2}, {"level", 5}};
     struct Case {
         const char* mode;
         bool won;
@@ -151,7 +151,7 @@ TEST(GameWiring, TheCookInTheKnifesWayMustBeWalkedAsideWithTheStick) {
         game.PlayLevels(1);
         ASSERT_TRUE(game.errors.empty()) << game.errors.front();
         ASSERT_EQ(game.results.size(), 1u);
-        EXPECT_EQ(game.results[0].level, "Level13");
+        EXPECT_EQ(game.results[0].level, "Level17");
         EXPECT_EQ(game.results[0].won, c.won);
     }
 }
