@@ -102,7 +102,9 @@ public:
     const std::vector<std::pair<std::string, std::int64_t>>& Enumerators() const { return enumerators_; }
 
     // Used by the registration builders.
-    void SetBase(std::type_index base) { base_ = base; }
+    /// Throws EngineError when the base was never registered: the type would lose its base's fields
+    /// and operations, and stop counting as a behaviour or an asset, without a word.
+    void SetBase(std::type_index base);
     void SetFactory(std::function<std::unique_ptr<Object>()> factory) { factory_ = std::move(factory); }
     void AddField(FieldInfo field);
     void AddOperation(OperationInfo operation);

@@ -54,6 +54,13 @@ std::vector<const FieldInfo*> TypeInfo::AllFields() const {
     return out;
 }
 
+void TypeInfo::SetBase(std::type_index base) {
+    if (!registry_.Find(base))
+        throw EngineError("type " + name_ + ": its base " + detail::DescribeType(base) +
+                          " is not registered (register the base first)");
+    base_ = base;
+}
+
 std::unique_ptr<Object> TypeInfo::Create() const {
     if (!factory_) throw EngineError("type " + name_ + " cannot be created from content");
     return factory_();

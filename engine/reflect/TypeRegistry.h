@@ -49,9 +49,15 @@ public:
     template <class M, class C>
     ClassBuilder& Field(std::string name, M C::*member) {
         static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>, "Field: the member belongs to another class");
-        FieldInfo field = MakeField<M>(std::move(name));
+        FieldInfo field;
+        field.name = std::move(name);
+        field.typeName = detail::TypeNameOf<M>();
+        field.shape = detail::ShapeOf<M>();
         field.read = [member](void* self, const nlohmann::json& value, ReadContext& context) {
-            ReadInto(value, Instance<C>(self)->*member, context);
+            // Through T first: a member of a second (non-object) base sits at an offset from T.
+            T* typed = Self(self);
+            C* instance = typed;
+            ReadInto(value, instance->*member, context);
         };
         info_.AddField(std::move(field));
         return *this;
@@ -63,16 +69,35 @@ public:
     ClassBuilder& Field(std::string name, M C::*member, FieldRange range) {
         static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>, "Field: the member belongs to another class");
         static_assert(detail::HasRange<M>, "a range applies to a number or a float vector");
-        FieldInfo field = MakeField<M>(std::move(name));
+        FieldInfo field;
+        field.name = std::move(name);
+        field.typeName = detail::TypeNameOf<M>();
+        field.shape = detail::ShapeOf<M>();
         field.shape.range = range;
         field.read = [member, range](void* self, const nlohmann::json& value, ReadContext& context) {
-            M item = Instance<C>(self)->*member;
+            C* instance = Self(self);
+            M item = instance->*member;
             ReadInto(value, item, context);
             detail::CheckRange(item, range, context);
-            Instance<C>(self)->*member = item;
+            instance->*member = item;
         };
         info_.AddField(std::move(field));
         return *this;
+    }
+
+    /// A data field set from content through the class's own getter and setter: the value content
+    /// leaves out keeps what the getter returns (a record keeps its unnamed fields). The setter takes
+    /// the value (or a const reference to it) the getter returns.
+    template <class V, class C, class S>
+    ClassBuilder& Field(std::string name, V (C::*get)() const, void (S::*set)(V)) {
+        return Property<std::decay_t<V>, C, S>(std::move(name), get, set);
+    }
+
+    /// The same, for a number or float vector whose values must lie in `range`.
+    template <class V, class C, class S>
+    ClassBuilder& Field(std::string name, V (C::*get)() const, void (S::*set)(V), FieldRange range) {
+        static_assert(detail::HasRange<std::decay_t<V>>, "a range applies to a number or a float vector");
+        return Property<std::decay_t<V>, C, S>(std::move(name), get, set, range);
     }
 
     /// A file named in content by a path under the content root; the member receives the file's full
@@ -85,11 +110,7 @@ public:
         field.typeName = "file path";
         field.shape = detail::ShapeOf<std::string>();
         field.read = [member](void* self, const nlohmann::json& value, ReadContext& context) {
-            T* typed;
-            if constexpr (std::is_base_of_v<Object, T>)
-                typed = static_cast<T*>(static_cast<Object*>(self));
-            else
-                typed = static_cast<T*>(self);
+            T* typed = Self(self);
             C* instance = typed;
             std::string relative;
             ReadInto(value, relative, context);
@@ -116,23 +137,33 @@ public:
     TypeInfo& Info() { return info_; }
 
 private:
-    template <class M>
-    static FieldInfo MakeField(std::string name) {
+    /// The instance a field reader is handed (an Object* for object types, the record itself for
+    /// records), as T: through Object first, since a member of a second base sits at an offset from T.
+    static T* Self(void* self) {
+        if constexpr (std::is_base_of_v<Object, T>)
+            return static_cast<T*>(static_cast<Object*>(self));
+        else
+            return static_cast<T*>(self);
+    }
+
+    template <class V, class C, class S, class Get, class Set>
+    ClassBuilder& Property(std::string name, Get get, Set set, std::optional<FieldRange> range = std::nullopt) {
+        static_assert(std::is_base_of_v<C, T> && std::is_base_of_v<S, T>, "Field: the accessors belong to another class");
         FieldInfo field;
         field.name = std::move(name);
-        field.typeName = detail::TypeNameOf<M>();
-        field.shape = detail::ShapeOf<M>();
-        return field;
-    }
-    // Through T first: a member of a second (non-object) base sits at an offset from T.
-    template <class C>
-    static C* Instance(void* self) {
-        T* typed;
-        if constexpr (std::is_base_of_v<Object, T>)
-            typed = static_cast<T*>(static_cast<Object*>(self));
-        else
-            typed = static_cast<T*>(self);
-        return typed;
+        field.typeName = detail::TypeNameOf<V>();
+        field.shape = detail::ShapeOf<V>();
+        field.shape.range = range;
+        field.read = [get, set, range](void* self, const nlohmann::json& value, ReadContext& context) {
+            T* typed = Self(self);
+            V current = (static_cast<const C&>(*typed).*get)();
+            ReadInto(value, current, context);
+            if constexpr (detail::HasRange<V>)
+                if (range) detail::CheckRange(current, *range, context);
+            (static_cast<S&>(*typed).*set)(current);
+        };
+        info_.AddField(std::move(field));
+        return *this;
     }
 
     TypeInfo& info_;

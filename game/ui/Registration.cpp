@@ -11,6 +11,7 @@
 #include "game/ui/SafeArea.h"
 #include "game/ui/SettingSwitch.h"
 #include "game/ui/Text.h"
+#include "game/ui/TutorialPanel.h"
 
 namespace GameAssets::Scripts::UI {
 
@@ -26,6 +27,7 @@ void RegisterTypes(Engine::TypeRegistry& registry) {
     ActiveToggle::Register(registry);
     FinishHint::Register(registry);
     SaveNotice::Register(registry);
+    TutorialPanel::Register(registry);
 }
 
 }  // namespace GameAssets::Scripts::UI

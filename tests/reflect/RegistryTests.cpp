@@ -369,6 +369,19 @@ TEST_F(RegistryTest, RegistrationMistakesAreErrors) {
     EXPECT_THROW(spare.Field("id", &Spare::id), Engine::EngineError);  // reserved by content files
     spare.Field("fine", &Spare::fine);
     EXPECT_THROW(spare.Field("fine", &Spare::fine), Engine::EngineError);
+    // A declared base that was never registered: the type would silently lose its base's fields and
+    // stop counting as a behaviour.
+    struct Unlisted : Engine::Behaviour {};
+    struct Derived : Unlisted {};
+    auto derived = registry.Component<Derived>("Tests.Derived");
+    try {
+        derived.Base<Unlisted>();
+        ADD_FAILURE() << "an unregistered base was accepted";
+    } catch (const Engine::EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find("type Tests.Derived: its base"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("is not registered"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(registry.Find<Derived>()->IsA(*registry.Find<Engine::Behaviour>()));
 }
 
 TEST_F(RegistryTest, DescribesFieldTypes) {
