@@ -102,6 +102,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
              o.levels = n;
              return {};
          }},
+        {"--level",
+         [&](const std::string& v) -> std::string {
+             int n = 0;
+             if (!ParseNumber(v, n) || n < 1) return "--level needs a level number of at least 1, not '" + v + "'";
+             o.level = n;
+             return {};
+         }},
         {"--content",
          [&](const std::string& v) -> std::string {
              if (v.empty()) return "--content needs a directory";
@@ -188,6 +195,7 @@ std::string Usage(std::string_view program) {
            "  --frames N            run N frames and exit\n"
            "  --demo                play the built-in demo scene instead of the game\n"
            "  --levels N            with --autoplay: stop after N levels played (one JSON line each)\n"
+           "  --level N             start at level N of the build (1 is the first)\n"
            "  --content DIR         load content from DIR\n"
            "  --data-dir DIR        keep progress in DIR\n"
            "  --reset-progress      forget stored progress before starting\n"

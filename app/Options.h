@@ -19,6 +19,8 @@ struct AppOptions {
     std::optional<int> frames;
     /// With the bot playing: stop once this many levels have been played to their end.
     std::optional<int> levels;
+    /// Start at this level of the build (1-based over every chapter) instead of the stored one.
+    std::optional<int> level;
     std::optional<std::string> contentDir;
     std::optional<std::string> dataDir;
     /// Where analytics reports are sent (http or https); none keeps them queued in the data directory.

@@ -418,6 +418,13 @@ int main(int argc, char** argv) {
             // The game's start-up logging: one line after the first scene, then the log is off.
             TarnGame::LogController::Install();
         }
+        if (options.level) {
+            const std::string error = loader ? StartAtLevel(*loader, *options.level) : "--level needs the game's content, not the demo";
+            if (!error.empty()) {
+                std::fprintf(stderr, "slicefall: %s\n", error.c_str());
+                return 2;
+            }
+        }
         Build build{loader.get(), {}, dataDir, options.analyticsEndpoint};
         // Only the built-in demo plays clips it does not get from content.
         if (!build.content) build.demo.clips = Engine::SynthesizeAllClips();

@@ -47,6 +47,8 @@ TEST(CommandLine, EveryFlagInBothSpellings) {
         EXPECT_TRUE(o.demo);
     }
     EXPECT_EQ(Parse({"--autoplay=hold"}).options.autoplay, "hold");
+    EXPECT_EQ(Parse({"--level", "7"}).options.level, 7);
+    EXPECT_EQ(Parse({"--level=12"}).options.level, 12);
     EXPECT_EQ(Parse({"--screenshot", "shot.png", "--frames", "60"}).options.screenshot, "shot.png");
     EXPECT_TRUE(Parse({"--help"}).options.help);
     EXPECT_TRUE(Parse({"-h"}).options.help);
@@ -66,6 +68,10 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
         {{"--frames", "12x"}, "--frames"},
         {{"--levels", "0"}, "--levels"},
         {{"--levels", "two"}, "--levels"},
+        {{"--level", "0"}, "--level needs a level number"},
+        {{"--level", "-2"}, "--level needs a level number"},
+        {{"--level", "3rd"}, "--level needs a level number"},
+        {{"--level"}, "--level needs a value"},
         {{"--seed", "-1"}, "--seed"},
         {{"--seed", "99999999999999999999999"}, "--seed"},
         {{"--screenshot="}, "--screenshot"},

@@ -93,6 +93,19 @@ TEST(Program, BadFlagPrintsUsageAndExitsTwo) {
     EXPECT_EQ(RunProgram("--frames nine").status, 2);
 }
 
+TEST(Program, LevelFlagStartsAtThatLevelOrExitsTwo) {
+    const RunResult beyond = RunProgram("--headless --frames 1 --level 999", "env -u DISPLAY SDL_AUDIODRIVER=none");
+    EXPECT_EQ(beyond.status, 2);
+    EXPECT_NE(beyond.output.find("--level 999: the build has levels 1 to"), std::string::npos) << beyond.output;
+    const RunResult demo = RunProgram("--headless --demo --frames 1 --level 2", "env -u DISPLAY SDL_AUDIODRIVER=none");
+    EXPECT_EQ(demo.status, 2);
+    EXPECT_NE(demo.output.find("--level needs the game's content"), std::string::npos) << demo.output;
+    EXPECT_EQ(RunProgram("--headless --frames 1 --level 0").status, 2);
+    const RunResult third = RunProgram("--headless --autoplay --levels 1 --level 3", "env -u DISPLAY SDL_AUDIODRIVER=none");
+    EXPECT_EQ(third.status, 0) << third.output;
+    EXPECT_NE(third.output.find("\"Level3\""), std::string::npos) << third.output;
+}
+
 TEST(Program, HelpExitsZero) {
     const RunResult r = RunProgram("--help");
     EXPECT_EQ(r.status, 0);
