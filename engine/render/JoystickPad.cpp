@@ -121,7 +121,7 @@ void JoystickPad::Place() {
 
 void JoystickPad::Register(TypeRegistry& r) {
     r.Component<JoystickPad>("Engine.JoystickPad")
-        .Field("radius", &JoystickPad::radius)
+        .Field("radius", &JoystickPad::radius, FieldRange::Positive())
         .Field("restAnchor", &JoystickPad::restAnchor)
         .Field("hideWhenIdle", &JoystickPad::hideWhenIdle)
         .Field("base", &JoystickPad::base)
