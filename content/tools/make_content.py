@@ -278,9 +278,6 @@ CARD = (0.99, 0.95, 0.87, 1)      # panel cards
 HINT = (0.16, 0.38, 0.72, 1)      # tutorial and hint text
 
 
-EDGES = {"Top": ((0, 0.94), (1, 1)), "Bottom": ((0, 0), (1, 0.06)), "Left": ((0, 0), (0.07, 1)),
-         "Right": ((0.93, 0), (1, 1))}
-
 
 def count_up(element, label_id, text, to):
     """Makes a label tick up to its number each time it is shown."""
@@ -290,11 +287,12 @@ def count_up(element, label_id, text, to):
 
 
 def edge_flash():
-    """Red bars along the screen's edges that flare up when the knife hits steel."""
-    return {"name": "EdgeFlash", "components": [rect((0, 0), (1, 1))], "children": [
-        {"name": f"Edge{side}", "id": f"edgeFlash{side}", "components": [
-            rect(amin, amax), {"type": "Engine.Image", "color": [0.9, 0.05, 0.05, 0]},
-            {"type": "Engine.ImageFlash", "peakAlpha": 0.55, "seconds": 0.25}]} for side, (amin, amax) in EDGES.items()]}
+    """A red glow around the screen's rim that flares up when the knife hits steel."""
+    return {"name": "EdgeFlash", "id": "edgeFlash", "components": [
+        rect((0, 0), (1, 1)),
+        {"type": "Engine.Image", "color": [0.95, 0.08, 0.05, 0],
+         "texture": {"kind": "Vignette", "width": 128, "height": 128, "share": 0.3}},
+        {"type": "Engine.ImageFlash", "peakAlpha": 0.9, "seconds": 0.4}]}
 
 
 def rect(amin, amax, omin=(0, 0), omax=(0, 0)):
@@ -670,7 +668,7 @@ def game_scene():
             call(asset("levels/GameLevels"), "StoreWin"),
             call(asset("wallet/Wallet"), "AddCurrency", [10]),
             # From about where the finish food is on screen (canvas units from the middle) to the counter.
-            call(ref("coinFlights", "CurrencyMovementHandler"), "AddCoins", [[0, -120, 0], 10]),
+            call(ref("coinFlights", "CurrencyMovementHandler"), "AddCoins", [[0, -250, 0], 10]),
             call(reporter, "OnGameWon"),
             call(ref("services", "PlaySound"), "PlaySoundAtIndex", [sound("win")])]),
         listener("ReportLoss", "events/GameLost", [
@@ -679,7 +677,7 @@ def game_scene():
         listener("FeelLoss", "events/GameLost", [
             call(feel, "Shake", [0.25, 0.35]), call(feel, "SlowMotion", [0.3, 0.6]),
             call(ref("services", "PlaySound"), "PlaySoundByClip", [asset("sounds/clang")])] +
-            [call(ref(f"edgeFlash{side}", "ImageFlash"), "Flash") for side in EDGES]),
+            [call(ref("edgeFlash", "ImageFlash"), "Flash")]),
         # The last chop: slow motion and confetti.
         listener("FeelWin", "events/GameWon", [
             call(feel, "SlowMotion", [0.5, 0.4]), call(ref("confetti", "ParticleBurst"), "Emit", [-1])]),

@@ -34,6 +34,8 @@ std::shared_ptr<Texture> MakeTexture(const TextureSpec& description) {
                                      .cellsV = detail, .grout = description.share});
         case ProceduralTextureKind::Coin:
             return MakeCoinTexture({.size = description.width, .face = description.colorA, .rim = description.colorB});
+        case ProceduralTextureKind::Vignette:
+            return MakeVignetteTexture({.size = description.width, .band = description.share});
         case ProceduralTextureKind::Checker:
             break;
     }
@@ -81,7 +83,8 @@ void MaterialAsset::Register(TypeRegistry& r) {
         .Value("Speckles", ProceduralTextureKind::Speckles)
         .Value("Stripes", ProceduralTextureKind::Stripes)
         .Value("Tiles", ProceduralTextureKind::Tiles)
-        .Value("Coin", ProceduralTextureKind::Coin);
+        .Value("Coin", ProceduralTextureKind::Coin)
+        .Value("Vignette", ProceduralTextureKind::Vignette);
     r.Record<TextureSpec>("Engine.TextureSpec")
         .Field("kind", &TextureSpec::kind)
         .Field("width", &TextureSpec::width, FieldRange::Between(1, kMaxTextureSide))

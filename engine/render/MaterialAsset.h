@@ -20,7 +20,7 @@ namespace Engine {
 class Texture;
 class TypeRegistry;
 
-enum class ProceduralTextureKind { WoodGrain, Checker, Noise, Speckles, Stripes, Tiles, Coin };
+enum class ProceduralTextureKind { WoodGrain, Checker, Noise, Speckles, Stripes, Tiles, Coin, Vignette };
 
 /// A texture generated on the CPU, described by content.
 struct TextureSpec {

@@ -194,4 +194,20 @@ std::shared_ptr<Texture> MakeCoinTexture(const CoinDef& def) {
     });
 }
 
+std::shared_ptr<Texture> MakeVignetteTexture(const VignetteDef& def) {
+    RequireSize(def.size, def.size, "vignette texture");
+    return std::make_shared<Texture>("Vignette", def.size, def.size, [def](std::vector<std::uint8_t>& px) {
+        const float half = static_cast<float>(def.size) * 0.5f;
+        const float band = std::max(def.band, 1e-3f);
+        for (int y = 0; y < def.size; ++y)
+            for (int x = 0; x < def.size; ++x) {
+                // Distance to the nearest edge in units of the half size: 0 at the rim, 1 at the centre.
+                const float ex = 1.0f - std::abs((static_cast<float>(x) + 0.5f - half) / half);
+                const float ey = 1.0f - std::abs((static_cast<float>(y) + 0.5f - half) / half);
+                const float t = std::clamp(1.0f - std::min(ex, ey) / band, 0.0f, 1.0f);
+                Put(px, def.size, x, y, Color{1, 1, 1, t * t});
+            }
+    });
+}
+
 }  // namespace Engine

@@ -89,6 +89,13 @@ struct CoinDef {
     Color shine{1, 0.97f, 0.75f, 1};
 };
 
+/// White at the image's edges fading to clear within `band` (a fraction of the half size) of them:
+/// a glow around the screen's rim when drawn over it.
+struct VignetteDef {
+    int size = 64;
+    float band = 0.35f;
+};
+
 /// Wood grain; throws std::invalid_argument for a size outside 1..4096.
 std::shared_ptr<Texture> MakeWoodGrainTexture(const WoodGrainDef& def = {});
 /// A checkerboard; throws std::invalid_argument for a size outside 1..4096.
@@ -106,6 +113,8 @@ std::shared_ptr<Texture> MakeTilesTexture(const TilesDef& def = {});
 
 /// A round gold coin with a rim, transparent around it; throws std::invalid_argument for a size outside 1..4096.
 std::shared_ptr<Texture> MakeCoinTexture(const CoinDef& def = {});
+/// An edge glow; throws std::invalid_argument for a size outside 1..4096.
+std::shared_ptr<Texture> MakeVignetteTexture(const VignetteDef& def = {});
 
 /// Smooth value noise in [0, 1], tiling with period `period` lattice cells.
 float TilingValueNoise(float x, float y, int period, std::uint32_t seed);

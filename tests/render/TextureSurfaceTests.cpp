@@ -34,6 +34,22 @@ TEST(ProceduralTextures, CheckerAlternatesCells) {
     EXPECT_EQ(DistinctPixels(*t), 2u);
 }
 
+// The edge glow: opaque white at the rim, clear from the band inwards, fading steadily between.
+TEST(ProceduralTextures, VignetteIsOpaqueAtTheRimAndClearInside) {
+    const auto t = MakeVignetteTexture({.size = 64, .band = 0.25f});
+    for (const auto& [x, y] : {std::pair{0, 32}, std::pair{63, 32}, std::pair{32, 0}, std::pair{32, 63}})
+        EXPECT_GT(PixelAt(*t, x, y)[3], 200) << x << "," << y;
+    EXPECT_EQ(PixelAt(*t, 32, 32)[3], 0);
+    EXPECT_EQ(PixelAt(*t, 12, 32)[3], 0) << "past the band";
+    int before = 256;
+    for (int x = 0; x < 8; ++x) {  // from the left edge towards the band's end
+        EXPECT_LT(PixelAt(*t, x, 32)[3], before);
+        before = PixelAt(*t, x, 32)[3];
+    }
+    EXPECT_EQ(PixelAt(*t, 5, 32)[0], 255) << "white, for the image's colour to tint";
+    EXPECT_THROW(MakeVignetteTexture({.size = 0}), std::invalid_argument);
+}
+
 TEST(ProceduralTextures, WoodAndNoiseAreDeterministicVariedAndSeeded) {
     const auto woodA = MakeWoodGrainTexture({.width = 64, .height = 64, .seed = 3});
     const auto woodB = MakeWoodGrainTexture({.width = 64, .height = 64, .seed = 3});
