@@ -73,5 +73,9 @@ web:
 web-serve: web
 	@bash scripts/web-serve.sh
 
+# Opens the browser build in Debian's headless Chromium over its remote-debugging protocol (not in CI).
+web-test: web
+	@bash scripts/web-test.sh
+
 clean:
 	rm -rf build

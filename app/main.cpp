@@ -1,6 +1,9 @@
 // slicefall: the command line, then either the window loop or a headless run. Real frame time is
 // measured here and nowhere else; the engine only ever sees the seconds it is handed.
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -314,6 +317,54 @@ int RunWindow(const AppOptions& options, const Build& build) {
     return 0;
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser build: the page drives the frames (one call per animation frame), so nothing blocks. The
+// session lives on the heap for the page's lifetime: main's stack is left behind when the loop starts.
+struct BrowserSession {
+    explicit BrowserSession(const AppOptions& options, const Build& build)
+        : options(options), window({.width = options.width, .height = options.height}),
+          runtime({.seed = options.seed}), input(InstallInput(runtime, [this] { return window.PixelScale(); })),
+          bot(StartPlayer(options, build, input, {}, [this] { return window.PixelScale(); })) {
+        runtime.AddModule(std::make_unique<Engine::GlRenderer>());
+        runtime.AddModule(Engine::AudioSystem::Create(false));
+        SetBuildList(runtime, build);
+        UpdateScreen(window, options.notch);
+        runtime.Start();
+        last = SDL_GetPerformanceCounter();
+    }
+    void Frame() {
+        int windowW = 0, windowH = 0;
+        SDL_GetWindowSize(window.Sdl(), &windowW, &windowH);
+        mapper.SetWindowSize(windowW, windowH);
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) mapper.Handle(ev, input);  // touch and mouse are the finger
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+        const float dt = std::min(kMaxFrame, static_cast<float>(static_cast<double>(now - last) / ticksPerSecond));
+        last = now;
+        UpdateScreen(window, options.notch);
+        if (bot) bot->Update();
+        runtime.Step(dt);
+    }
+
+    AppOptions options;
+    Window window;
+    Engine::Runtime runtime;
+    Engine::Input::InputModule& input;
+    std::unique_ptr<GameAssets::Scripts::Bot::AutoplayBot> bot;
+    Engine::Input::SdlInputMapper mapper;
+    Uint64 last = 0;
+};
+
+int RunBrowser(const AppOptions& options, const Build& build) {
+    static std::unique_ptr<BrowserSession> session;
+    session = std::make_unique<BrowserSession>(options, build);
+    std::printf("slicefall: %s\n", session->window.Description().c_str());
+    emscripten_set_main_loop([] { session->Frame(); }, 0, true);
+    return 0;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -352,7 +403,11 @@ int main(int argc, char** argv) {
         if (!build.content) build.demo.clips = Engine::SynthesizeAllClips();
         if (options.headless) return RunHeadless(options, build, mainStarted);
         if (options.screenshot) return RunScreenshot(options, build);
+#ifdef __EMSCRIPTEN__
+        return RunBrowser(options, build);
+#else
         return RunWindow(options, build);
+#endif
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
