@@ -16,19 +16,7 @@ export NODE_PATH=/usr/share/nodejs
 # Debian's emscripten ships its system libraries prebuilt in a frozen cache; that cache is used as it is.
 
 # The tools: Debian's emscripten and the unpacker for source packages.
-need=(emscripten dpkg-dev cmake ninja-build)
-missing=()
-for p in "${need[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-  if [[ $(id -u) -ne 0 ]]; then
-    echo "Missing packages: ${missing[*]}; install them with: sudo apt-get install -y ${missing[*]}" >&2
-    exit 1
-  fi
-  echo "Installing ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-fi
+bash "$root/scripts/web-apt.sh" emscripten dpkg-dev cmake ninja-build tcl
 
 # A private apt for source packages: its own sources list (deb-src lines for the machine's Debian suites)
 # and its own state folder.
