@@ -4,6 +4,7 @@ import base64
 import json
 import os
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -61,6 +62,55 @@ class Page:
         self.call("Input.dispatchTouchEvent", type=kind, touchPoints=points)
 
 
+def hold(page, x, y, seconds):
+    page.touch("touchStart", x, y)
+    time.sleep(seconds)
+    page.touch("touchEnd", x, y)
+
+
+def play_level(page):
+    """A tap starts the level; the finger held drops the knife through the food to the finish; a fresh
+    press there, held, chops until the level is won."""
+    x, y = WIDTH / 2, HEIGHT / 2
+    hold(page, x, y, 0.2)
+    time.sleep(1.0)
+    hold(page, x, y, 8.0)
+    time.sleep(0.5)
+    hold(page, x, y, 6.0)
+    time.sleep(3.0)
+    # The win panel's Next button (centred, a little above the middle) goes on to level 2.
+    hold(page, WIDTH / 2, HEIGHT * 0.58, 0.2)
+    time.sleep(1.0)
+
+
+def distinct_colours(png_file):
+    from PIL import Image  # python3-pil
+    with Image.open(png_file) as image:
+        return len(set(image.convert("RGB").getdata()))
+
+
+def preference(progress, key):
+    return dict(progress.get("preferences", [])).get(key)
+
+
+def read_progress(page):
+    """The preferences the page keeps, read from the SQLite files of its data folder (after they were saved)."""
+    time.sleep(1.5)  # the page writes the folder back to IndexedDB every second
+    files = page.eval("Module.FS.readdir('/data').filter(n => n[0] !== '.')")
+    with tempfile.TemporaryDirectory() as folder:
+        for name in files:
+            data = page.eval(f"(() => {{ const b = Module.FS.readFile('/data/{name}'); let s = ''; "
+                             "for (let i = 0; i < b.length; ++i) s += String.fromCharCode(b[i]); return btoa(s); })()")
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(base64.b64decode(data))
+        db_file = os.path.join(folder, "preferences.sqlite3")
+        if not os.path.exists(db_file):
+            return {}
+        with sqlite3.connect(db_file) as db:
+            tables = [r[0] for r in db.execute("select name from sqlite_master where type='table'")]
+            return {t: db.execute(f"select * from {t}").fetchall() for t in tables}
+
+
 def start_chromium(profile):
     args = ["chromium", "--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -106,7 +156,33 @@ def main():
         with open(shot, "wb") as f:
             f.write(base64.b64decode(data))
         print(f"web-test: wrote {shot}")
-        print("\n".join("console: " + line for line in page.console[-20:]))
+        before = read_progress(page)
+        play_level(page)
+        won = read_progress(page)
+        if os.environ.get("WEB_TEST_DEBUG_SHOT"):
+            with open(os.environ["WEB_TEST_DEBUG_SHOT"], "wb") as f:
+                f.write(base64.b64decode(page.call("Page.captureScreenshot", format="png")["data"]))
+        print(f"web-test: progress before {before}, after playing {won}")
+        page.call("Page.reload")
+        page.wait_for("window.slicefallFirstFrame !== undefined", 60, "the first frame after the reload")
+        kept = read_progress(page)
+        print(f"web-test: progress after the reload {kept}")
+        colours = distinct_colours(shot)
+        print(f"web-test: the screenshot has {colours} distinct colours")
+        failures = []
+        if not (preference(won, "level") or 0) > (preference(before, "level") or 0):
+            failures.append("level 1 was not won (the stored level did not advance)")
+        if not (preference(won, "currency") or 0) > 0:
+            failures.append("no coins were stored after the win")
+        for key in ("level", "currency"):
+            if preference(kept, key) != preference(won, key):
+                failures.append(f"'{key}' was not kept over the reload")
+        if colours < 16:
+            failures.append("the screenshot is blank")
+        if failures:
+            print("\n".join("console: " + line for line in page.console[-20:]))
+            raise SystemExit("web-test: FAILED: " + "; ".join(failures))
+        print("web-test: passed (level 1 won by touch, level and coins kept over a reload)")
     finally:
         browser.terminate()
         server.terminate()
