@@ -3,6 +3,8 @@
 #include <SDL.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+
+#include "app/web/BrowserPage.h"
 #endif
 
 #include <algorithm>
@@ -327,8 +329,21 @@ struct BrowserSession {
           bot(StartPlayer(options, build, input, {}, [this] { return window.PixelScale(); })) {
         runtime.AddModule(std::make_unique<Engine::GlRenderer>());
         runtime.AddModule(Engine::AudioSystem::Create(false));
+        // The phone's motor where it has one: longer pulses for heavier taps.
+        Engine::Haptics::Use(std::make_shared<Engine::CallbackHaptics>([](Engine::HapticKind kind) {
+            using K = Engine::HapticKind;
+            switch (kind) {
+                case K::None: break;
+                case K::HeavyImpact:
+                case K::Failure: PageVibrate(40); break;
+                case K::MediumImpact:
+                case K::RigidImpact:
+                case K::Warning: PageVibrate(25); break;
+                default: PageVibrate(10); break;
+            }
+        }));
         SetBuildList(runtime, build);
-        UpdateScreen(window, options.notch);
+        UpdatePageScreen();
         runtime.Start();
         last = SDL_GetPerformanceCounter();
     }
@@ -342,9 +357,20 @@ struct BrowserSession {
         const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
         const float dt = std::min(kMaxFrame, static_cast<float>(static_cast<double>(now - last) / ticksPerSecond));
         last = now;
-        UpdateScreen(window, options.notch);
+        UpdatePageScreen();
         if (bot) bot->Update();
         runtime.Step(dt);
+    }
+    // The safe area is the page's, in CSS pixels, scaled to the drawable like everything else.
+    void UpdatePageScreen() {
+        int w = 0, h = 0;
+        window.DrawableSize(w, h);
+        Engine::Screen::SetSize(w, h);
+        Engine::ScreenInsets insets = PageSafeAreaInsets();
+        const float scale = window.PixelScale();
+        insets = {.left = insets.left * scale, .right = insets.right * scale, .top = insets.top * scale,
+                  .bottom = insets.bottom * scale};
+        Engine::Screen::SetInsets(insets);
     }
 
     AppOptions options;
