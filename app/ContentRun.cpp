@@ -15,6 +15,7 @@
 #include "game/events/Settings.h"
 #include "game/gameplay/Registration.h"
 #include "game/levelcontent/Registration.h"
+#include "game/levels/LevelSystem.h"
 #include "game/levels/Registration.h"
 #include "game/raisers/Registration.h"
 #include "game/effects/Registration.h"
@@ -40,6 +41,23 @@ void RegisterProgramTypes(Engine::TypeRegistry& registry) {
     GameAssets::Scripts::Character::RegisterTypes(registry);
     GameAssets::Scripts::LevelContent::RegisterTypes(registry);
     GameAssets::Scripts::Effects::RegisterTypes(registry);
+}
+
+std::string StartAtLevel(Engine::ContentLoader& content, int number) {
+    auto& system = content.Assets().Load<TarnGame::LevelSystem::LevelSystem>("levels/GameLevels");
+    const int total = system.TotalLevelCount();
+    if (number < 1 || number > total)
+        return "--level " + std::to_string(number) + ": the build has levels 1 to " + std::to_string(total);
+    int index = number - 1;
+    for (std::size_t chapter = 0; chapter < system.levels.size(); ++chapter) {
+        const int count = static_cast<int>(system.levels[chapter].Levels().size());
+        if (index < count) {
+            system.SetLevel(static_cast<int>(chapter), index);
+            break;
+        }
+        index -= count;
+    }
+    return {};
 }
 
 void UseContentResources(Engine::ContentLoader& content) {

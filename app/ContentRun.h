@@ -1,6 +1,7 @@
 #pragma once
 // Running content scenes instead of the built-in demo.
 #include <filesystem>
+#include <string>
 
 namespace Engine {
 class Runtime;
@@ -20,6 +21,10 @@ bool IsCompleteBuild(const std::filesystem::path& dir);
 
 /// Lets resource lookups by name (the Relay settings) find assets of `content`, which must outlive the run.
 void UseContentResources(Engine::ContentLoader& content);
+
+/// Moves the game's level system ("levels/GameLevels") to level `number` of the build, counted from 1
+/// over every chapter. Returns an empty string, or what is wrong with the number.
+std::string StartAtLevel(Engine::ContentLoader& content, int number);
 
 /// Adds the modules content scenes rely on besides input, rendering and audio (tweens).
 void AddContentModules(Engine::Runtime& runtime);

@@ -1,5 +1,6 @@
 #include "app/Options.h"
 
+#include <cctype>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -21,7 +22,55 @@ bool ParseSize(std::string_view text, int& w, int& h) {
            h <= 16384;
 }
 
+// The URL as it may be quoted in a message: control characters shown as '?'.
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (const char c : text) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    return out;
+}
+
 }  // namespace
+
+std::string EndpointProblem(std::string_view url) {
+    for (const char c : url) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\r' || c == '\n') return "holds a line break";
+        if (u < 0x20 || u == 0x7f) return "holds a control character";
+        if (c == ' ') return "holds a space";
+        if (u >= 0x80) return "holds a character outside ASCII";
+    }
+    std::string_view rest = url;
+    if (rest.starts_with("http://")) rest.remove_prefix(7);
+    else if (rest.starts_with("https://")) rest.remove_prefix(8);
+    else return "is not an http:// or https:// address";
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.find('@') != std::string_view::npos) return "carries a user name or password";
+    std::string_view host = authority, port;
+    bool hasPort = false;
+    if (authority.starts_with('[')) {  // an IPv6 address
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos) return "has an unclosed [ in its host";
+        host = authority.substr(0, close + 1);
+        const std::string_view after = authority.substr(close + 1);
+        if (!after.empty() && !after.starts_with(':')) return "has something after its host";
+        hasPort = !after.empty();
+        if (hasPort) port = after.substr(1);
+        if (host.size() <= 2) return "has no host";
+    } else {
+        const std::size_t colon = authority.find(':');
+        host = authority.substr(0, colon);
+        hasPort = colon != std::string_view::npos;
+        if (hasPort) port = authority.substr(colon + 1);
+        if (host.empty()) return "has no host";
+        for (const char c : host)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') return "has a bad character in its host";
+    }
+    if (hasPort) {
+        int number = 0;
+        if (!ParseNumber(port, number) || number < 1 || number > 65535) return "has a port outside 1 to 65535";
+    }
+    return {};
+}
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     ParseResult result;
@@ -53,6 +102,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
              o.levels = n;
              return {};
          }},
+        {"--level",
+         [&](const std::string& v) -> std::string {
+             int n = 0;
+             if (!ParseNumber(v, n) || n < 1) return "--level needs a level number of at least 1, not '" + v + "'";
+             o.level = n;
+             return {};
+         }},
         {"--content",
          [&](const std::string& v) -> std::string {
              if (v.empty()) return "--content needs a directory";
@@ -67,8 +123,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
          }},
         {"--analytics-endpoint",
          [&](const std::string& v) -> std::string {
-             if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
-                 return "--analytics-endpoint needs an http:// or https:// address, not '" + v + "'";
+             if (const std::string problem = EndpointProblem(v); !problem.empty())
+                 return "--analytics-endpoint needs an http:// or https:// address with a host; '" + Printable(v) +
+                        "' " + problem;
              o.analyticsEndpoint = v;
              return {};
          }},
@@ -124,6 +181,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         else if (name.starts_with("-")) return fail("unknown option '" + arg + "'");
         else return fail("unexpected argument '" + arg + "'");
     }
+    if (o.levels && !o.autoplay) return fail("--levels counts the levels the bot plays and needs --autoplay");
     if (o.headless && o.screenshot) return fail("--screenshot renders with the GPU and cannot be combined with --headless");
     return result;
 }
@@ -137,6 +195,7 @@ std::string Usage(std::string_view program) {
            "  --frames N            run N frames and exit\n"
            "  --demo                play the built-in demo scene instead of the game\n"
            "  --levels N            with --autoplay: stop after N levels played (one JSON line each)\n"
+           "  --level N             start at level N of the build (1 is the first)\n"
            "  --content DIR         load content from DIR\n"
            "  --data-dir DIR        keep progress in DIR\n"
            "  --reset-progress      forget stored progress before starting\n"

@@ -19,6 +19,8 @@ struct AppOptions {
     std::optional<int> frames;
     /// With the bot playing: stop once this many levels have been played to their end.
     std::optional<int> levels;
+    /// Start at this level of the build (1-based over every chapter) instead of the stored one.
+    std::optional<int> level;
     std::optional<std::string> contentDir;
     std::optional<std::string> dataDir;
     /// Where analytics reports are sent (http or https); none keeps them queued in the data directory.
@@ -44,6 +46,10 @@ struct ParseResult {
 
 /// Parses the arguments after the program name. Flags take values as "--flag value" or "--flag=value".
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+/// What is wrong with an analytics endpoint URL ("holds a line break", "has no host", ...); empty when
+/// it is a plain http:// or https:// address with a host and, if given, a port from 1 to 65535.
+std::string EndpointProblem(std::string_view url);
 
 /// The usage text.
 std::string Usage(std::string_view program);

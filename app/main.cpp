@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -29,7 +30,10 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/content/ContentLoader.h"
+#include "engine/core/DataFiles.h"
+#include "engine/core/Errors.h"
 #include "engine/core/Preferences.h"
+#include "engine/core/PreferencesModule.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -66,23 +70,84 @@ std::filesystem::path ExecutableDir(const char* argv0) {
     return std::filesystem::absolute(argv0).parent_path();
 }
 
-// Returns the data directory in use, if any.
-std::optional<std::filesystem::path> OpenProgress(const AppOptions& options, bool interactive) {
-    std::optional<std::filesystem::path> dir;
-    if (options.dataDir || interactive) {
-        dir = options.dataDir ? std::filesystem::path(*options.dataDir) : Engine::SqlitePreferencesStore::DefaultDirectory();
+// A store that cannot be read as ours is moved aside under a name with the time in it, never deleted.
+std::filesystem::path MoveAside(const std::filesystem::path& file) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::filesystem::path aside = file;
+    aside += std::string(".unreadable-") + stamp;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside)); ++n) {
+        aside = file;
+        aside += std::string(".unreadable-") + stamp + "-" + std::to_string(n);
+    }
+    std::filesystem::rename(file, aside);
+    // The journal files belong to the store they were written for.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::filesystem::path journal = file;
+        journal += suffix;
         std::error_code ec;
-        std::filesystem::create_directories(*dir, ec);
-        if (ec || !std::filesystem::is_directory(*dir))
-            throw std::runtime_error("data directory " + dir->string() + ": cannot be used: " +
+        if (std::filesystem::exists(std::filesystem::symlink_status(journal, ec))) {
+            std::filesystem::path journalAside = aside;
+            journalAside += suffix;
+            std::filesystem::rename(journal, journalAside);
+        }
+    }
+    return aside;
+}
+
+std::shared_ptr<Engine::SqlitePreferencesStore> OpenStore(const std::filesystem::path& file, bool resetProgress) {
+    try {
+        return std::make_shared<Engine::SqlitePreferencesStore>(file);
+    } catch (const Engine::PreferencesUnreadableError& e) {
+        if (!resetProgress)
+            throw Engine::PreferencesUnreadableError(std::string(e.what()) +
+                                                     " (--reset-progress moves it aside and starts afresh)");
+        const std::filesystem::path aside = MoveAside(file);
+        std::fprintf(stderr, "slicefall: %s\nslicefall: --reset-progress: moved it to %s and started a fresh store\n",
+                     e.what(), aside.c_str());
+        return std::make_shared<Engine::SqlitePreferencesStore>(file);
+    }
+}
+
+// Where progress lives for this run: a locked data directory, or none.
+struct Progress {
+    std::optional<std::filesystem::path> dir;
+    std::unique_ptr<Engine::DirectoryLock> lock;
+};
+
+Progress OpenProgress(const AppOptions& options, bool interactive) {
+    Progress progress;
+    if (options.dataDir || interactive) {
+        const std::filesystem::path dir =
+            options.dataDir ? std::filesystem::path(*options.dataDir) : Engine::SqlitePreferencesStore::DefaultDirectory();
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec || !std::filesystem::is_directory(dir))
+            throw std::runtime_error("data directory " + dir.string() + ": cannot be used: " +
                                      (ec ? ec.message() : std::string("not a directory")));
-        Engine::Preferences::UseStore(std::make_shared<Engine::SqlitePreferencesStore>(Engine::SqlitePreferencesStore::FileIn(*dir)));
+        // One copy per data directory: two would overwrite each other's progress and queue.
+        progress.lock = std::make_unique<Engine::DirectoryLock>(dir);
+        auto disk = OpenStore(Engine::SqlitePreferencesStore::FileIn(dir), options.resetProgress);
+        if (options.resetProgress) disk->DeleteAll();
+        Engine::Preferences::UseStore(std::make_shared<Engine::FramePreferencesStore>(std::move(disk)));
+        progress.dir = dir;
     } else {
         // Headless and screenshot runs leave the player's progress alone unless told where to keep theirs.
         Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>());
     }
-    if (options.resetProgress) Engine::Preferences::DeleteAll();
-    return dir;
+    return progress;
+}
+
+// The last writes of the run are made permanent before it ends; one that cannot be is an error.
+int FinishProgress(int status) {
+    Engine::PreferencesStore& store = Engine::Preferences::Store();
+    store.Flush();
+    if (store.Problem().empty()) return status;
+    std::fprintf(stderr, "slicefall: progress could not be saved: %s\n", store.Problem().c_str());
+    return 1;
 }
 
 // What the runtime plays: content scenes when a loader is given, else the built-in demo.
@@ -109,6 +174,7 @@ void InstallAnalytics(Engine::Runtime& runtime, const Build& build) {
 }
 
 void SetBuildList(Engine::Runtime& runtime, const Build& build) {
+    runtime.AddModule(std::make_unique<Engine::PreferencesModule>());
     if (build.content) {
         AddContentModules(runtime);
         InstallAnalytics(runtime, build);
@@ -411,7 +477,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path content =
             ResolveContentDirectory(options, ExecutableDir(argv[0]), SLICEFALL_SOURCE_CONTENT_DIR);
         const bool interactive = !options.headless && !options.screenshot;
-        const std::optional<std::filesystem::path> dataDir = OpenProgress(options, interactive);
+        const Progress progress = OpenProgress(options, interactive);
+        const std::optional<std::filesystem::path>& dataDir = progress.dir;
 
         // Content given on the command line is loaded (and its faults reported); the default content
         // is played once every scene it lists exists, the demo stands in until then.
@@ -424,18 +491,27 @@ int main(int argc, char** argv) {
             // The game's start-up logging: one line after the first scene, then the log is off.
             TarnGame::LogController::Install();
         }
+        if (options.level) {
+            const std::string error = loader ? StartAtLevel(*loader, *options.level) : "--level needs the game's content, not the demo";
+            if (!error.empty()) {
+                std::fprintf(stderr, "slicefall: %s\n", error.c_str());
+                return 2;
+            }
+        }
         Build build{loader.get(), {}, dataDir, options.analyticsEndpoint};
         // Only the built-in demo plays clips it does not get from content.
         if (!build.content) build.demo.clips = Engine::SynthesizeAllClips();
-        if (options.headless) return RunHeadless(options, build, mainStarted);
-        if (options.screenshot) return RunScreenshot(options, build);
+        if (options.headless) return FinishProgress(RunHeadless(options, build, mainStarted));
+        if (options.screenshot) return FinishProgress(RunScreenshot(options, build));
 #ifdef __EMSCRIPTEN__
+        // The page keeps running after main: the progress stays open for its frames.
         return RunBrowser(options, build);
 #else
-        return RunWindow(options, build);
+        return FinishProgress(RunWindow(options, build));
 #endif
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
+        FinishProgress(1);
         return 1;
     }
 }

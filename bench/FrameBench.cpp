@@ -1,4 +1,5 @@
-// One frame of a code-built scene run headless: a floor, a pile of dynamic bodies, trigger zones, a
+// One frame of a code-built scene run headless: a floor, a pile of dynamic bodies (each drawn as one of
+// the game's generated food models), trigger zones, a
 // kinematic blade sweeping through them, behaviours acting every frame and every physics step, and a
 // HUD laid out every frame.
 // Reports CPU time per frame, heap allocations per frame after the scene has settled into steady
@@ -19,6 +20,9 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/InputModule.h"
+#include "engine/mesh/FoodMeshes.h"
+#include "engine/mesh/Material.h"
+#include "engine/mesh/MeshRenderer.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -107,9 +111,17 @@ public:
             wall.GetTransform().SetPosition(i < 2 ? Vector3{6 * side, 1, 0} : Vector3{0, 1, 6 * side});
             wall.AddComponent<BoxCollider>(BoxColliderDef{.size = i < 2 ? Vector3{0.5f, 2, 12} : Vector3{12, 2, 0.5f}});
         }
+        // The food models, made once and shared as the game's renderers share a food's mesh.
+        const std::vector<std::shared_ptr<Mesh>> foods = {
+            std::make_shared<Mesh>(MakeTomato()), std::make_shared<Mesh>(MakeCucumber()), std::make_shared<Mesh>(MakeCarrot()),
+            std::make_shared<Mesh>(MakeCheese()), std::make_shared<Mesh>(MakeBread()), std::make_shared<Mesh>(MakeSausage()),
+            std::make_shared<Mesh>(MakeBar()), std::make_shared<Mesh>(MakeBaguetteHalf())};
+        const auto skin = std::make_shared<Material>("Skin");
         for (int i = 0; i < kPileSide * kPileSide; ++i) {
             Entity& e = scene.CreateEntity("Body" + std::to_string(i));
             e.GetTransform().SetPosition(PilePosition(i));
+            e.AddComponent<MeshFilter>(foods[static_cast<std::size_t>(i) % foods.size()]);
+            e.AddComponent<MeshRenderer>().materials = {skin};
             if (i % 2 == 0) e.AddComponent<SphereCollider>(SphereColliderDef{.radius = 0.4f});
             else e.AddComponent<BoxCollider>(BoxColliderDef{.size = {0.8f, 0.8f, 0.8f}});
             e.AddComponent<Rigidbody>();

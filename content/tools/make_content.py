@@ -62,35 +62,98 @@ EVENTS = ["GameStarted", "GameWon", "GameLost", "GameEnded", "NextLevelLoaded", 
           "CurrencyReset", "FirstTutorialShowed"]
 INT_EVENTS = ["LevelPassed", "ChapterPassed", "CurrencyChanged", "CurrencyChangedBy"]
 
+def hex_color(h, a=1.0):
+    """An sRGB colour written as in the art direction ("#E8362B") as 0..1 channels and an alpha."""
+    return [int(h[i:i + 2], 16) / 255 for i in (1, 3, 5)] + [a]
+
+
+def textured(shader, texture, gloss=None, color=(1, 1, 1)):
+    m = {"shader": shader, "color": list(color), "textures": [{"name": "_MainTex", "texture": texture}]}
+    if gloss is not None:
+        m["floats"] = [{"name": "_Glossiness", "value": gloss}]
+    return m
+
+
+def noise(a, b, detail=8, size=64, seed=1):
+    return {"kind": "Noise", "width": size, "height": size, "colorA": hex_color(a), "colorB": hex_color(b),
+            "detail": detail, "seed": seed}
+
+
+def speckles(ground, speck, cells=8, share=0.2, stretch=1.0, seed=1):
+    return {"kind": "Speckles", "width": 128, "height": 128, "colorA": hex_color(speck), "colorB": hex_color(ground),
+            "detail": cells, "share": share, "stretch": stretch, "seed": seed}
+
+
+def stripes(ground, stripe, count, share, slant=0, size=64):
+    return {"kind": "Stripes", "width": size, "height": size, "colorA": hex_color(stripe), "colorB": hex_color(ground),
+            "detail": count, "share": share, "slant": slant}
+
+
+# Skins, then the inside of every food that can be cut (its cut faces take it), from the art direction's palette.
 MATERIALS = {
     "Board": {"shader": "Lit", "color": [1, 1, 1], "textures": [{"name": "Texture2D_7500B967", "texture": {
         "kind": "WoodGrain", "width": 128, "height": 64, "colorA": [0.72, 0.5, 0.3], "colorB": [0.55, 0.35, 0.2]}}]},
-    "Backdrop": {"shader": "Lit", "color": [0.95, 0.85, 0.7]},
-    "Steel": {"shader": "Metal", "color": [0.8, 0.82, 0.86], "floats": [{"name": "_Glossiness", "value": 0.9}]},
-    "Handle": {"shader": "Lit", "color": [0.25, 0.14, 0.08]},
-    "Obstacle": {"shader": "Metal", "color": [0.2, 0.22, 0.26], "floats": [{"name": "_Glossiness", "value": 0.6}]},
-    "Tomato": {"shader": "Lit", "color": [0.9, 0.22, 0.2]},
-    "Cucumber": {"shader": "Lit", "color": [0.3, 0.68, 0.3]},
-    "Carrot": {"shader": "Lit", "color": [0.96, 0.47, 0.12]},
-    "Cheese": {"shader": "Lit", "color": [1.0, 0.93, 0.6]},
-    "Bread": {"shader": "Lit", "color": [0.9, 0.72, 0.45]},
-    "Sausage": {"shader": "Lit", "color": [0.75, 0.3, 0.25]},
-    "SausageInside": {"shader": "Lit", "color": [0.9, 0.54, 0.52]},
-    "Gold": {"shader": "Metal", "color": [1.0, 0.72, 0.1], "floats": [{"name": "_Glossiness", "value": 0.9}]},
+    # A kitchen wall: the zone's colour over a soft gradient with faint tiles; unlit, so it never shows a
+    # light edge, and far larger than any window shape can frame.
+    "Backdrop": {"shader": "Unlit", "color": [1, 1, 1], "textures": [{"name": "_MainTex", "texture": {
+        "kind": "Tiles", "width": 512, "height": 256, "colorA": hex_color("#FFF1DC"), "colorB": hex_color("#EFC99A"),
+        "detail": 40, "stretch": 2, "share": 0.05}}]},
+    "Steel": textured("Metal", noise("#F4F7FA", "#C4CBD3", detail=4), gloss=0.95),
+    "Edge": {"shader": "Metal", "color": hex_color("#F4F7FA"), "floats": [{"name": "_Glossiness", "value": 1.0}]},
+    "Handle": textured("Lit", {"kind": "WoodGrain", "width": 64, "height": 64, "colorA": hex_color("#5C3824"),
+                               "colorB": hex_color("#3A2116"), "detail": 5}, gloss=0.3),
+    "Rivet": {"shader": "Metal", "color": hex_color("#C9CED4"), "floats": [{"name": "_Glossiness", "value": 0.9}]},
+    "Obstacle": textured("Metal", stripes("#2B2F36", "#F2C200", 10, 0.45, slant=1, size=128), gloss=0.6),
+    "Tomato": textured("Lit", noise("#EE4030", "#D42A22", detail=6), gloss=0.75),
+    "TomatoCalyx": textured("Lit", noise("#4CAE46", "#2F7F2C", detail=8)),
+    "TomatoInside": textured("Lit", speckles("#F25C45", "#F7D26A", cells=6, share=0.16, stretch=1.7), gloss=0.5),
+    "Cucumber": textured("Lit", stripes("#2F7D32", "#5FA84A", 6, 0.35), gloss=0.45),
+    "CucumberInside": textured("Lit", speckles("#CDE8A4", "#EAF3C9", cells=7, share=0.15, stretch=1.8), gloss=0.4),
+    "Carrot": textured("Lit", noise("#F48424", "#D9660F", detail=12), gloss=0.2),
+    "CarrotTop": textured("Lit", noise("#5DAE3A", "#3E8A26", detail=8)),
+    "CarrotInside": textured("Lit", noise("#F9B860", "#F59A3A", detail=5, seed=3), gloss=0.3),
+    # The rind a little deeper and the inside a little paler than the palette, so a cut face reads.
+    "Cheese": textured("Lit", noise("#F0C040", "#D9A52E", detail=6), gloss=0.05),
+    "CheeseInside": textured("Lit", speckles("#FAE08A", "#EAC85A", cells=5, share=0.12), gloss=0.05),
+    "Bread": textured("Lit", noise("#C47A34", "#A9652A", detail=10), gloss=0.0),
+    "BreadTop": textured("Lit", noise("#9A5522", "#B86F30", detail=10, seed=5), gloss=0.05),
+    "BreadInside": textured("Lit", speckles("#F3DDB0", "#DDBE86", cells=10, share=0.14, stretch=1.3), gloss=0.0),
+    "Sausage": textured("Lit", noise("#B5452E", "#9C3826", detail=8), gloss=0.85),
+    "SausageInside": textured("Lit", speckles("#E58A86", "#F6D3CF", cells=9, share=0.13), gloss=0.35),
+    "Dough": textured("Lit", stripes("#E2AE62", "#F4DCA6", 1, 0.14, slant=9, size=128), gloss=0.15),
+    "Gold": textured("Metal", noise("#FFD95A", "#E8B530", detail=4), gloss=0.95),
+    "GoldInside": {"shader": "Metal", "color": hex_color("#F5C542"), "floats": [{"name": "_Glossiness", "value": 0.8}]},
+    "ChefWhite": {"shader": "Lit", "color": hex_color("#F7F7F4")},
+    "Apron": {"shader": "Lit", "color": hex_color("#3C6FB6")},
+    "Skin": {"shader": "Lit", "color": hex_color("#F2C6A0")},
+    "Dark": {"shader": "Lit", "color": hex_color("#222222")},
     "Marker": {"shader": "Unlit", "color": [1.0, 1.0, 1.0, 0.8]},
     # An obstacle's track, faint behind it, and the glow it shows just before it moves into the knife's way.
     "ObstaclePath": {"shader": "Unlit", "color": [0.25, 0.22, 0.2, 0.35]},
     "ObstacleGlow": {"shader": "Unlit", "color": [1.0, 0.45, 0.1, 0.55]},
 }
 
+# The coin of the interface: a round gold face with a rim.
+COIN_TEXTURE = {"kind": "Coin", "width": 64, "height": 64, "colorA": hex_color("#F5C542"), "colorB": hex_color("#C98A1E")}
+
+# How each food is modelled: the generated model, its size, its materials (one per region of the
+# model), and the box that stands in for it in physics.
+FOOD_MODELS = {
+    "Tomato": ({"kind": "Tomato", "size": [1.15, 0.9, 0]}, ["Tomato", "TomatoCalyx"], [1.15, 0.9, 1.15]),
+    "Cucumber": ({"kind": "Cucumber", "size": [1.8, 0.6, 0]}, ["Cucumber"], [1.8, 0.6, 0.6]),
+    "Carrot": ({"kind": "Carrot", "size": [1.8, 0.64, 0]}, ["Carrot", "CarrotTop"], [1.8, 0.64, 0.64]),
+    "Cheese": ({"kind": "Cheese", "size": [1.4, 0.8, 1.1]}, ["Cheese"], [1.4, 0.8, 1.1]),
+    "Bread": ({"kind": "Bread", "size": [1.5, 0.8, 1.0]}, ["Bread", "BreadTop"], [1.5, 0.8, 1.0]),
+    "Sausage": ({"kind": "Bar", "size": [1.6, 0.6, 0.6], "squareness": 3}, ["Sausage"], [1.6, 0.6, 0.6]),
+    "Gold": ({"kind": "Bar", "size": [1.3, 0.6, 0.9], "taper": 0.3, "squareness": 10}, ["Gold"], [1.3, 0.6, 0.9]),
+}
+
 FOODS = ["Tomato", "Cucumber", "Carrot", "Cheese", "Bread", "Sausage"]
+# The insides a sliceable's random-colour switch picks from.
+FOOD_INSIDES = FOODS
 
 
 # ---------------------------------------------------------------- feel: particles, shakes, sounds
-def hex_color(h, a=1.0):
-    return [int(h[i:i + 2], 16) / 255 for i in (1, 3, 5)] + [a]
-
-
 # Particle kinds: what a cut throws.
 FX = {
     # Juice drops: quick, heavy, straight down.
@@ -151,7 +214,8 @@ def write_assets(level_count_by_chapter):
         "onGameEnded": asset("events/GameEnded")})
     write("assets/game/GameConfigs.json", {
         "type": "GameAssets.Scripts.GameConfigs", "maxVelocity": KNIFE_MAX_SPEED, "finishCylinderMoveSpeed": 1.6,
-        "finishCutKnifeSpeed": 600, "finishPeaceCutForce": 60, "sliceForce": 200})
+        "finishCutKnifeSpeed": 600, "finishPeaceCutForce": 60, "sliceForce": 200,
+        "colorMaterials": [asset(f"materials/{food}Inside") for food in FOOD_INSIDES]})
     chapters = []
     number = 1
     for count in level_count_by_chapter:
@@ -192,7 +256,7 @@ def write_assets(level_count_by_chapter):
     write("assets/wallet/Coin.json", {"type": "EntityTemplate", "entity": {"name": "Coin", "components": [
         {"type": "Engine.RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5],
          "offsetMin": [-14, -14], "offsetMax": [14, 14]},
-        {"type": "Engine.Image", "color": [1, 0.84, 0.2, 1]}]}})
+        {"type": "Engine.Image", "color": [1, 1, 1, 1], "texture": COIN_TEXTURE}]}})
     write("assets/analytics/Reporter.json", {"type": "MallowReporter", "currency": asset("wallet/Wallet"),
                                               "levels": asset("levels/GameLevels")})
     write("assets/settings/CameraAspect.json", {"type": "Relay.FloatVariable", "_value": 0.5625})
@@ -286,6 +350,26 @@ def settings():
         rect((0, 0), (1, 1)), {"type": "AppAssets.Scripts.SafeArea"}], "children": [panel, gear]}
 
 
+def knife_model():
+    """A kitchen knife hanging edge down: the blade lies in the cut plane, its tip towards the camera and
+    its handle behind, turned a little towards the camera so its side reads (the cut stays the plane
+    through the blade's middle)."""
+    def part(name, position, components, rotation=None):
+        t = {"position": position}
+        if rotation:
+            t["rotation"] = rotation
+        return {"name": name, "layer": KNIFE_LAYER, "transform": t, "components": components}
+    rivets = [part(f"Rivet{i}{'L' if side < 0 else 'R'}", [0.075 * side, 0.62, 0.95 + 0.3 * i],
+                   mesh("Sphere", None, "Rivet", radius=0.04, segments=10, rings=6)) for i in range(3) for side in (-1, 1)]
+    return {"name": "Shape", "layer": KNIFE_LAYER, "transform": {"rotation": [0, -35, 0]}, "children": [
+        part("Blade", [0, 0.48, -0.35], model({"kind": "Bar", "size": [0.05, 0.78, 1.9], "tip": 0.35,
+                                               "squareness": 5}, ["Steel"])),
+        part("EdgeBevel", [0, 0.1, -0.4], mesh("Box", [0.03, 0.06, 1.6], "Edge")),
+        part("Bolster", [0, 0.62, 0.68], model({"kind": "Bar", "size": [0.12, 0.3, 0.14], "squareness": 6}, ["Steel"])),
+        part("Handle", [0, 0.62, 1.25], model({"kind": "Bar", "size": [0.13, 0.26, 1.05], "squareness": 4}, ["Handle"])),
+        *rivets]}
+
+
 def game_scene():
     loader = asset("levels/LevelLoader")
     knife = {
@@ -311,13 +395,7 @@ def game_scene():
             {"name": "Blade", "tag": "Slicer", "layer": KNIFE_LAYER, "components": [
                 {"type": "Engine.BoxCollider", "isTrigger": True, "center": [0, 0.5, 0], "size": [0.06, 1.0, 0.9]}]},
             {"name": "Pivot", "id": "knifePivot", "layer": KNIFE_LAYER, "children": [
-                {"name": "Model", "id": "knifeModel", "layer": KNIFE_LAYER, "children": [
-                    {"name": "Steel", "layer": KNIFE_LAYER, "transform": {"position": [0, 0.55, 0]}, "components": [
-                        {"type": "Engine.PrimitiveMesh", "kind": "Box", "size": [0.04, 1.1, 0.9]},
-                        {"type": "Engine.MeshMaterials", "materials": [asset("materials/Steel")]}]},
-                    {"name": "Grip", "layer": KNIFE_LAYER, "transform": {"position": [0, 1.4, 0]}, "components": [
-                        {"type": "Engine.PrimitiveMesh", "kind": "Box", "size": [0.12, 0.6, 0.22]},
-                        {"type": "Engine.MeshMaterials", "materials": [asset("materials/Handle")]}]}]}]}]}
+                {"name": "Model", "id": "knifeModel", "layer": KNIFE_LAYER, "children": [knife_model()]}]}]}
 
     hud = {"name": "HUD", "id": "hud", "active": False, "components": [
         rect((0, 0), (1, 1)),
@@ -334,7 +412,7 @@ def game_scene():
                                                      "color": [1, 0.8, 0.2, 1]}]}]},
                 {"name": "CoinIcon", "id": "coinIcon", "components": [
                     rect((0.84, 0.93), (0.84, 0.93), (-16, -16), (16, 16)),
-                    {"type": "Engine.Image", "color": [1, 0.84, 0.2, 1]}]},
+                    {"type": "Engine.Image", "color": [1, 1, 1, 1], "texture": COIN_TEXTURE}]},
                 {"name": "Coins", "components": [
                     rect((0.62, 0.915), (0.8, 0.945)),
                     {"type": "Engine.RichText", "id": "coinLabel", "text": "0", "fontSize": 32, "alignment": "Right",
@@ -383,8 +461,14 @@ def game_scene():
             dict(label("LiftThenPress", "Lift your finger, then\npress and hold to chop!", (0.05, 0.44), (0.95, 0.56),
                        size=34, bold=True, color=(0.2, 0.45, 0.8, 1)), id="finishHintHeld", active=False)]}
 
+    # Shown while progress cannot be saved (a full disk, a store held elsewhere); play goes on.
+    save_notice = {"name": "SaveNotice", "components": [
+        rect((0, 0), (1, 1)), {"type": "GameAssets.Scripts.UI.SaveNotice", "label": ref("saveNoticeText")}],
+        "children": [dict(label("SaveNoticeText", "", (0.03, 0.78), (0.97, 0.84), size=24, bold=True,
+                                color=(0.7, 0.1, 0.05, 1), i="saveNoticeText"), active=False)]}
+
     canvas = {"name": "Canvas", "components": [rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}],
-              "children": [menu, hud, tutorial, finish_hint, win, lose, settings(), edge_flash(),
+              "children": [menu, hud, tutorial, finish_hint, win, lose, settings(), edge_flash(), save_notice,
                            {"name": "CoinFlights", "id": "coinFlights", "components": [
                                rect((0, 0), (1, 1)),
                                {"type": "AppAssets.Scripts.CurrencyMovementHandler",
@@ -414,7 +498,9 @@ def game_scene():
             call(reporter, "OnGameStart")]),
         # A press after the end would chop on and win again (coins, reports): the chop is over.
         listener("StopChopOnEnd", "events/GameEnded", [call(ref("finishCutter"), "SetActive", [False])]),
+        # The win is stored whole: its level and its coins are written in the same frame, together.
         listener("CreditCoinsOnWin", "events/GameWon", [
+            call(asset("levels/GameLevels"), "StoreWin"),
             call(asset("wallet/Wallet"), "AddCurrency", [10]),
             # From about where the finish food is on screen (canvas units from the middle) to the counter.
             call(ref("coinFlights", "CurrencyMovementHandler"), "AddCoins", [[0, -120, 0], 10]),
@@ -453,8 +539,10 @@ def game_scene():
          "components": [{"type": "Engine.Camera", "fieldOfView": 50, "backgroundColor": [0.98, 0.86, 0.68, 1]},
                         {"type": "TarnFramework.Game.AspectSetter.CameraAspectSetter",
                          "aspect": asset("settings/CameraAspect")}]},
-        {"name": "Sun", "transform": {"rotation": [45, -30, 0]},
-         "components": [{"type": "Engine.Light", "intensity": 1.0, "ambient": [0.45, 0.42, 0.4]}]},
+        # The key light, warm, from the upper left and in front; the sky/ground fill at about a third.
+        {"name": "Sun", "transform": {"rotation": [62, 30, 0]},
+         "components": [{"type": "Engine.Light", "intensity": 0.95, "color": hex_color("#FFF4E0"),
+                         "ambient": [0.5, 0.48, 0.46]}]},
         knife, services,
         {"name": "Explosion", "components": [{"type": "Engine.MeshExploder"}]},
         # Thrown over the finish when the level is won.
@@ -479,20 +567,37 @@ def mesh(kind, size, material, **extra):
     return [m, {"type": "Engine.MeshMaterials", "materials": [asset(f"materials/{material}")]}]
 
 
-def piece(n, y, food, width=1.6):
+def model(shape, materials):
+    """A generated food or prop model (Engine.FoodMesh) with one material per region."""
+    return [{"type": "Engine.FoodMesh", **shape},
+            {"type": "Engine.MeshMaterials", "materials": [asset(f"materials/{m}") for m in materials]}]
+
+
+def food_model(food):
+    shape, materials, box = FOOD_MODELS[food]
+    return model(shape, materials), box
+
+
+def piece(n, y, food):
+    shape, box = food_model(food)
     return {"name": f"Piece{n}", "tag": "Piece", "transform": {"position": [0, y, 0]}, "components": [
-        *mesh("Box", [width, 0.35, 1.0], food),
-        {"type": "Engine.BoxCollider", "size": [width, 0.35, 1.0]},
+        *shape,
+        {"type": "Engine.BoxCollider", "size": box},
         {"type": "Engine.Rigidbody", "settings": {"mass": 0.5, "isKinematic": True}},
         slice_feedback(food, piece=True)]}
 
 
-def block(n, y, food, finish=False, height=0.8):
+def block(n, y, food, finish=False):
+    shape, box = food_model("Gold" if finish else food)
+    # The cut faces show the food's inside: the default cut material, not a random colour.
+    inside = "GoldInside" if finish else f"{food}Inside"
     return {"name": f"Block{n}", "tag": "Cutable", "transform": {"position": [0, y, 0]}, "components": [
-        *mesh("Box", [1.4, height, 1.1], "Gold" if finish else food),
-        {"type": "Engine.BoxCollider", "size": [1.4, height, 1.1]},
+        *shape,
+        {"type": "Engine.BoxCollider", "size": box},
         {"type": "Engine.Rigidbody", "settings": {"mass": 1, "isKinematic": True}},
-        {"type": "Engine.SliceableAsync"},
+        {"type": "Engine.SliceableAsync", "settings": {
+            "randomColor": False, "gameConfigs": asset("game/GameConfigs"),
+            "defaultCapMaterial": asset(f"materials/{inside}"), "capUvScale": 0.9}},
         {"type": "KnifeSliceableAsync", "isFinish": finish, "gameManager": asset("game/GameManager"),
          "nullParentAfterCut": True},
         slice_feedback("Gold" if finish else food)]}
@@ -500,29 +605,59 @@ def block(n, y, food, finish=False, height=0.8):
 
 def obstacle(n, y, period, phase, distance=1.7, width=1.2):
     return {"name": f"Obstacle{n}", "tag": "Obstacle", "transform": {"position": [0, y, 0]}, "components": [
-        *mesh("Box", [width, 0.4, 1.0], "Obstacle"),
+        *model({"kind": "Bar", "size": [width, 0.4, 1.0], "squareness": 10}, ["Obstacle"]),
         {"type": "Engine.BoxCollider", "size": [width, 0.4, 1.0]},
         {"type": "Engine.Rigidbody", "settings": {"isKinematic": True, "useGravity": False}},
         {"type": "GameAssets.Scripts.LevelContent.MovingObstacle", "axis": [1, 0, 0], "distance": distance,
-         "period": period, "phase": phase}]}
+         "period": period, "phase": phase}],
+        # Rivets on the face towards the camera: bolted steel, not food.
+        "children": [{"name": f"Rivet{i}", "transform": {"position": [sx * (width / 2 - 0.12), sy * 0.11, -0.5]},
+                      "components": mesh("Sphere", None, "Rivet", radius=0.05, segments=10, rings=6)}
+                     for i, (sx, sy) in enumerate([(-1, -1), (-1, 1), (1, -1), (1, 1)])]}
 
 
 def roll(n, y, food, length=10.0):
-    # A tall log split by the knife: the roll hangs the knife under itself and bends both halves after
-    # its height (the deformers bend along their X axis, turned here to the log's length).
+    # A tall baguette split by the knife: the roll hangs the knife under itself and bends both halves
+    # after its height. The deformers bend along their X axis, turned here to the loaf's length, and
+    # curl each half outwards; their centre starts at the top, so the loaf stands whole until the
+    # blade comes in, and only the part above the blade curls open. The released half is light, so
+    # the push sends it off the board.
     def half(side):
         return {"name": "Right" if side > 0 else "Left", "id": f"roll{n}{'Right' if side > 0 else 'Left'}",
-                "transform": {"position": [0.3 * side, 0, 0]}, "components": [
-                    *mesh("Cylinder", None, food, radius=0.28, height=length, segments=16, rings=48),
+                "components": [
+                    *model({"kind": "BaguetteHalf", "size": [0.42, length, 0], "side": side}, ["Dough"]),
                     {"type": "Engine.BendDeformer", "settings": {
-                        "angle": 75 * side, "regionMin": 0, "regionMax": 3, "frame": [0, 0, 90]}},
-                    *([{"type": "Engine.Rigidbody", "settings": {"mass": 1, "isKinematic": True}},
-                       {"type": "Engine.BoxCollider", "size": [0.55, length, 0.9]}] if side > 0 else [])]}
+                        "angle": -300 * side, "regionMin": 0, "regionMax": length, "centerOffset": [length / 2, 0, 0],
+                        "frame": [0, 0, 90]}},
+                    *([{"type": "Engine.Rigidbody", "settings": {"mass": 0.15, "isKinematic": True}},
+                       {"type": "Engine.BoxCollider", "center": [0.21, 0, 0], "size": [0.42, length, 0.84]}]
+                      if side > 0 else [])]}
     return {"name": f"Roll{n}", "id": f"roll{n}", "transform": {"position": [0, y, 0]}, "components": [
         {"type": "Engine.BoxCollider", "isTrigger": True, "size": [0.3, length + 0.4, 1.0]},
         {"type": "Roll", "bendRight": ref(f"roll{n}Right", "BendDeformer"), "bendLeft": ref(f"roll{n}Left", "BendDeformer"),
          "bendRightRigidbody": ref(f"roll{n}Right", "Rigidbody"), "gameConfigs": asset("game/GameConfigs")}],
         "children": [half(1), half(-1)]}
+
+
+def cook():
+    """A chef from primitives, facing the camera (-Z): white coat, blue apron, head, toque and arms."""
+    def part(name, position, components, rotation=None):
+        t = {"position": position}
+        if rotation:
+            t["rotation"] = rotation
+        return {"name": name, "transform": t, "components": components}
+    return [
+        part("Coat", [0, -0.05, 0], mesh("Capsule", None, "ChefWhite", radius=0.3, height=1.1)),
+        part("Apron", [0, -0.2, -0.27], mesh("Box", [0.42, 0.55, 0.06], "Apron")),
+        part("Head", [0, 0.66, 0], mesh("Sphere", None, "Skin", radius=0.21, segments=20, rings=12)),
+        part("EyeLeft", [-0.07, 0.7, -0.19], mesh("Sphere", None, "Dark", radius=0.03, segments=8, rings=6)),
+        part("EyeRight", [0.07, 0.7, -0.19], mesh("Sphere", None, "Dark", radius=0.03, segments=8, rings=6)),
+        part("HatBand", [0, 0.9, 0], mesh("Cylinder", None, "ChefWhite", radius=0.19, height=0.16, segments=20)),
+        part("HatPuff", [0, 1.05, 0], mesh("Sphere", None, "ChefWhite", radius=0.25, segments=20, rings=12)),
+        part("ArmLeft", [-0.36, 0.05, -0.05], mesh("Capsule", None, "ChefWhite", radius=0.09, height=0.6), [0, 0, -15]),
+        part("ArmRight", [0.36, 0.05, -0.05], mesh("Capsule", None, "ChefWhite", radius=0.09, height=0.6), [0, 0, 15]),
+        part("HandLeft", [-0.43, -0.27, -0.05], mesh("Sphere", None, "Skin", radius=0.08, segments=10, rings=6)),
+        part("HandRight", [0.43, -0.27, -0.05], mesh("Sphere", None, "Skin", radius=0.08, segments=10, rings=6))]
 
 
 def walker(n, y):
@@ -534,9 +669,7 @@ def walker(n, y):
             {"type": "GameAssets.Scripts.CharacterInputHandler", "movementSpeed": 3, "controller": ref("cookMover"),
              "joystick": ref("stick"), "onGameStart": asset("events/GameStarted"),
              "onGameEnded": asset("events/GameEnded")}],
-         "children": [{"name": "Body", "components": mesh("Capsule", None, "Obstacle", radius=0.3, height=1.2)},
-                      {"name": "Hat", "transform": {"position": [0, 0.75, 0]},
-                       "components": mesh("Cylinder", None, "Marker", radius=0.22, height=0.3, segments=16)}]},
+         "children": cook()},
         {"name": "StickCanvas", "components": [rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}],
          "children": [
              {"name": "Stick", "components": [
@@ -560,10 +693,12 @@ def level_scene(number, items):
             call(asset("levels/Zoning"), "SetZoningByIndex", [chapter_of(number)])]}]},
         {"name": "Board", "transform": {"position": [0, -0.2, 0]}, "components": [
             *mesh("Box", [7, 0.4, 3.2], "Board"), {"type": "Engine.BoxCollider", "size": [7, 0.4, 3.2]}]},
-        {"name": "Backdrop", "transform": {"position": [0, 7, 3]}, "components": [*mesh("Box", [30, 30, 0.2], "Backdrop")]},
+        {"name": "Backdrop", "transform": {"position": [0, 7, 3]}, "components": [
+            {"type": "Engine.PrimitiveMesh", "kind": "Box", "size": [240, 120, 0.2]},
+            {"type": "Engine.MeshMaterials", "castShadows": False, "materials": [asset("materials/Backdrop")]}]},
         {"name": "FinishCylinder", "id": "cylinder", "layer": FINISH_LAYER,
          "transform": {"position": [1.65, 0.32, 0], "rotation": [0, 0, 90]},
-         "components": mesh("Cylinder", None, "Sausage", radius=0.3, height=3.4, segments=24)},
+         "components": model({"kind": "Sausage", "size": [0.6, 3.4, 0]}, ["Sausage"])},
         {"name": "HoldTutorial", "id": "holdTutorial", "active": False, "components": [
             rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}], "children": [
             label("HoldToChop", "Keep holding to chop!", (0, 0.36), (1, 0.42), size=40, bold=True,

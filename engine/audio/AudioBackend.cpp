@@ -14,29 +14,45 @@ constexpr int kChannels = 32;
 int MixVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 }  // namespace
 
+NullAudioBackend::NullAudioBackend() {
+    // Room made once, so that playing in a run does not allocate.
+    voices_.reserve(64);
+    plays_.reserve(kPlaysKept);
+}
+
 VoiceId NullAudioBackend::Play(const AudioClip& clip, float volume) {
     // Only the length matters here, so a synthesised clip is never made.
     if (clip.SampleCount() == 0) return 0;
+    if (plays_.size() == kPlaysKept) plays_.erase(plays_.begin(), plays_.begin() + kPlaysKept / 2);
     plays_.push_back({clip.Name(), std::clamp(volume, 0.0f, 1.0f)});
     const VoiceId id = next_++;
-    voices_[id] = {clip.Length(), std::clamp(volume, 0.0f, 1.0f)};
+    voices_.push_back({id, clip.Length(), std::clamp(volume, 0.0f, 1.0f)});
     return id;
 }
 
-void NullAudioBackend::SetVolume(VoiceId voice, float volume) {
-    if (auto it = voices_.find(voice); it != voices_.end()) it->second.volume = std::clamp(volume, 0.0f, 1.0f);
+const NullAudioBackend::Voice* NullAudioBackend::Find(VoiceId voice) const {
+    for (const Voice& v : voices_)
+        if (v.id == voice) return &v;
+    return nullptr;
 }
 
-void NullAudioBackend::Stop(VoiceId voice) { voices_.erase(voice); }
+void NullAudioBackend::SetVolume(VoiceId voice, float volume) {
+    const auto it = std::find_if(voices_.begin(), voices_.end(), [voice](const Voice& v) { return v.id == voice; });
+    if (it != voices_.end()) it->volume = std::clamp(volume, 0.0f, 1.0f);
+}
+
+void NullAudioBackend::Stop(VoiceId voice) {
+    std::erase_if(voices_, [voice](const Voice& v) { return v.id == voice; });
+}
 
 void NullAudioBackend::Advance(double seconds) {
-    for (auto& [id, v] : voices_) v.remaining -= seconds;
-    std::erase_if(voices_, [](const auto& entry) { return entry.second.remaining <= 0; });
+    for (Voice& v : voices_) v.remaining -= seconds;
+    std::erase_if(voices_, [](const Voice& v) { return v.remaining <= 0; });
 }
 
 float NullAudioBackend::VolumeOf(VoiceId voice) const {
-    auto it = voices_.find(voice);
-    return it == voices_.end() ? 0.0f : it->second.volume;
+    const Voice* v = Find(voice);
+    return v ? v->volume : 0.0f;
 }
 
 struct SdlMixerBackend::Chunk {

@@ -41,25 +41,30 @@ public:
         float volume;
     };
 
+    NullAudioBackend();
     std::string_view Name() const override { return "null"; }
     VoiceId Play(const AudioClip& clip, float volume) override;
     void SetVolume(VoiceId voice, float volume) override;
     void Stop(VoiceId voice) override;
-    bool IsPlaying(VoiceId voice) const override { return voices_.contains(voice); }
+    bool IsPlaying(VoiceId voice) const override { return Find(voice) != nullptr; }
     int ActiveVoiceCount() const override { return static_cast<int>(voices_.size()); }
     void Advance(double seconds) override;
 
-    /// Every play so far, in order.
+    /// The plays so far, in order (the most recent kPlaysKept of a long run).
     const std::vector<PlayRecord>& Plays() const { return plays_; }
+    static constexpr std::size_t kPlaysKept = 1024;
     /// Current volume of a playing voice (0 when it is not playing).
     float VolumeOf(VoiceId voice) const;
 
 private:
     struct Voice {
+        VoiceId id;
         double remaining;
         float volume;
     };
-    std::map<VoiceId, Voice> voices_;
+    const Voice* Find(VoiceId voice) const;
+    // A few voices at a time: a list walked in full costs less than a map's node per play.
+    std::vector<Voice> voices_;
     std::vector<PlayRecord> plays_;
     VoiceId next_ = 1;
 };

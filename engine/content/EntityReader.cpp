@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "engine/content/AssetDatabase.h"
+#include "engine/content/ContentRoot.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/reflect/TypeRegistry.h"
@@ -295,6 +296,19 @@ ContentReadContext::ContentReadContext(AssetDatabase& database, std::string file
 
 void ContentReadContext::AddId(const std::string& id, Object& object) {
     if (!ids_.emplace(id, &object).second) Fail("duplicate id \"" + id + "\"");
+}
+
+std::string ContentReadContext::ResolveFile(std::string_view relative) {
+    // Only the path is ever quoted: what a refused file holds stays out of every message.
+    const std::string quoted = "file \"" + std::string(relative) + "\"";
+    std::filesystem::path file;
+    switch (database_.Root().Locate(relative, file)) {
+        case ContentRoot::Lookup::Found: return file.string();
+        case ContentRoot::Lookup::Missing: Fail("no such " + quoted + " under the content root");
+        case ContentRoot::Lookup::Invalid: Fail("invalid " + quoted);
+        case ContentRoot::Lookup::Escapes: Fail(quoted + " escapes the content root");
+    }
+    Fail("invalid " + quoted);
 }
 
 Object* ContentReadContext::ResolveReference(const json& value) {

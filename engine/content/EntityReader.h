@@ -27,6 +27,7 @@ class ContentReadContext : public ReadContext {
 public:
     ContentReadContext(AssetDatabase& database, std::string file, bool allowIds);
     Object* ResolveReference(const nlohmann::json& value) override;
+    std::string ResolveFile(std::string_view relative) override;
     /// Records an object under its id; fails for a duplicate.
     void AddId(const std::string& id, Object& object);
 

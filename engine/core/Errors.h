@@ -29,4 +29,10 @@ public:
     using EngineError::EngineError;
 };
 
+/// The preferences file is damaged, or is a database that is not a preferences store; it was left as it was.
+class PreferencesUnreadableError : public PreferencesError {
+public:
+    using PreferencesError::PreferencesError;
+};
+
 }  // namespace Engine

@@ -6,7 +6,9 @@
 #include <limits>
 #include <utility>
 
+#include "engine/core/DataFiles.h"
 #include "engine/core/Errors.h"
+#include "engine/core/Log.h"
 
 namespace Engine {
 
@@ -56,7 +58,7 @@ void Exec(sqlite3* db, const std::filesystem::path& file, const char* sql) {
         sqlite3_free(err);
         const int code = sqlite3_errcode(db);
         if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
-            throw PreferencesError("preferences store " + file.string() +
+            throw PreferencesUnreadableError("preferences store " + file.string() +
                                    ": the file is corrupt or not a preferences store (" + msg +
                                    "); it was left untouched");
         throw PreferencesError("preferences store " + file.string() + ": " + msg);
@@ -68,6 +70,43 @@ sqlite3_stmt* Prepare(sqlite3* db, const std::filesystem::path& file, const char
     if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
         Fail(file, "cannot prepare a statement", db);
     return stmt;
+}
+
+std::int64_t QueryInt(sqlite3* db, const std::filesystem::path& file, const char* sql) {
+    sqlite3_stmt* stmt = Prepare(db, file, sql);
+    const int rc = sqlite3_step(stmt);
+    const std::int64_t value = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW) Fail(file, "cannot read the header", db);
+    return value;
+}
+
+// A file is ours when it carries our application id. An empty database is new and is claimed; so is
+// a store written before the id existed (our table and nothing else). Anything else belongs to
+// another program and is left exactly as it was.
+void ClaimOrRefuse(sqlite3* db, const std::filesystem::path& file) {
+    const std::int64_t id = QueryInt(db, file, "PRAGMA application_id;");
+    if (id == SqlitePreferencesStore::kApplicationId) return;
+    const std::int64_t objects = QueryInt(db, file, "SELECT count(*) FROM sqlite_schema;");
+    const std::int64_t ours = QueryInt(
+        db, file,
+        "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'preferences' AND "
+        "(SELECT group_concat(name, ',') FROM pragma_table_info('preferences')) = 'key,value';");
+    // The table's primary key brings its own index.
+    const bool legacy = ours == 1 && objects == 2;
+    if (id != 0 || !(objects == 0 || legacy))
+        throw PreferencesUnreadableError("preferences store " + file.string() +
+                                         ": the file is a database of another program, not a preferences store; "
+                                         "it was left untouched");
+    Exec(db, file, ("PRAGMA application_id=" + std::to_string(SqlitePreferencesStore::kApplicationId) + ";").c_str());
+}
+
+// Runs a prepared write; a refusal (a lock held elsewhere past the short wait, a full disk, a
+// read-only file) throws, and the statement's transaction leaves the old value in place.
+void StepWrite(sqlite3* db, sqlite3_stmt* s, const std::filesystem::path& file, std::string_view what) {
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) Fail(file, what, db);
 }
 
 // Binds the key as a parameter; keys are data, never part of the SQL text.
@@ -86,10 +125,13 @@ SqlitePreferencesStore::SqlitePreferencesStore(const std::filesystem::path& file
             throw PreferencesError("preferences store " + file.string() + ": cannot create the directory " +
                                    file.parent_path().string() + ": " + ec.message());
     }
-    if (sqlite3_open_v2(file.c_str(), &db_->handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
+    if (IsLink(file))
+        throw PreferencesUnreadableError("preferences store " + file.string() +
+                                         ": is a symbolic link; refused, it was left untouched");
+    if (sqlite3_open_v2(file.c_str(), &db_->handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) != SQLITE_OK)
         Fail(file, "cannot open", db_->handle);
-    sqlite3_busy_timeout(db_->handle, 5000);
+    sqlite3_busy_timeout(db_->handle, kBusyTimeoutMs);
     // Reading the schema first makes a file that is not a database fail here, before anything is written.
     Exec(db_->handle, file, "PRAGMA schema_version;");
     sqlite3_stmt* check = Prepare(db_->handle, file, "PRAGMA quick_check;");
@@ -97,9 +139,10 @@ SqlitePreferencesStore::SqlitePreferencesStore(const std::filesystem::path& file
     std::string verdict = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(check, 0)) : "";
     sqlite3_finalize(check);
     if (rc != SQLITE_ROW || verdict != "ok")
-        throw PreferencesError("preferences store " + file.string() + ": the file is corrupt (" +
-                               (verdict.empty() ? std::string(sqlite3_errmsg(db_->handle)) : verdict) +
-                               "); it was left untouched");
+        throw PreferencesUnreadableError("preferences store " + file.string() + ": the file is corrupt (" +
+                                         (verdict.empty() ? std::string(sqlite3_errmsg(db_->handle)) : verdict) +
+                                         "); it was left untouched");
+    ClaimOrRefuse(db_->handle, file);
     Exec(db_->handle, file, "PRAGMA journal_mode=WAL;");
     // FULL: a committed set survives a crash of the process and of the machine.
     Exec(db_->handle, file, "PRAGMA synchronous=FULL;");
@@ -120,6 +163,15 @@ std::optional<std::int32_t> SqlitePreferencesStore::Find(std::string_view key) {
     BindKey(s, key);
     const int rc = sqlite3_step(s);
     std::optional<std::int32_t> result;
+    if (rc == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_INTEGER) {
+        // Written by someone else: reported, and treated as absent so the caller's default applies.
+        static constexpr const char* kTypeNames[] = {"", "an integer", "a real number", "text", "a blob", "null"};
+        const int type = sqlite3_column_type(s, 0);
+        sqlite3_reset(s);
+        Log::Warning("preferences store " + file_.string() + ": '" + std::string(key) + "' holds " +
+                     kTypeNames[type >= 1 && type <= 5 ? type : 0] + ", not an integer; it is treated as absent");
+        return std::nullopt;
+    }
     if (rc == SQLITE_ROW) {
         const sqlite3_int64 v = sqlite3_column_int64(s, 0);
         if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
@@ -140,22 +192,34 @@ void SqlitePreferencesStore::Set(std::string_view key, std::int32_t value) {
     sqlite3_reset(s);
     BindKey(s, key);
     sqlite3_bind_int64(s, 2, value);
-    // Outside an explicit transaction, each statement commits on its own.
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE) Fail(file_, "cannot write '" + std::string(key) + "'", db_->handle);
+    // Outside an explicit transaction (Apply's), each statement commits on its own.
+    StepWrite(db_->handle, s, file_, "cannot write '" + std::string(key) + "'");
 }
 
 void SqlitePreferencesStore::Delete(std::string_view key) {
     sqlite3_stmt* s = db_->erase;
     sqlite3_reset(s);
     BindKey(s, key);
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE) Fail(file_, "cannot delete '" + std::string(key) + "'", db_->handle);
+    StepWrite(db_->handle, s, file_, "cannot delete '" + std::string(key) + "'");
 }
 
 void SqlitePreferencesStore::DeleteAll() { Exec(db_->handle, file_, "DELETE FROM preferences;"); }
+
+void SqlitePreferencesStore::Apply(const std::vector<Change>& changes) {
+    if (changes.empty()) return;
+    // IMMEDIATE takes the write lock up front, so a busy database refuses before anything is done.
+    Exec(db_->handle, file_, "BEGIN IMMEDIATE;");
+    try {
+        for (const Change& change : changes) {
+            if (change.value) Set(change.key, *change.value);
+            else Delete(change.key);
+        }
+        Exec(db_->handle, file_, "COMMIT;");
+    } catch (const PreferencesError&) {
+        sqlite3_exec(db_->handle, "ROLLBACK;", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
 
 std::filesystem::path SqlitePreferencesStore::DefaultDirectory() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
@@ -167,6 +231,52 @@ std::filesystem::path SqlitePreferencesStore::DefaultDirectory() {
 
 std::filesystem::path SqlitePreferencesStore::FileIn(const std::filesystem::path& dataDirectory) {
     return dataDirectory / "preferences.sqlite3";
+}
+
+// ---------------------------------------------------------------- kept for the frame's end
+
+FramePreferencesStore::FramePreferencesStore(std::shared_ptr<SqlitePreferencesStore> disk) : disk_(std::move(disk)) {
+    if (!disk_) throw PreferencesError("FramePreferencesStore: no store given");
+}
+
+FramePreferencesStore::~FramePreferencesStore() {
+    Flush();
+    if (!problem_.empty()) Log::Error("progress could not be saved: " + problem_);
+}
+
+std::optional<std::int32_t> FramePreferencesStore::Find(std::string_view key) {
+    if (const auto it = latest_.find(key); it != latest_.end()) return it->second;
+    return disk_->Find(key);
+}
+
+void FramePreferencesStore::Set(std::string_view key, std::int32_t value) {
+    pending_.push_back({std::string(key), value});
+    latest_.insert_or_assign(std::string(key), value);
+}
+
+void FramePreferencesStore::Delete(std::string_view key) {
+    pending_.push_back({std::string(key), std::nullopt});
+    latest_.insert_or_assign(std::string(key), std::nullopt);
+}
+
+void FramePreferencesStore::DeleteAll() {
+    // Everything goes, the writes still waiting too.
+    pending_.clear();
+    latest_.clear();
+    disk_->DeleteAll();
+}
+
+void FramePreferencesStore::Flush() {
+    if (pending_.empty()) return;
+    try {
+        disk_->Apply(pending_);
+    } catch (const PreferencesError& e) {
+        problem_ = e.what();
+        return;
+    }
+    pending_.clear();
+    latest_.clear();
+    problem_.clear();
 }
 
 // ---------------------------------------------------------------- facade

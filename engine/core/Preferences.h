@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Engine {
 
@@ -18,6 +19,10 @@ public:
     virtual void Set(std::string_view key, std::int32_t value) = 0;
     virtual void Delete(std::string_view key) = 0;
     virtual void DeleteAll() = 0;
+    /// Makes the writes so far permanent, for stores that keep them back; failures show in Problem().
+    virtual void Flush() {}
+    /// Why the latest writes could not be made permanent; empty while all is well.
+    virtual std::string Problem() const { return {}; }
 };
 
 /// Keeps values in memory only; for tests and headless runs that must not touch the disk.
@@ -32,10 +37,24 @@ private:
     std::map<std::string, std::int32_t, std::less<>> values_;
 };
 
-/// An SQLite file in WAL mode; each set is its own committed transaction; keys are bound
-/// parameters only. Opening a file that is not a sound store throws PreferencesError naming it.
+/// An SQLite file in WAL mode, marked as ours by its application id; each set is its own committed
+/// transaction; keys are bound parameters only. A lock held elsewhere is waited for a few
+/// milliseconds at most, then the write is refused with PreferencesError and the old value kept.
+/// Opening a file that is damaged, or a database of another program, throws
+/// PreferencesUnreadableError naming it and leaves it untouched; so does a file that is a link.
+/// A stored value that is not an integer is reported and read as absent.
 class SqlitePreferencesStore final : public PreferencesStore {
 public:
+    /// One change of a batch: a value to set, or none to delete the key.
+    struct Change {
+        std::string key;
+        std::optional<std::int32_t> value;
+    };
+    /// The application id that marks a file as a preferences store ("SLCF").
+    static constexpr std::int32_t kApplicationId = 0x534c4346;
+    /// Longest wait for a lock held by another connection.
+    static constexpr int kBusyTimeoutMs = 10;
+
     explicit SqlitePreferencesStore(const std::filesystem::path& file);
     ~SqlitePreferencesStore() override;
     SqlitePreferencesStore(const SqlitePreferencesStore&) = delete;
@@ -45,6 +64,8 @@ public:
     void Set(std::string_view key, std::int32_t value) override;
     void Delete(std::string_view key) override;
     void DeleteAll() override;
+    /// Applies the changes in order in one transaction: all of them, or (with PreferencesError) none.
+    void Apply(const std::vector<Change>& changes);
     const std::filesystem::path& File() const { return file_; }
 
     /// The directory progress lives in: $XDG_DATA_HOME/slicefall, else ~/.local/share/slicefall.
@@ -56,6 +77,33 @@ private:
     struct Db;
     std::unique_ptr<Db> db_;
     std::filesystem::path file_;
+};
+
+/// The store the game plays on: the writes of one frame are kept in order and made permanent together
+/// at Flush (the end of the frame), so the frame never waits on the disk for more than the store's
+/// short lock wait, and writes made together (a win's coins and its level) land together or not at
+/// all. A refused flush keeps every write, in order, for the next one, and its reason is the Problem.
+class FramePreferencesStore final : public PreferencesStore {
+public:
+    explicit FramePreferencesStore(std::shared_ptr<SqlitePreferencesStore> disk);
+    ~FramePreferencesStore() override;
+    FramePreferencesStore(const FramePreferencesStore&) = delete;
+    FramePreferencesStore& operator=(const FramePreferencesStore&) = delete;
+
+    std::optional<std::int32_t> Find(std::string_view key) override;
+    void Set(std::string_view key, std::int32_t value) override;
+    void Delete(std::string_view key) override;
+    void DeleteAll() override;
+    void Flush() override;
+    std::string Problem() const override { return problem_; }
+    /// Writes not yet permanent.
+    std::size_t PendingCount() const { return pending_.size(); }
+
+private:
+    std::shared_ptr<SqlitePreferencesStore> disk_;
+    std::vector<SqlitePreferencesStore::Change> pending_;
+    std::map<std::string, std::optional<std::int32_t>, std::less<>> latest_;  // the pending writes' outcome
+    std::string problem_;
 };
 
 /// The process-wide facade the game uses.

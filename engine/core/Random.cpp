@@ -1,52 +1,41 @@
 #include "engine/core/Random.h"
 
+#include "engine/core/RuntimeContext.h"
+
 namespace Engine {
-namespace {
 
-// xoshiro128** seeded through splitmix64: small, fast, and defined bit for bit.
-struct Generator {
-    std::uint32_t s[4];
-
-    void Seed(std::uint64_t seed) {
-        for (int i = 0; i < 2; ++i) {
-            seed += 0x9E3779B97F4A7C15ull;
-            std::uint64_t z = seed;
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-            z ^= z >> 31;
-            s[2 * i] = static_cast<std::uint32_t>(z);
-            s[2 * i + 1] = static_cast<std::uint32_t>(z >> 32);
-        }
-        if ((s[0] | s[1] | s[2] | s[3]) == 0) s[0] = 1;
+void RandomGenerator::Seed(std::uint64_t seed) {
+    for (int i = 0; i < 2; ++i) {
+        seed += 0x9E3779B97F4A7C15ull;
+        std::uint64_t z = seed;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        s_[2 * i] = static_cast<std::uint32_t>(z);
+        s_[2 * i + 1] = static_cast<std::uint32_t>(z >> 32);
     }
-    static std::uint32_t Rotl(std::uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
-    std::uint32_t Next() {
-        const std::uint32_t result = Rotl(s[1] * 5, 7) * 9;
-        const std::uint32_t t = s[1] << 9;
-        s[2] ^= s[0];
-        s[3] ^= s[1];
-        s[1] ^= s[2];
-        s[0] ^= s[3];
-        s[2] ^= t;
-        s[3] = Rotl(s[3], 11);
-        return result;
-    }
-};
-
-Generator& Shared() {
-    static Generator g = [] {
-        Generator x{};
-        x.Seed(0);
-        return x;
-    }();
-    return g;
+    if ((s_[0] | s_[1] | s_[2] | s_[3]) == 0) s_[0] = 1;
 }
 
+namespace {
+std::uint32_t Rotl(std::uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 }  // namespace
 
-void Random::InitState(std::uint64_t seed) { Shared().Seed(seed); }
+std::uint32_t RandomGenerator::Next() {
+    const std::uint32_t result = Rotl(s_[1] * 5, 7) * 9;
+    const std::uint32_t t = s_[1] << 9;
+    s_[2] ^= s_[0];
+    s_[3] ^= s_[1];
+    s_[1] ^= s_[2];
+    s_[0] ^= s_[3];
+    s_[2] ^= t;
+    s_[3] = Rotl(s_[3], 11);
+    return result;
+}
 
-std::uint32_t Random::NextBits() { return Shared().Next(); }
+void Random::InitState(std::uint64_t seed) { CurrentContext().random.Seed(seed); }
+
+std::uint32_t Random::NextBits() { return CurrentContext().random.Next(); }
 
 int Random::Range(int lo, int hi) {
     if (lo >= hi) return lo;

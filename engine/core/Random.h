@@ -1,12 +1,13 @@
 #pragma once
-// Random: the engine's shared, seedable generator. Same seed, same sequence, on every machine.
+// Random: the engine's seedable generator. Same seed, same sequence, on every machine. Each runtime has
+// its own (seeded from its options); these forward to the current runtime's.
 #include <cstdint>
 
 namespace Engine {
 
 class Random {
 public:
-    /// Reseeds the shared generator.
+    /// Reseeds the current runtime's generator.
     static void InitState(std::uint64_t seed);
     /// An integer in [lo, hi); lo when lo >= hi.
     static int Range(int lo, int hi);

@@ -7,7 +7,6 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
-#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 
 namespace Engine {
@@ -38,11 +37,10 @@ struct FrameScope {
 };
 }  // namespace
 
-Runtime::Runtime(RuntimeOptions options) : options_(options) {
+Runtime::Runtime(RuntimeOptions options) : options_(options), context_(options.seed) {
     previous_ = g_current;
     g_current = this;
     time_.fixedDeltaTime = std::max(options_.fixedDeltaTime, 0.0001f);
-    Random::InitState(options_.seed);
     Log::SetEnabled(true);  // a new run starts with the log on
     // Room for the destructions of a busy frame, so the first ones in play do not grow the lists.
     destroyQueue_.reserve(16);
@@ -62,6 +60,13 @@ Runtime& Runtime::Current() {
 }
 
 bool Runtime::HasCurrent() { return g_current != nullptr; }
+
+RuntimeContext& CurrentContext() {
+    if (g_current) return g_current->Context();
+    // Never destroyed: statics may draw from it while others are torn down.
+    static RuntimeContext& outside = *new RuntimeContext;
+    return outside;
+}
 
 void Runtime::RegisterLoadHook(LoadHookPhase phase, std::function<void()> hook) {
     LoadHooks().emplace_back(phase, std::move(hook));

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/RuntimeContext.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
@@ -69,6 +70,8 @@ public:
     Scheduler& GetScheduler() { return scheduler_; }
     TimeState& GetTime() { return time_; }
     const RuntimeOptions& Options() const { return options_; }
+    /// The state this run owns that statics such as Random reach while it is current.
+    RuntimeContext& Context() { return context_; }
 
     /// Adds a module; modules take part in the frame in the order they were added. Safe during a frame:
     /// a module added inside a phase joins from the next module call on.
@@ -138,6 +141,7 @@ private:
     void Compact();
 
     RuntimeOptions options_;
+    RuntimeContext context_;
     TimeState time_;
     Scheduler scheduler_;
     SceneManager scenes_;

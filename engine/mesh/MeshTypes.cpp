@@ -1,6 +1,7 @@
 #include "engine/mesh/MeshTypes.h"
 
 #include "engine/mesh/BendDeformer.h"
+#include "engine/mesh/FoodMesh.h"
 #include "engine/mesh/MeshExploder.h"
 #include "engine/mesh/MeshRenderer.h"
 #include "engine/mesh/PrimitiveMesh.h"
@@ -33,11 +34,31 @@ void RegisterMeshTypes(TypeRegistry& r) {
         .Field("height", &PrimitiveMesh::height)
         .Field("segments", &PrimitiveMesh::segments)
         .Field("rings", &PrimitiveMesh::rings)
-        .Field("path", &PrimitiveMesh::path);
+        .FileField("path", &PrimitiveMesh::path);
+
+    r.Enum<FoodKind>("Engine.FoodKind")
+        .Value("Tomato", FoodKind::Tomato)
+        .Value("Cucumber", FoodKind::Cucumber)
+        .Value("Carrot", FoodKind::Carrot)
+        .Value("Sausage", FoodKind::Sausage)
+        .Value("Bread", FoodKind::Bread)
+        .Value("Bar", FoodKind::Bar)
+        .Value("BaguetteHalf", FoodKind::BaguetteHalf)
+        .Value("Cheese", FoodKind::Cheese);
+    r.Component<FoodMesh>("Engine.FoodMesh")
+        .Field("kind", &FoodMesh::kind)
+        .Field("size", &FoodMesh::size)
+        .Field("taper", &FoodMesh::taper)
+        .Field("squareness", &FoodMesh::squareness)
+        .Field("tip", &FoodMesh::tip)
+        .Field("side", &FoodMesh::side);
 
     r.Record<SliceableDef>("Engine.SliceableDef")
         .Field("minimumDelay", &SliceableDef::minimumDelay)
         .Field("randomColor", &SliceableDef::randomColor)
+        .Field("gameConfigs", &SliceableDef::gameConfigs)
+        .Field("defaultCapMaterial", &SliceableDef::defaultCapMaterial)
+        .Field("capUvScale", &SliceableDef::capUvScale)
         .Field("splitDisjoint", &SliceableDef::splitDisjoint)
         .Field("partsSliceable", &SliceableDef::partsSliceable)
         .Field("massWhenUnbodied", &SliceableDef::massWhenUnbodied);

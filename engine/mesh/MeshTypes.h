@@ -5,7 +5,7 @@ namespace Engine {
 
 class TypeRegistry;
 
-/// Registers PrimitiveMesh, MeshFilter, SliceableAsync, BendDeformer and MeshExploder with their settings.
+/// Registers PrimitiveMesh, FoodMesh, MeshFilter, SliceableAsync, BendDeformer and MeshExploder with their settings.
 void RegisterMeshTypes(TypeRegistry& registry);
 
 }  // namespace Engine

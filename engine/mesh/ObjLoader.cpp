@@ -1,9 +1,9 @@
 #include "engine/mesh/ObjLoader.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <unordered_map>
 
 namespace Engine {
@@ -180,11 +180,21 @@ private:
 ObjModel ParseObj(std::string_view text, const std::string& sourceName) { return Parser(text, sourceName).Run(); }
 
 ObjModel LoadObj(const std::string& path) {
+    // Only a regular file, and never more than the cap: a device or a FIFO could feed or stall for ever.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) throw ObjError(path + ": cannot be opened");
+    if (!std::filesystem::is_regular_file(status)) throw ObjError(path + ": not a regular file");
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) throw ObjError(path + ": cannot be opened");
+    if (size > kMaxObjBytes)
+        throw ObjError(path + ": larger than " + std::to_string(kMaxObjBytes / (1024 * 1024)) + " MiB");
     std::ifstream file(path, std::ios::binary);
     if (!file) throw ObjError(path + ": cannot be opened");
-    std::ostringstream buffer;
-    buffer << file.rdbuf();
-    return ParseObj(buffer.str(), path);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return ParseObj(text, path);
 }
 
 }  // namespace Engine

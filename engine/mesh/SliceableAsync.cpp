@@ -11,6 +11,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Random.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/mesh/MeshQuery.h"
@@ -240,10 +241,12 @@ bool SliceableAsync::Cut(CutRequest request) {
         pending->planes[i] = request.plane.Transformed(t.WorldToLocalMatrix());
     }
 
-    if (def_.randomColor) pending->capMaterial = def_.randomColorMaterial ? def_.randomColorMaterial() : RandomColourMaterial();
-    else pending->capMaterial = def_.defaultCapMaterial;
+    if (!def_.randomColor) pending->capMaterial = def_.defaultCapMaterial;
+    else if (def_.gameConfigs.Empty()) pending->capMaterial = RandomColourMaterial();
+    else pending->capMaterial = Require(def_.gameConfigs.Get(), &GetEntity(), "settings.gameConfigs").GetRandomColorMaterial();
 
     pending->slice = SliceDef{};
+    pending->slice.capUvScale = def_.capUvScale;
     pending->slice.splitDisjoint = def_.splitDisjoint;
     pending->request = std::move(request);
     jobs.Compute(*pending);  // queued before it is ours to wait for: a record never queued is never waited on

@@ -11,6 +11,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
 #include "engine/mesh/Material.h"
+#include "engine/mesh/MaterialSource.h"
 #include "engine/mesh/PlaneSlicer.h"
 
 namespace Engine {
@@ -35,12 +36,14 @@ struct CutRequest {
 struct SliceableDef {
     /// Seconds of game time an id-0 cut must wait after the previous cut.
     float minimumDelay = 1.0f;
-    /// Cap with a random-colour material (from `randomColorMaterial` when set) instead of the default.
+    /// Cap with a random-colour material from `gameConfigs` instead of the default cap material.
     bool randomColor = true;
     /// The game's source of random-colour materials; without one a plain random colour is made.
-    std::function<std::shared_ptr<Material>()> randomColorMaterial;
+    Handle<RandomMaterialSource> gameConfigs;
     /// The cap material when `randomColor` is off; null uses the mesh's last material.
     std::shared_ptr<Material> defaultCapMaterial;
+    /// Cap texture coordinates per unit of length on the cut plane (textures repeat).
+    float capUvScale = 1.0f;
     /// Each disjoint piece becomes a part of its own.
     bool splitDisjoint = true;
     /// Parts can be cut again (the previous cut's id and time carry over to them).

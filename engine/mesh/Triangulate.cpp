@@ -31,10 +31,11 @@ bool PointInLoop(const std::vector<P2>& pts, const std::vector<std::uint32_t>& l
 }
 
 // Whether corner b of a, b, c is straight or a spike: the area of the corner small beside the lengths
-// of its sides (compared squared, which spares two square roots per ear test).
-bool Flat(double area, const P2& a, const P2& b, const P2& c) {
-    const P2 ab = a - b, cb = c - b;
-    return area * area <= 1e-18 * glm::dot(ab, ab) * glm::dot(cb, cb);
+// of its sides (compared squared, which spares two square roots per ear test), or b off the line
+// from a to c by no more than `straight`, the rounding of the float points the loops come from.
+bool Flat(double area, const P2& a, const P2& b, const P2& c, double straight) {
+    const P2 ab = a - b, cb = c - b, ac = a - c;
+    return area * area <= std::max(1e-18 * glm::dot(ab, ab) * glm::dot(cb, cb), straight * straight * glm::dot(ac, ac));
 }
 
 // A point of the polygon blocks an ear when it lies inside or on the ear's triangle; points at the
@@ -44,12 +45,31 @@ inline bool InTriangle(const P2& a, const P2& b, const P2& c, const P2& p) {
     return Cross(a, b, p) >= 0 && Cross(b, c, p) >= 0 && Cross(c, a, p) >= 0;
 }
 
+// The same for an ear, counting points up to `straight` outside its sides as on them: a border
+// point that close to the ear's new side would be left a sliver thinner than the points' rounding.
+inline bool NearTriangle(const P2& a, const P2& b, const P2& c, const P2& p, double straight) {
+    if (p == a || p == b || p == c) return false;
+    return Cross(a, b, p) >= -straight * glm::length(b - a) && Cross(b, c, p) >= -straight * glm::length(c - b) &&
+           Cross(c, a, p) >= -straight * glm::length(a - c);
+}
+
 // Splices `hole` into `outer` through a bridge from the hole's rightmost point to a visible outer point.
 void BridgeHole(const std::vector<P2>& pts, std::vector<std::uint32_t>& outer, const std::vector<std::uint32_t>& hole) {
     std::size_t hi = 0;
     for (std::size_t i = 1; i < hole.size(); ++i)
         if (pts[hole[i]].x > pts[hole[hi]].x) hi = i;
     const P2 h = pts[hole[hi]];
+    // A hole touching its outer loop there (a cut through a vertex of the hole's rim) is joined
+    // where it touches: any other bridge would cross the touching point and fold the cap.
+    for (std::size_t i = 0; i < outer.size(); ++i)
+        if (pts[outer[i]] == h) {
+            // No bridge edges: the loop runs through the point twice, once on each loop.
+            std::vector<std::uint32_t> spliced(outer.begin(), outer.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            for (std::size_t k = 1; k <= hole.size(); ++k) spliced.push_back(hole[(hi + k) % hole.size()]);
+            spliced.insert(spliced.end(), outer.begin() + static_cast<std::ptrdiff_t>(i) + 1, outer.end());
+            outer.swap(spliced);
+            return;
+        }
 
     // Nearest outer edge hit by the ray from h towards +x.
     double qx = std::numeric_limits<double>::infinity();
@@ -202,7 +222,7 @@ struct EarScratch {
     BlockerGrid grid;
 };
 
-void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly, std::vector<std::uint32_t>& out) {
+void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly, double straight, std::vector<std::uint32_t>& out) {
     const std::size_t n = poly.size();
     if (n < 3) return;
     thread_local EarScratch work;
@@ -233,7 +253,7 @@ void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly,
     for (std::uint32_t i = 0; i < n; ++i) {
         const P2 &a = pts[poly[prev[i]]], &b = pts[poly[i]], &c = pts[poly[next[i]]];
         const double area = Cross(a, b, c);
-        if (area <= 0 || Flat(area, a, b, c)) blockers.push_back(i);
+        if (area <= 0 || Flat(area, a, b, c, straight)) blockers.push_back(i);
     }
     BlockerGrid& grid = work.grid;
     grid.Build(pts, poly, blockers);
@@ -280,15 +300,19 @@ void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly,
             open[cur >> 6] &= ~(1ull << (cur & 63));
             const P2 &a = pts[poly[p]], &b = pts[poly[cur]], &c = pts[poly[nx]];
             const double area = Cross(a, b, c);
-            if (Flat(area, a, b, c)) {
-                clip = true;  // collinear or a spike: a zero-area triangle keeps the vertex's edges matched
+            if (Flat(area, a, b, c, straight)) {
+                // A straight corner is no ear: clipping it would leave a zero-area triangle, and it
+                // becomes a proper corner once a neighbour is clipped. A spike (the loop turning back
+                // on itself) has nothing to cover, so it goes, keeping its edges matched.
+                if (glm::dot(a - b, c - b) > 0) clip = true;
+                else notEar[cur] = kReflex;
             } else if (area > 0) {
                 clip = true;
-                const P2 lo(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}));
-                const P2 hi(std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}));
+                const P2 lo = P2(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y})) - straight;
+                const P2 hi = P2(std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y})) + straight;
                 grid.Visit(lo, hi, [&](std::uint32_t k, const P2& q) {
                     if (k == p || k == cur || k == nx) return true;
-                    if (InTriangle(a, b, c, q)) {
+                    if (NearTriangle(a, b, c, q, straight)) {
                         clip = false;
                         notEar[cur] = k;
                         waits.push_back({cur, waitHead[k]});
@@ -326,18 +350,37 @@ void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly,
 
 void TriangulatePolygons(const std::vector<P2>& pts, const std::vector<std::vector<std::uint32_t>>& loops,
                          std::vector<std::uint32_t>& out) {
-    std::vector<double> areas(loops.size());
-    std::vector<std::size_t> outers, holes;
+    // The points are floats: a corner within a few of their rounding steps of straight is straight
+    // (an ear there would be a sliver thinner than the rounding of its own corners).
+    double size = 0;
+    for (const P2& p : pts) size = std::max({size, std::abs(p.x), std::abs(p.y)});
+    const double straight = 4 * size * std::numeric_limits<float>::epsilon();
+    // Kept per thread from call to call, as the ear clipper's own arrays are: a cut makes none anew.
+    thread_local struct {
+        std::vector<double> areas;
+        std::vector<std::size_t> outers, holes, orphans;
+        std::vector<std::vector<std::size_t>> holesOf;
+        std::vector<std::uint32_t> poly;
+    } work;
+    std::vector<double>& areas = work.areas;
+    std::vector<std::size_t>&outers = work.outers, &holes = work.holes, &orphans = work.orphans;
+    areas.assign(loops.size(), 0.0);
+    outers.clear();
+    holes.clear();
+    orphans.clear();
     for (std::size_t i = 0; i < loops.size(); ++i) {
         if (loops[i].size() < 3) continue;
         areas[i] = SignedArea(pts, loops[i]);
         (areas[i] >= 0 ? outers : holes).push_back(i);
     }
     // Each hole joins the smallest outer loop around it; a hole inside none is capped on its own.
-    std::vector<std::vector<std::size_t>> holesOf(loops.size());
-    std::vector<std::size_t> orphans;
+    std::vector<std::vector<std::size_t>>& holesOf = work.holesOf;
+    if (holesOf.size() < loops.size()) holesOf.resize(loops.size());
+    for (std::size_t i = 0; i < loops.size(); ++i) holesOf[i].clear();
     for (std::size_t h : holes) {
-        const P2 probe = pts[loops[h][0]];
+        // The middle of an edge: a hole may touch its outer loop at a corner (a cut through a vertex
+        // of the hole's rim), and a corner there is on that loop, neither inside nor out.
+        const P2 probe = (pts[loops[h][0]] + pts[loops[h][1]]) * 0.5;
         std::size_t best = loops.size();
         for (std::size_t o : outers)
             if (PointInLoop(pts, loops[o], probe) && (best == loops.size() || areas[o] < areas[best])) best = o;
@@ -345,7 +388,8 @@ void TriangulatePolygons(const std::vector<P2>& pts, const std::vector<std::vect
         else holesOf[best].push_back(h);
     }
     for (std::size_t o : outers) {
-        std::vector<std::uint32_t> poly = loops[o];
+        std::vector<std::uint32_t>& poly = work.poly;
+        poly.assign(loops[o].begin(), loops[o].end());
         auto& hs = holesOf[o];
         auto maxX = [&](std::size_t h) {
             double x = -std::numeric_limits<double>::infinity();
@@ -354,13 +398,13 @@ void TriangulatePolygons(const std::vector<P2>& pts, const std::vector<std::vect
         };
         std::sort(hs.begin(), hs.end(), [&](std::size_t a, std::size_t b) { return maxX(a) > maxX(b); });
         for (std::size_t h : hs) BridgeHole(pts, poly, loops[h]);
-        EarClip(pts, poly, out);
+        EarClip(pts, poly, straight, out);
     }
     for (std::size_t h : orphans) {
         // Triangulate the reversed loop, then flip back so that the loop's own edges stay matched.
         std::vector<std::uint32_t> rev(loops[h].rbegin(), loops[h].rend());
         const std::size_t start = out.size();
-        EarClip(pts, rev, out);
+        EarClip(pts, rev, straight, out);
         for (std::size_t t = start; t < out.size(); t += 3) std::swap(out[t + 1], out[t + 2]);
     }
 }

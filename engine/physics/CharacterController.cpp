@@ -10,6 +10,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Time.h"
 #include "engine/physics/BulletGlue.h"
+#include "engine/physics/PhysicsRecords.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SettingChecks.h"
@@ -31,14 +32,14 @@ public:
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (o == self_) return false;
         if (o->getUserIndex() == detail::kColliderObject) {
-            const auto* c = static_cast<const Collider*>(o->getUserPointer());
-            if (c->IsTrigger()) return false;
-            return world_.LayersCollide(layer_, c->GetEntity().Layer());
+            const Collider& c = *static_cast<const detail::ColliderRecord*>(o->getUserPointer())->owner;
+            if (c.IsTrigger()) return false;
+            return world_.LayersCollide(layer_, c.GetEntity().Layer());
         }
         if (o->getUserIndex() == detail::kBodyObject) {
-            const auto* rb = static_cast<const Rigidbody*>(o->getUserPointer());
-            if (rb->SolidColliders().empty()) return false;
-            return world_.LayersCollide(layer_, rb->GetEntity().Layer());
+            const auto& rb = *static_cast<const detail::BodyRecord*>(o->getUserPointer());
+            if (rb.solids.empty()) return false;
+            return world_.LayersCollide(layer_, rb.owner->GetEntity().Layer());
         }
         return false;
     }
@@ -74,15 +75,24 @@ CharacterController::CharacterController(CharacterControllerDef def) : Collider(
     if (auto problem = FindProblem(def)) throw EngineError("character controller: " + problem->second);
 }
 
+void CharacterController::SetSettings(const CharacterControllerDef& def) {
+    if (InWorld())
+        if (auto problem = FindProblem(def)) throw EngineError("character controller: " + problem->second);
+    const Vector3 center = def_.center;
+    def_ = def;
+    def_.center = center;
+    ShapeChanged();
+}
+
 void CharacterController::CheckSettings() const {
     Collider::CheckSettings();
     if (auto problem = FindProblem(def_)) detail::ThrowBadSetting(*this, problem->first, problem->second);
 }
 
-std::unique_ptr<btCollisionShape> CharacterController::BuildShape(const Vector3& scale) {
+BuiltShape CharacterController::BuildShape(const Vector3& scale) const {
     const float r = def_.radius * std::max(scale.x, scale.z);
     const float cylinder = std::max(def_.height * scale.y - 2 * r, 0.0f);
-    return std::make_unique<btCapsuleShape>(std::max(r, 1e-4f), cylinder);
+    return {nullptr, std::make_unique<btCapsuleShape>(std::max(r, 1e-4f), cylinder)};
 }
 
 unsigned CharacterController::Move(const Vector3& offset) {
@@ -90,7 +100,7 @@ unsigned CharacterController::Move(const Vector3& offset) {
         throw EngineError("character controller on '" + GetEntity().Name() + "': move offset must be finite");
     Transform& t = GetTransform();
     flags_ = kCollidedNone;
-    PhysicsWorld* world = world_;
+    PhysicsWorld* world = World();
     if (!world || !IsActiveAndEnabled()) {
         // Not in the world: nothing to collide with.
         t.SetPosition(t.Position() + offset);
@@ -98,7 +108,7 @@ unsigned CharacterController::Move(const Vector3& offset) {
         return flags_;
     }
     world->SyncTransforms();
-    const auto* capsule = dynamic_cast<const btConvexShape*>(shape_.get());
+    const auto* capsule = dynamic_cast<const btConvexShape*>(world->ColliderShape(RecordHandle()));
     if (!capsule) throw EngineError("character controller on '" + GetEntity().Name() + "': no shape");
 
     const float groundCos = std::cos(glm::radians(std::clamp(def_.slopeLimit, 0.0f, 90.0f)));
@@ -110,7 +120,7 @@ unsigned CharacterController::Move(const Vector3& offset) {
         const float length = glm::length(remaining);
         const Vector3 dir = remaining / length;
         const btVector3 from = detail::ToBt(centre), to = detail::ToBt(centre + remaining);
-        SweepCallback cb(from, to, object_.get(), GetEntity().Layer(), *world);
+        SweepCallback cb(from, to, world->ColliderObject(RecordHandle()), GetEntity().Layer(), *world);
         world->Bullet().convexSweepTest(capsule, btTransform(rot, from), btTransform(rot, to), cb);
         if (!cb.hasHit()) {
             centre += remaining;

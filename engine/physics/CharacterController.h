@@ -32,11 +32,15 @@ public:
 
     float Radius() const { return def_.radius; }
     float Height() const { return def_.height; }
+    /// The settings as a whole; the centre is the collider's (Center, SetCenter).
+    const CharacterControllerDef& Settings() const { return def_; }
+    /// Replaces radius, height, skin width and slope limit, checked as the setters of colliders are.
+    void SetSettings(const CharacterControllerDef& def);
+
+    BuiltShape BuildShape(const Vector3& scale) const override;
+    bool JoinsBodies() const override { return false; }
 
 private:
-    friend struct PhysicsTypeAccess;
-    std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale) override;
-    bool JoinsBodies() const override { return false; }
     void CheckSettings() const override;
 
     CharacterControllerDef def_;

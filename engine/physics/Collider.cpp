@@ -41,7 +41,7 @@ void Collider::SetTrigger(bool on) {
 }
 
 void Collider::SetCenter(const Vector3& c) {
-    center_ = FiniteCenter(c);
+    center_ = InWorld() ? FiniteCenter(c) : c;
     ShapeChanged();
 }
 
@@ -52,6 +52,8 @@ Rigidbody* Collider::AttachedRigidbody() const {
     return nullptr;
 }
 
+Rigidbody* Collider::SimulatedRigidbody() const { return world_ ? world_->SimulatedRigidbody(handle_) : nullptr; }
+
 Vector3 Collider::WorldCenter() const { return GetTransform().TransformPoint(center_); }
 
 void Collider::CheckSettings() const {
@@ -61,21 +63,27 @@ void Collider::CheckSettings() const {
 void Collider::OnActivated() {
     // A collider with a setting no shape can have stays out of the world.
     CheckSettings();
-    world_ = &PhysicsWorld::Current();
-    world_->AddCollider(*this);
+    PhysicsWorld& world = PhysicsWorld::Current();
+    handle_ = world.AddCollider(*this);
+    world_ = &world;
 }
 
 void Collider::OnDeactivated() {
-    if (world_) world_->RemoveCollider(*this);
+    if (world_) world_->RemoveCollider(handle_);
     world_ = nullptr;
+    handle_ = {};
 }
 
-void Collider::ShapeChanged() { shapeDirty_ = true; }
+void Collider::ShapeChanged() {
+    if (world_) world_->ColliderChanged(handle_);
+}
 
-BoxCollider::BoxCollider(BoxColliderDef def) : Collider(def.isTrigger, def.center) { SetSize(def.size); }
+BoxCollider::BoxCollider(BoxColliderDef def) : Collider(def.isTrigger, def.center) {
+    size_ = {Positive(def.size.x, "box size"), Positive(def.size.y, "box size"), Positive(def.size.z, "box size")};
+}
 
 void BoxCollider::SetSize(const Vector3& size) {
-    size_ = {Positive(size.x, "box size"), Positive(size.y, "box size"), Positive(size.z, "box size")};
+    size_ = InWorld() ? Vector3{Positive(size.x, "box size"), Positive(size.y, "box size"), Positive(size.z, "box size")} : size;
     ShapeChanged();
 }
 
@@ -84,17 +92,16 @@ void BoxCollider::CheckSettings() const {
     for (int axis = 0; axis < 3; ++axis) detail::CheckSetting(*this, "size", detail::SizeProblem(size_[axis], "box size"));
 }
 
-std::unique_ptr<btCollisionShape> BoxCollider::BuildShape(const Vector3& scale) {
+BuiltShape BoxCollider::BuildShape(const Vector3& scale) const {
     const Vector3 half = glm::max(size_ * scale * 0.5f, Vector3(kMinExtent));
-    return std::make_unique<btBoxShape>(detail::ToBt(half));
+    return {nullptr, std::make_unique<btBoxShape>(detail::ToBt(half))};
 }
 
-SphereCollider::SphereCollider(SphereColliderDef def) : Collider(def.isTrigger, def.center) {
-    SetRadius(def.radius);
-}
+SphereCollider::SphereCollider(SphereColliderDef def)
+    : Collider(def.isTrigger, def.center), radius_(Positive(def.radius, "sphere radius")) {}
 
 void SphereCollider::SetRadius(float radius) {
-    radius_ = Positive(radius, "sphere radius");
+    radius_ = InWorld() ? Positive(radius, "sphere radius") : radius;
     ShapeChanged();
 }
 
@@ -103,23 +110,30 @@ void SphereCollider::CheckSettings() const {
     detail::CheckSetting(*this, "radius", detail::SizeProblem(radius_, "sphere radius"));
 }
 
-std::unique_ptr<btCollisionShape> SphereCollider::BuildShape(const Vector3& scale) {
+BuiltShape SphereCollider::BuildShape(const Vector3& scale) const {
     const float s = std::max({scale.x, scale.y, scale.z});
-    return std::make_unique<btSphereShape>(std::max(radius_ * s, kMinExtent));
+    return {nullptr, std::make_unique<btSphereShape>(std::max(radius_ * s, kMinExtent))};
 }
 
 CapsuleCollider::CapsuleCollider(CapsuleColliderDef def) : Collider(def.isTrigger, def.center), def_(def) {
-    SetRadius(def.radius);
-    SetHeight(def.height);
+    Positive(def.radius, "capsule radius");
+    Positive(def.height, "capsule height");
 }
 
 void CapsuleCollider::SetRadius(float radius) {
-    def_.radius = Positive(radius, "capsule radius");
+    def_.radius = InWorld() ? Positive(radius, "capsule radius") : radius;
     ShapeChanged();
 }
 
 void CapsuleCollider::SetHeight(float height) {
-    def_.height = Positive(height, "capsule height");
+    def_.height = InWorld() ? Positive(height, "capsule height") : height;
+    ShapeChanged();
+}
+
+void CapsuleCollider::SetShape(const CapsuleColliderDef& shape) {
+    SetRadius(shape.radius);
+    SetHeight(shape.height);
+    def_.axis = shape.axis;
     ShapeChanged();
 }
 
@@ -129,7 +143,7 @@ void CapsuleCollider::CheckSettings() const {
     detail::CheckSetting(*this, "shape.height", detail::SizeProblem(def_.height, "capsule height"));
 }
 
-std::unique_ptr<btCollisionShape> CapsuleCollider::BuildShape(const Vector3& scale) {
+BuiltShape CapsuleCollider::BuildShape(const Vector3& scale) const {
     const int axis = static_cast<int>(def_.axis);
     const float along = scale[axis];
     const float across = axis == 0 ? MaxOf(scale.y, scale.z) : axis == 1 ? MaxOf(scale.x, scale.z) : MaxOf(scale.x, scale.y);
@@ -137,11 +151,11 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::BuildShape(const Vector3& sca
     // The height includes both caps; a capsule shorter than its diameter is a sphere.
     const float cylinder = std::max(def_.height * along - 2 * r, 0.0f);
     switch (def_.axis) {
-        case CapsuleAxis::X: return std::make_unique<btCapsuleShapeX>(r, cylinder);
-        case CapsuleAxis::Z: return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+        case CapsuleAxis::X: return {nullptr, std::make_unique<btCapsuleShapeX>(r, cylinder)};
+        case CapsuleAxis::Z: return {nullptr, std::make_unique<btCapsuleShapeZ>(r, cylinder)};
         case CapsuleAxis::Y: break;
     }
-    return std::make_unique<btCapsuleShape>(r, cylinder);
+    return {nullptr, std::make_unique<btCapsuleShape>(r, cylinder)};
 }
 
 MeshCollider::MeshCollider(MeshColliderDef def)
@@ -163,7 +177,7 @@ std::shared_ptr<const Mesh> MeshCollider::ResolveMesh() const {
     return nullptr;
 }
 
-std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(const Vector3& scale) {
+BuiltShape MeshCollider::BuildShape(const Vector3& scale) const {
     const std::shared_ptr<const Mesh> mesh = ResolveMesh();
     if (!mesh)
         throw MissingReferenceError("MeshCollider on '" + GetEntity().Name() +
@@ -180,7 +194,7 @@ std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(const Vector3& scale)
         hull->optimizeConvexHull();
         // The default margin would grow the hull by 4 cm; keep contacts close to the mesh.
         hull->setMargin(0.005f);
-        return hull;
+        return {nullptr, std::move(hull)};
     }
     if (mesh->TriangleCount() == 0)
         throw EngineError("MeshCollider on '" + GetEntity().Name() + "': the mesh has no triangles");
@@ -194,8 +208,8 @@ std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(const Vector3& scale)
                                detail::ToBt(mesh->positions[i1] * signedScale),
                                detail::ToBt(mesh->positions[i2] * signedScale));
     }
-    triangleData_ = std::move(triangles);
-    return std::make_unique<btBvhTriangleMeshShape>(triangleData_.get(), true);
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(triangles.get(), true);
+    return {std::move(triangles), std::move(shape)};
 }
 
 }  // namespace Engine

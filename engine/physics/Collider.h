@@ -1,22 +1,23 @@
 #pragma once
 // Colliders: the shapes of physics. A collider belongs to the nearest active Rigidbody on its entity
-// or above it; without one it is static and follows its transform.
+// or above it; without one it is static and follows its transform. A collider holds its settings and
+// a handle to the record the world keeps while it is active (its built shape, its Bullet object).
+//
+// Settings are checked where they are given: constructors and the setters of an active collider throw
+// EngineError for a value no shape can have. A collider that is not active yet (content sets its
+// fields then) keeps what it is given and is refused when it activates, naming the entity and the field.
 #include <cstdint>
 #include <memory>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-
-class btCollisionObject;
-class btCollisionShape;
-class btTriangleMesh;
+#include "engine/physics/PhysicsTypes.h"
 
 namespace Engine {
 
 class Mesh;
 class PhysicsWorld;
 class Rigidbody;
-struct PhysicsTypeAccess;
 
 class Collider : public Component {
 public:
@@ -32,9 +33,17 @@ public:
     /// The body this collider belongs to: the nearest active one on its entity or above; null if none.
     Rigidbody* AttachedRigidbody() const;
     /// The body the physics world moves this collider with, as of its last sync (no search); null if none.
-    Rigidbody* SimulatedRigidbody() const { return body_; }
+    Rigidbody* SimulatedRigidbody() const;
     /// World position of the shape's centre.
     Vector3 WorldCenter() const;
+
+    // What the world asks of a collider as it builds and sorts shapes.
+    /// Builds the shape for the entity's current world scale (absolute values).
+    virtual BuiltShape BuildShape(const Vector3& scale) const = 0;
+    /// Whether the shape can take part in a moving (dynamic) body.
+    virtual bool SuitsDynamicBody() const { return true; }
+    /// Whether a body above may take this collider into its shape.
+    virtual bool JoinsBodies() const { return true; }
 
 protected:
     Collider(bool isTrigger, const Vector3& center);
@@ -42,38 +51,23 @@ protected:
     void OnDeactivated() override;
     /// Marks the shape for rebuilding before the next step or query.
     void ShapeChanged();
-    /// Throws EngineError naming the entity and the field for a setting no shape can have. Content
-    /// writes settings straight into the fields, so they are checked when the collider activates.
+    /// Whether the collider is in a world (active): setters check at once only then.
+    bool InWorld() const { return world_ != nullptr; }
+    /// Throws EngineError naming the entity and the field for a setting no shape can have.
     virtual void CheckSettings() const;
-    /// Storage a triangle-mesh shape points into; outlives the shape built from it.
-    std::unique_ptr<btTriangleMesh> triangleData_;
-    PhysicsWorld* world_ = nullptr;               // the world it joined, while active
-    std::unique_ptr<btCollisionShape> shape_;     // built shape, null until the first sync
-    std::unique_ptr<btCollisionObject> object_;  // its own object when static or a trigger
+    /// The world it joined and its record there, while active.
+    PhysicsWorld* World() const { return world_; }
+    PhysicsHandle RecordHandle() const { return handle_; }
 
 private:
-    friend class PhysicsWorld;
-    friend class Rigidbody;
-    friend struct PhysicsTypeAccess;
-    /// Builds the shape for the entity's current world scale (absolute values).
-    virtual std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale) = 0;
-    /// Whether the shape can take part in a moving (dynamic) body.
-    virtual bool SuitsDynamicBody() const { return true; }
-    /// Whether a body above may take this collider into its shape.
-    virtual bool JoinsBodies() const { return true; }
+    friend class PhysicsWorld;  // calls Detach only
+    /// Forgets the world, which is going away before its components.
+    void Detach() { world_ = nullptr; handle_ = {}; }
 
     bool isTrigger_;
     Vector3 center_;
-    Rigidbody* body_ = nullptr;                  // body whose compound holds the solid shape
-    Vector3 builtScale_{0, 0, 0};
-    Vector3 localPosition_{0, 0, 0};  // pose relative to the body, when attached
-    Quaternion localRotation_{1, 0, 0, 0};
-    std::uint64_t syncedStamp_ = 0;
-    std::uint64_t bodyGeneration_ = 0;  // the world's body generation when body_ was last settled
-    int syncedLayer_ = -1;
-    bool shapeDirty_ = true;
-    bool objectInWorld_ = false;
-    bool reportedShapeError_ = false;
+    PhysicsWorld* world_ = nullptr;
+    PhysicsHandle handle_;
 };
 
 struct BoxColliderDef {
@@ -88,9 +82,9 @@ public:
     const Vector3& Size() const { return size_; }
     void SetSize(const Vector3& size);
 
+    BuiltShape BuildShape(const Vector3& scale) const override;
+
 private:
-    friend struct PhysicsTypeAccess;
-    std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale) override;
     void CheckSettings() const override;
     Vector3 size_;
 };
@@ -107,9 +101,9 @@ public:
     float Radius() const { return radius_; }
     void SetRadius(float radius);
 
+    BuiltShape BuildShape(const Vector3& scale) const override;
+
 private:
-    friend struct PhysicsTypeAccess;
-    std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale) override;
     void CheckSettings() const override;
     float radius_;
 };
@@ -130,12 +124,16 @@ public:
     explicit CapsuleCollider(CapsuleColliderDef def = {});
     float Radius() const { return def_.radius; }
     float Height() const { return def_.height; }
+    CapsuleAxis Axis() const { return def_.axis; }
     void SetRadius(float radius);
     void SetHeight(float height);
+    /// Radius, height and axis together (the rest of the definition is ignored).
+    const CapsuleColliderDef& Shape() const { return def_; }
+    void SetShape(const CapsuleColliderDef& shape);
+
+    BuiltShape BuildShape(const Vector3& scale) const override;
 
 private:
-    friend struct PhysicsTypeAccess;
-    std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale) override;
     void CheckSettings() const override;
     CapsuleColliderDef def_;
 };
@@ -156,10 +154,10 @@ public:
     /// Sets the mesh (null: the MeshFilter's) and rebuilds from it.
     void SetMesh(std::shared_ptr<const Mesh> mesh);
 
-private:
-    friend struct PhysicsTypeAccess;
-    std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale) override;
+    BuiltShape BuildShape(const Vector3& scale) const override;
     bool SuitsDynamicBody() const override { return convex_; }
+
+private:
     std::shared_ptr<const Mesh> ResolveMesh() const;
 
     std::shared_ptr<const Mesh> mesh_;

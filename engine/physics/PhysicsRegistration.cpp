@@ -7,21 +7,9 @@
 
 namespace Engine {
 
-// Settings live in private members; content sets them before the component first activates, when no
-// Bullet object exists yet, so writing them directly is the same as passing them to the constructor.
-struct PhysicsTypeAccess {
-    static RigidbodyDef Rigidbody::*Body() { return &Rigidbody::def_; }
-    static bool Collider::*IsTrigger() { return &Collider::isTrigger_; }
-    static Vector3 Collider::*Center() { return &Collider::center_; }
-    static Vector3 BoxCollider::*BoxSize() { return &BoxCollider::size_; }
-    static float SphereCollider::*SphereRadius() { return &SphereCollider::radius_; }
-    static CapsuleColliderDef CapsuleCollider::*Capsule() { return &CapsuleCollider::def_; }
-    static bool MeshCollider::*Convex() { return &MeshCollider::convex_; }
-    static CharacterControllerDef CharacterController::*Character() { return &CharacterController::def_; }
-};
-
+// Content sets settings through the components' own getters and setters. It does so before a component
+// first activates, when the setters keep what they are given: the component checks it as it activates.
 void RegisterPhysicsTypes(TypeRegistry& r) {
-    using A = PhysicsTypeAccess;
     r.Record<RigidbodyDef>("Engine.RigidbodyDef")
         .Field("mass", &RigidbodyDef::mass)
         .Field("drag", &RigidbodyDef::drag)
@@ -30,13 +18,18 @@ void RegisterPhysicsTypes(TypeRegistry& r) {
         .Field("isKinematic", &RigidbodyDef::isKinematic)
         .Field("constraints", &RigidbodyDef::constraints);
     r.Component<Rigidbody>("Engine.Rigidbody")
-        .Field("settings", A::Body())
+        .Field("settings", &Rigidbody::Settings, &Rigidbody::SetSettings)
         .Operation("SetKinematic", &Rigidbody::SetKinematic)
         .Operation("SetUseGravity", &Rigidbody::SetUseGravity);
 
-    r.Abstract<Collider>("Engine.Collider").Base<Component>().Field("isTrigger", A::IsTrigger()).Field("center", A::Center());
-    r.Component<BoxCollider>("Engine.BoxCollider").Base<Collider>().Field("size", A::BoxSize());
-    r.Component<SphereCollider>("Engine.SphereCollider").Base<Collider>().Field("radius", A::SphereRadius());
+    r.Abstract<Collider>("Engine.Collider")
+        .Base<Component>()
+        .Field("isTrigger", &Collider::IsTrigger, &Collider::SetTrigger)
+        .Field("center", &Collider::Center, &Collider::SetCenter);
+    r.Component<BoxCollider>("Engine.BoxCollider").Base<Collider>().Field("size", &BoxCollider::Size, &BoxCollider::SetSize);
+    r.Component<SphereCollider>("Engine.SphereCollider")
+        .Base<Collider>()
+        .Field("radius", &SphereCollider::Radius, &SphereCollider::SetRadius);
 
     r.Enum<CapsuleAxis>("Engine.CapsuleAxis")
         .Value("X", CapsuleAxis::X)
@@ -46,15 +39,19 @@ void RegisterPhysicsTypes(TypeRegistry& r) {
         .Field("radius", &CapsuleColliderDef::radius)
         .Field("height", &CapsuleColliderDef::height)
         .Field("axis", &CapsuleColliderDef::axis);
-    r.Component<CapsuleCollider>("Engine.CapsuleCollider").Base<Collider>().Field("shape", A::Capsule());
-    r.Component<MeshCollider>("Engine.MeshCollider").Base<Collider>().Field("convex", A::Convex());
+    r.Component<CapsuleCollider>("Engine.CapsuleCollider")
+        .Base<Collider>()
+        .Field("shape", &CapsuleCollider::Shape, &CapsuleCollider::SetShape);
+    r.Component<MeshCollider>("Engine.MeshCollider").Base<Collider>().Field("convex", &MeshCollider::Convex, &MeshCollider::SetConvex);
 
     r.Record<CharacterControllerDef>("Engine.CharacterControllerDef")
         .Field("radius", &CharacterControllerDef::radius)
         .Field("height", &CharacterControllerDef::height)
         .Field("skinWidth", &CharacterControllerDef::skinWidth)
         .Field("slopeLimit", &CharacterControllerDef::slopeLimit);
-    r.Component<CharacterController>("Engine.CharacterController").Base<Collider>().Field("shape", A::Character());
+    r.Component<CharacterController>("Engine.CharacterController")
+        .Base<Collider>()
+        .Field("shape", &CharacterController::Settings, &CharacterController::SetSettings);
 }
 
 }  // namespace Engine

@@ -1,11 +1,16 @@
 #pragma once
-// Value types of the physics bridge: force modes, contact points, the collision record, ray hits.
+// Value types of the physics bridge: force modes, contact points, the collision record, ray hits,
+// record handles and built shapes.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+
+class btCollisionShape;
+class btTriangleMesh;
 
 namespace Engine {
 
@@ -81,6 +86,20 @@ struct RaycastHit {
     Vector3 point{0, 0, 0};
     Vector3 normal{0, 1, 0};
     float distance = 0;
+};
+
+/// A body's or collider's place in the world's records: slot and generation, so a stale handle is
+/// told apart from the record that took its slot later. The default one names no record.
+struct PhysicsHandle {
+    std::uint32_t slot = 0;
+    std::uint32_t generation = 0;  // 0: none
+    explicit operator bool() const { return generation != 0; }
+};
+
+/// A collider's shape as built for one world scale, with the storage a triangle mesh points into.
+struct BuiltShape {
+    std::unique_ptr<btTriangleMesh> triangles;  // declared first, so it outlives the shape built from it
+    std::unique_ptr<btCollisionShape> shape;
 };
 
 /// Which sides of a character mover touched something during a move.

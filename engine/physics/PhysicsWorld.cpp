@@ -11,7 +11,9 @@
 #include "engine/core/Scene.h"
 #include "engine/rx/Triggers.h"
 #include "engine/physics/BulletGlue.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsRecords.h"
 #include "engine/physics/Rigidbody.h"
 
 namespace Engine {
@@ -122,40 +124,40 @@ struct Side {
     bool trigger = false;
     bool moving = false;   // belongs to a body, kinematic or dynamic
     bool dynamic = false;  // belongs to a dynamic body
-    const Rigidbody* body = nullptr;
+    const detail::BodyRecord* body = nullptr;
     int layer = 0;
 };
 
 Side Describe(const btCollisionObject& o) {
     Side s;
     if (o.getUserIndex() == detail::kBodyObject) {
-        const auto* rb = static_cast<const Rigidbody*>(o.getUserPointer());
-        s.valid = !rb->SolidColliders().empty();
+        const auto& rb = *static_cast<const detail::BodyRecord*>(o.getUserPointer());
+        s.valid = !rb.solids.empty();
         s.bodyObject = true;
         s.moving = true;
-        s.dynamic = !rb->IsKinematic();
-        s.body = rb;
-        s.layer = rb->GetEntity().Layer();
+        s.dynamic = !rb.owner->IsKinematic();
+        s.body = &rb;
+        s.layer = rb.owner->GetEntity().Layer();
     } else if (o.getUserIndex() == detail::kColliderObject) {
-        const auto* c = static_cast<const Collider*>(o.getUserPointer());
+        const auto& c = *static_cast<const detail::ColliderRecord*>(o.getUserPointer());
         s.valid = true;
-        s.trigger = c->IsTrigger();
-        s.layer = c->GetEntity().Layer();
+        s.trigger = c.owner->IsTrigger();
+        s.layer = c.owner->GetEntity().Layer();
         // Kinematic objects move: a trigger riding on a body, or a character mover.
         if (o.isKinematicObject()) {
-            s.body = c->SimulatedRigidbody();
+            s.body = c.body;
             s.moving = true;
-            s.dynamic = s.body && !s.body->IsKinematic();
+            s.dynamic = s.body && !s.body->owner->IsKinematic();
         }
     }
     return s;
 }
 
 // The collider an object stands for when it stands for just one; null for a compound body (or none).
-Collider* SoleCollider(const btCollisionObject& o) {
-    if (o.getUserIndex() == detail::kColliderObject) return static_cast<Collider*>(o.getUserPointer());
+const detail::ColliderRecord* SoleCollider(const btCollisionObject& o) {
+    if (o.getUserIndex() == detail::kColliderObject) return static_cast<const detail::ColliderRecord*>(o.getUserPointer());
     if (o.getUserIndex() != detail::kBodyObject) return nullptr;
-    const auto& solids = static_cast<const Rigidbody*>(o.getUserPointer())->SolidColliders();
+    const auto& solids = static_cast<const detail::BodyRecord*>(o.getUserPointer())->solids;
     return solids.size() == 1 ? solids.front() : nullptr;
 }
 
@@ -200,15 +202,13 @@ PhysicsWorld::PhysicsWorld() : bt_(std::make_unique<detail::BulletParts>(*this))
 
 PhysicsWorld::~PhysicsWorld() {
     // Components normally leave before the world goes; anything left is detached without touching it.
-    for (Rigidbody* b : bodies_) {
-        if (b->inWorld_) bt_->world.removeRigidBody(b->body_.get());
-        b->inWorld_ = false;
-        b->world_ = nullptr;
+    for (BodyRecord* b : bodies_) {
+        RemoveBodyObject(*b);
+        b->owner->Detach();
     }
-    for (Collider* c : colliders_) {
-        if (c->objectInWorld_) bt_->world.removeCollisionObject(c->object_.get());
-        c->objectInWorld_ = false;
-        c->world_ = nullptr;
+    for (ColliderRecord* c : colliders_) {
+        RemoveColliderObject(*c);
+        c->owner->Detach();
     }
 }
 
@@ -224,7 +224,7 @@ btDiscreteDynamicsWorld& PhysicsWorld::Bullet() { return bt_->world; }
 void PhysicsWorld::SetGravity(const Vector3& g) {
     gravity_ = g;
     bt_->world.setGravity(detail::ToBt(g));
-    for (Rigidbody* b : bodies_) RefreshBody(*b);
+    for (BodyRecord* b : bodies_) Refresh(*b);
 }
 
 void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
@@ -261,10 +261,14 @@ bool PhysicsWorld::ShouldPair(const btCollisionObject& a, const btCollisionObjec
 }
 
 Collider* PhysicsWorld::ColliderOf(const btCollisionObject& o, int part, int index, const Vector3& point) const {
-    if (o.getUserIndex() == detail::kColliderObject) return static_cast<Collider*>(o.getUserPointer());
+    const ColliderRecord* c = RecordOf(o, part, index, point);
+    return c ? c->owner : nullptr;
+}
+
+const detail::ColliderRecord* PhysicsWorld::RecordOf(const btCollisionObject& o, int part, int index, const Vector3& point) const {
+    if (o.getUserIndex() == detail::kColliderObject) return static_cast<const ColliderRecord*>(o.getUserPointer());
     if (o.getUserIndex() != detail::kBodyObject) return nullptr;
-    const auto* rb = static_cast<const Rigidbody*>(o.getUserPointer());
-    const auto& solids = rb->SolidColliders();
+    const auto& solids = static_cast<const BodyRecord*>(o.getUserPointer())->solids;
     if (solids.empty()) return nullptr;
     if (solids.size() == 1) return solids.front();
     // A compound child reports part -1 and its child index.
@@ -272,7 +276,7 @@ Collider* PhysicsWorld::ColliderOf(const btCollisionObject& o, int part, int ind
     // A triangle mesh child overwrites them with its own part and triangle: take the mesh child
     // whose bounds hold the point.
     const auto* compound = static_cast<const btCompoundShape*>(o.getCollisionShape());
-    Collider* fallback = nullptr;
+    const ColliderRecord* fallback = nullptr;
     for (int i = 0; i < compound->getNumChildShapes() && i < static_cast<int>(solids.size()); ++i) {
         const btCollisionShape* child = compound->getChildShape(i);
         if (!child->isConcave()) continue;
@@ -280,7 +284,7 @@ Collider* PhysicsWorld::ColliderOf(const btCollisionObject& o, int part, int ind
         child->getAabb(o.getWorldTransform() * compound->getChildTransform(i), lo, hi);
         const btVector3 p = detail::ToBt(point);
         const btScalar slack = 0.01f;
-        Collider* c = solids[static_cast<std::size_t>(i)];
+        const ColliderRecord* c = solids[static_cast<std::size_t>(i)];
         if (!fallback) fallback = c;
         if (p.x() >= lo.x() - slack && p.y() >= lo.y() - slack && p.z() >= lo.z() - slack && p.x() <= hi.x() + slack &&
             p.y() <= hi.y() + slack && p.z() <= hi.z() + slack)
@@ -289,73 +293,143 @@ Collider* PhysicsWorld::ColliderOf(const btCollisionObject& o, int part, int ind
     return fallback ? fallback : solids.front();
 }
 
-// ---- membership ----
+// ---- records ----
 
-void PhysicsWorld::AddBody(Rigidbody& b) {
-    ++bodyGeneration_;
-    bodies_.push_back(&b);
-    b.world_ = this;
-    b.PlaceBody(b.GetTransform().Position(), b.GetTransform().Rotation());
-    b.body_->setLinearVelocity(btVector3(0, 0, 0));
-    b.body_->setAngularVelocity(btVector3(0, 0, 0));
-    b.syncedStamp_ = b.GetTransform().ChangeStamp();
-    b.appliedKinematic_ = b.IsKinematic();
-    b.shapeDirty_ = true;
+namespace detail {
+BodyRecord::BodyRecord() {
+    compound = std::make_unique<btCompoundShape>(true, 0);
+    placeholder = std::make_unique<btSphereShape>(0.05f);
+    btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, placeholder.get(), btVector3(1, 1, 1));
+    body = std::make_unique<btRigidBody>(info);
+    body->setUserIndex(kBodyObject);
+    body->setUserPointer(this);
+    body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    body->setActivationState(DISABLE_DEACTIVATION);
+}
+BodyRecord::~BodyRecord() = default;
+ColliderRecord::ColliderRecord() = default;
+ColliderRecord::~ColliderRecord() = default;
+}  // namespace detail
+
+template <class Record>
+PhysicsHandle PhysicsWorld::Store(std::vector<std::unique_ptr<Record>>& slots, std::vector<std::uint32_t>& free,
+                                  std::uint32_t& generation, std::unique_ptr<Record> record) {
+    record->generation = generation++;
+    std::uint32_t slot;
+    if (!free.empty()) {
+        slot = free.back();
+        free.pop_back();
+        slots[slot] = std::move(record);
+    } else {
+        slot = static_cast<std::uint32_t>(slots.size());
+        slots.push_back(std::move(record));
+    }
+    return {slot, slots[slot]->generation};
 }
 
-void PhysicsWorld::RemoveBody(Rigidbody& b) {
+namespace {
+template <class Record>
+Record& Find(const std::vector<std::unique_ptr<Record>>& slots, PhysicsHandle h, const char* what) {
+    if (h.slot >= slots.size() || !slots[h.slot] || slots[h.slot]->generation != h.generation)
+        throw EngineError(std::string("physics world: a ") + what + " handle names no record (the component left the world)");
+    return *slots[h.slot];
+}
+}  // namespace
+
+detail::BodyRecord& PhysicsWorld::Body(PhysicsHandle h) const { return Find(bodySlots_, h, "body"); }
+detail::ColliderRecord& PhysicsWorld::ColliderAt(PhysicsHandle h) const { return Find(colliderSlots_, h, "collider"); }
+
+// ---- membership ----
+
+PhysicsHandle PhysicsWorld::AddBody(Rigidbody& body) {
+    ++bodyGeneration_;
+    auto record = std::make_unique<BodyRecord>();
+    BodyRecord& b = *record;
+    b.owner = &body;
+    const PhysicsHandle h = Store(bodySlots_, freeBodySlots_, nextGeneration_, std::move(record));
+    bodies_.push_back(&b);
+    PlaceBody(b, body.GetTransform().Position(), body.GetTransform().Rotation());
+    b.syncedStamp = body.GetTransform().ChangeStamp();
+    b.appliedKinematic = body.IsKinematic();
+    b.shapeDirty = true;
+    return h;
+}
+
+void PhysicsWorld::RemoveBody(PhysicsHandle h) {
+    BodyRecord& b = Body(h);
     ++bodyGeneration_;
     RemoveBodyObject(b);
     // Its colliders become static (or join a body further up) at the next sync.
-    for (Collider* c : colliders_)
-        if (c->body_ == &b) {
+    for (ColliderRecord* c : colliders_)
+        if (c->body == &b) {
             RemoveColliderObject(*c);
-            c->body_ = nullptr;
-            c->shapeDirty_ = true;
+            c->body = nullptr;
+            c->shapeDirty = true;
         }
-    while (b.compound_->getNumChildShapes() > 0) b.compound_->removeChildShapeByIndex(b.compound_->getNumChildShapes() - 1);
-    b.solids_.clear();
-    b.body_->setCollisionShape(b.placeholder_.get());
+    while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
+    b.solids.clear();
+    b.body->setCollisionShape(b.placeholder.get());
     bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), &b), bodies_.end());
-    b.world_ = nullptr;
+    freeBodySlots_.push_back(h.slot);
+    bodySlots_[h.slot].reset();
 }
 
-void PhysicsWorld::AddCollider(Collider& c) {
+PhysicsHandle PhysicsWorld::AddCollider(Collider& collider) {
+    auto record = std::make_unique<ColliderRecord>();
+    ColliderRecord& c = *record;
+    c.owner = &collider;
+    const PhysicsHandle h = Store(colliderSlots_, freeColliderSlots_, nextGeneration_, std::move(record));
     colliders_.push_back(&c);
-    c.world_ = this;
-    c.shapeDirty_ = true;
-    c.body_ = nullptr;
-    c.bodyGeneration_ = 0;  // its body is searched for afresh
+    return h;
 }
 
-void PhysicsWorld::RemoveCollider(Collider& c) {
-    EndPairsOf(c);
-    if (Rigidbody* b = c.body_) {
-        auto& s = b->solids_;
-        if (std::find(s.begin(), s.end(), &c) != s.end()) {
-            s.erase(std::remove(s.begin(), s.end(), &c), s.end());
-            // At once: the compound must not keep a shape that may be freed before the next step.
-            RebuildBodyShape(*b);
-        }
-    }
+void PhysicsWorld::RemoveCollider(PhysicsHandle h) {
+    ColliderRecord& c = ColliderAt(h);
+    EndPairsOf(*c.owner);
+    // At once: the compound must not keep a shape that is freed with the record.
+    LeaveBodyShape(c);
     RemoveColliderObject(c);
-    c.body_ = nullptr;
     colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
+    freeColliderSlots_.push_back(h.slot);
+    colliderSlots_[h.slot].reset();
 }
 
-void PhysicsWorld::RefreshBody(Rigidbody& b) {
-    btRigidBody& r = *b.body_;
-    const bool wasIn = b.inWorld_;
+void PhysicsWorld::LeaveBodyShape(ColliderRecord& c) {
+    BodyRecord* b = c.body;
+    if (!b) return;
+    auto& s = b->solids;
+    if (std::find(s.begin(), s.end(), &c) == s.end()) return;
+    s.erase(std::remove(s.begin(), s.end(), &c), s.end());
+    RebuildBodyShape(*b);
+}
+
+void PhysicsWorld::ColliderChanged(PhysicsHandle h) { ColliderAt(h).shapeDirty = true; }
+
+Rigidbody* PhysicsWorld::SimulatedRigidbody(PhysicsHandle h) const {
+    const ColliderRecord& c = ColliderAt(h);
+    return c.body ? c.body->owner : nullptr;
+}
+
+const btCollisionShape* PhysicsWorld::ColliderShape(PhysicsHandle h) const { return ColliderAt(h).built.shape.get(); }
+
+const btCollisionObject* PhysicsWorld::ColliderObject(PhysicsHandle h) const { return ColliderAt(h).object.get(); }
+
+void PhysicsWorld::RefreshBody(PhysicsHandle h) { Refresh(Body(h)); }
+
+void PhysicsWorld::Refresh(BodyRecord& b) {
+    btRigidBody& r = *b.body;
+    const Rigidbody& rb = *b.owner;
+    const bool wasIn = b.inWorld;
     if (wasIn) RemoveBodyObject(b);
-    const bool switched = b.appliedKinematic_ != b.IsKinematic();
+    const bool switched = b.appliedKinematic != rb.IsKinematic();
     int flags = r.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
-    if (b.IsKinematic()) {
+    if (rb.IsKinematic()) {
         r.setMassProps(0, btVector3(0, 0, 0));
         flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     } else {
         btVector3 inertia(0, 0, 0);
-        r.getCollisionShape()->calculateLocalInertia(b.Mass(), inertia);
-        r.setMassProps(b.Mass(), inertia);
+        r.getCollisionShape()->calculateLocalInertia(rb.Mass(), inertia);
+        r.setMassProps(rb.Mass(), inertia);
     }
     r.setCollisionFlags(flags);
     r.updateInertiaTensor();
@@ -363,213 +437,298 @@ void PhysicsWorld::RefreshBody(Rigidbody& b) {
         // A body switched either way starts from rest; the kinematic one follows its transform from here.
         r.setLinearVelocity(btVector3(0, 0, 0));
         r.setAngularVelocity(btVector3(0, 0, 0));
-        b.PlaceBody(b.GetTransform().Position(), b.GetTransform().Rotation());
-        b.syncedStamp_ = b.GetTransform().ChangeStamp();
-        b.appliedKinematic_ = b.IsKinematic();
+        PlaceBody(b, rb.GetTransform().Position(), rb.GetTransform().Rotation());
+        b.syncedStamp = rb.GetTransform().ChangeStamp();
+        b.appliedKinematic = rb.IsKinematic();
     }
     if (wasIn) AddBodyObject(b);
 }
 
-void PhysicsWorld::AddBodyObject(Rigidbody& b) {
-    if (b.inWorld_) return;
-    bt_->world.addRigidBody(b.body_.get());
-    b.body_->setGravity(b.UseGravity() && !b.IsKinematic() ? detail::ToBt(gravity_) : btVector3(0, 0, 0));
-    b.body_->setActivationState(DISABLE_DEACTIVATION);
-    b.inWorld_ = true;
+// ---- what bodies ask ----
+
+void PhysicsWorld::PlaceBody(BodyRecord& b, const Vector3& position, const Quaternion& rotation) {
+    const btTransform t = detail::ToBt(position + rotation * b.centerOfMass, rotation);
+    // A kinematic body keeps its interpolation pose, so Bullet derives its velocity from the move.
+    if (b.owner->IsKinematic())
+        b.body->setWorldTransform(t);
+    else
+        b.body->setCenterOfMassTransform(t);
 }
 
-void PhysicsWorld::RemoveBodyObject(Rigidbody& b) {
-    if (!b.inWorld_) return;
-    bt_->world.removeRigidBody(b.body_.get());
-    b.inWorld_ = false;
+void PhysicsWorld::EntityPose(const BodyRecord& b, Vector3& position, Quaternion& rotation) {
+    const btTransform& t = b.body->getWorldTransform();
+    rotation = detail::FromBt(t.getRotation());
+    position = detail::FromBt(t.getOrigin()) - rotation * b.centerOfMass;
 }
 
-void PhysicsWorld::AddColliderObject(Collider& c) {
-    if (c.objectInWorld_ || !c.shape_) return;
-    if (!c.object_) {
-        c.object_ = std::make_unique<btCollisionObject>();
-        c.object_->setUserIndex(detail::kColliderObject);
-        c.object_->setUserPointer(&c);
+Vector3 PhysicsWorld::Velocity(PhysicsHandle h) const { return detail::FromBt(Body(h).body->getLinearVelocity()); }
+
+void PhysicsWorld::SetVelocity(PhysicsHandle h, const Vector3& v) { Body(h).body->setLinearVelocity(detail::ToBt(v)); }
+
+Vector3 PhysicsWorld::AngularVelocity(PhysicsHandle h) const { return detail::FromBt(Body(h).body->getAngularVelocity()); }
+
+void PhysicsWorld::SetAngularVelocity(PhysicsHandle h, const Vector3& w) {
+    Body(h).body->setAngularVelocity(detail::ToBt(w));
+}
+
+Vector3 PhysicsWorld::BodyPosition(PhysicsHandle h) const {
+    const BodyRecord& b = Body(h);
+    const Transform& t = b.owner->GetTransform();
+    // Until the next sync, a transform moved by code is ahead of the body.
+    if (t.ChangeStamp() != b.syncedStamp) return t.Position();
+    Vector3 p;
+    Quaternion q;
+    EntityPose(b, p, q);
+    return p;
+}
+
+Quaternion PhysicsWorld::BodyRotation(PhysicsHandle h) const {
+    const BodyRecord& b = Body(h);
+    const Transform& t = b.owner->GetTransform();
+    if (t.ChangeStamp() != b.syncedStamp) return t.Rotation();
+    return detail::FromBt(b.body->getWorldTransform().getRotation());
+}
+
+void PhysicsWorld::PlaceBodyAtTransform(PhysicsHandle h) {
+    BodyRecord& b = Body(h);
+    const Transform& t = b.owner->GetTransform();
+    PlaceBody(b, t.Position(), t.Rotation());
+    b.syncedStamp = t.ChangeStamp();
+}
+
+namespace {
+// Turns a force or torque into what the next step applies: an impulse, or a change of velocity.
+void AddPending(Vector3& impulse, Vector3& change, const Vector3& value, ForceMode mode) {
+    switch (mode) {
+        case ForceMode::Force: impulse += value * Time::FixedDeltaTime(); break;
+        case ForceMode::Impulse: impulse += value; break;
+        case ForceMode::Acceleration: change += value * Time::FixedDeltaTime(); break;
+        case ForceMode::VelocityChange: change += value; break;
     }
-    btCollisionObject& o = *c.object_;
-    o.setCollisionShape(c.shape_.get());
+}
+}  // namespace
+
+void PhysicsWorld::AddForce(PhysicsHandle h, const Vector3& force, ForceMode mode) {
+    BodyRecord& b = Body(h);
+    AddPending(b.pendingImpulse, b.pendingVelocityChange, force, mode);
+}
+
+void PhysicsWorld::AddTorque(PhysicsHandle h, const Vector3& torque, ForceMode mode) {
+    BodyRecord& b = Body(h);
+    AddPending(b.pendingAngularImpulse, b.pendingAngularChange, torque, mode);
+}
+
+std::vector<Collider*> PhysicsWorld::SolidColliders(PhysicsHandle h) const {
+    std::vector<Collider*> out;
+    for (const ColliderRecord* c : Body(h).solids) out.push_back(c->owner);
+    return out;
+}
+
+Vector3 PhysicsWorld::CenterOfMass(PhysicsHandle h) const { return Body(h).centerOfMass; }
+
+void PhysicsWorld::AddBodyObject(BodyRecord& b) {
+    if (b.inWorld) return;
+    const Rigidbody& rb = *b.owner;
+    bt_->world.addRigidBody(b.body.get());
+    b.body->setGravity(rb.UseGravity() && !rb.IsKinematic() ? detail::ToBt(gravity_) : btVector3(0, 0, 0));
+    b.body->setActivationState(DISABLE_DEACTIVATION);
+    b.inWorld = true;
+}
+
+void PhysicsWorld::RemoveBodyObject(BodyRecord& b) {
+    if (!b.inWorld) return;
+    bt_->world.removeRigidBody(b.body.get());
+    b.inWorld = false;
+}
+
+void PhysicsWorld::AddColliderObject(ColliderRecord& c) {
+    if (c.objectInWorld || !c.built.shape) return;
+    if (!c.object) {
+        c.object = std::make_unique<btCollisionObject>();
+        c.object->setUserIndex(detail::kColliderObject);
+        c.object->setUserPointer(&c);
+    }
+    btCollisionObject& o = *c.object;
+    o.setCollisionShape(c.built.shape.get());
     int flags = o.getCollisionFlags() &
                 ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
                   btCollisionObject::CF_NO_CONTACT_RESPONSE);
     // A trigger riding on a body and a character mover are kinematic; any other collider on its own is static.
-    flags |= c.body_ || !c.JoinsBodies() ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
-    if (c.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    flags |= c.body || !c.owner->JoinsBodies() ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (c.owner->IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     o.setCollisionFlags(flags);
     o.setActivationState(DISABLE_DEACTIVATION);
     PlaceColliderObject(c);
     bt_->world.addCollisionObject(&o);
-    c.objectInWorld_ = true;
+    c.objectInWorld = true;
 }
 
-void PhysicsWorld::RemoveColliderObject(Collider& c) {
-    if (!c.objectInWorld_) return;
-    bt_->world.removeCollisionObject(c.object_.get());
-    c.objectInWorld_ = false;
+void PhysicsWorld::RemoveColliderObject(ColliderRecord& c) {
+    if (!c.objectInWorld) return;
+    bt_->world.removeCollisionObject(c.object.get());
+    c.objectInWorld = false;
 }
 
-void PhysicsWorld::PlaceColliderObject(Collider& c) {
-    if (!c.object_) return;
+void PhysicsWorld::PlaceColliderObject(ColliderRecord& c) {
+    if (!c.object) return;
     btTransform t;
-    if (c.body_) {
+    if (c.body) {
         Vector3 p;
         Quaternion q;
-        c.body_->EntityPose(p, q);
-        t = detail::ToBt(p, q) * detail::ToBt(c.localPosition_, c.localRotation_);
+        EntityPose(*c.body, p, q);
+        t = detail::ToBt(p, q) * detail::ToBt(c.localPosition, c.localRotation);
     } else {
         Vector3 p;
         Quaternion q;
-        ShapePose(c, p, q);
+        ShapePose(*c.owner, p, q);
         t = detail::ToBt(p, q);
     }
-    c.object_->setWorldTransform(t);
-    c.object_->setInterpolationWorldTransform(t);
+    c.object->setWorldTransform(t);
+    c.object->setInterpolationWorldTransform(t);
 }
 
 // ---- syncing from transforms ----
 
-void PhysicsWorld::SyncBody(Rigidbody& b) {
-    const Transform& t = b.GetTransform();
+void PhysicsWorld::SyncBody(BodyRecord& b) {
+    const Rigidbody& rb = *b.owner;
+    const Transform& t = rb.GetTransform();
     const std::uint64_t stamp = t.ChangeStamp();
-    if (stamp != b.syncedStamp_) {
+    if (stamp != b.syncedStamp) {
         // Moved by code since the last step: the body goes where the transform is.
-        b.PlaceBody(t.Position(), t.Rotation());
-        b.syncedStamp_ = stamp;
+        PlaceBody(b, t.Position(), t.Rotation());
+        b.syncedStamp = stamp;
     }
-    if (b.inWorld_ && b.GetEntity().Layer() != b.body_->getUserIndex2()) {
+    if (b.inWorld && rb.GetEntity().Layer() != b.body->getUserIndex2()) {
         // A new layer may allow pairs the broadphase refused before: make its pairs afresh.
-        b.body_->setUserIndex2(b.GetEntity().Layer());
-        bt_->world.refreshBroadphaseProxy(b.body_.get());
+        b.body->setUserIndex2(rb.GetEntity().Layer());
+        bt_->world.refreshBroadphaseProxy(b.body.get());
     }
 }
 
-void PhysicsWorld::SyncCollider(Collider& c) {
+void PhysicsWorld::SyncCollider(ColliderRecord& c) {
+    const Collider& owner = *c.owner;
     // The body above is searched for again only when it can have changed: a body joined or left, or the
     // collider or an ancestor moved or changed parent (a body on the collider's own entity stays nearest).
-    const std::uint64_t stamp = c.GetTransform().ChangeStamp();
+    const std::uint64_t stamp = owner.GetTransform().ChangeStamp();
     // Untouched since the last sync (write-back keeps a body's own colliders current): nothing to do.
     // Scale, pose and parent changes all move the stamp.
-    if (stamp == c.syncedStamp_ && !c.shapeDirty_ && c.bodyGeneration_ == bodyGeneration_ &&
-        c.GetEntity().Layer() == c.syncedLayer_)
+    if (stamp == c.syncedStamp && !c.shapeDirty && c.bodyGeneration == bodyGeneration_ &&
+        owner.GetEntity().Layer() == c.syncedLayer)
         return;
-    const bool sameBody = c.bodyGeneration_ == bodyGeneration_ &&
-                          (stamp == c.syncedStamp_ || (c.body_ && &c.body_->GetEntity() == &c.GetEntity()));
-    Rigidbody* want = sameBody ? c.body_ : c.AttachedRigidbody();
-    if (want && want->world_ != this) want = nullptr;
-    c.bodyGeneration_ = bodyGeneration_;
-    const Vector3 scale = AbsScale(c.GetTransform());
-    const bool rebuild = c.shapeDirty_ || want != c.body_ || !Near(scale, c.builtScale_);
+    const bool sameBody = c.bodyGeneration == bodyGeneration_ &&
+                          (stamp == c.syncedStamp || (c.body && &c.body->owner->GetEntity() == &owner.GetEntity()));
+    BodyRecord* want = c.body;
+    if (!sameBody) {
+        // A body of another world, or one this world refused, has no record here.
+        const Rigidbody* attached = owner.AttachedRigidbody();
+        want = attached && attached->World() == this ? &Body(attached->RecordHandle()) : nullptr;
+    }
+    c.bodyGeneration = bodyGeneration_;
+    const Vector3 scale = AbsScale(owner.GetTransform());
+    const bool rebuild = c.shapeDirty || want != c.body || !Near(scale, c.builtScale);
     if (rebuild) {
-        if (Rigidbody* old = c.body_) {
-            auto& s = old->solids_;
-            if (std::find(s.begin(), s.end(), &c) != s.end()) {
-                s.erase(std::remove(s.begin(), s.end(), &c), s.end());
-                RebuildBodyShape(*old);
-            }
-        }
+        LeaveBodyShape(c);
         RemoveColliderObject(c);
-        c.shape_.reset();
-        c.shapeDirty_ = false;
-        c.builtScale_ = scale;
-        c.body_ = want;
+        c.built.shape.reset();
+        c.built.triangles.reset();
+        c.shapeDirty = false;
+        c.builtScale = scale;
+        c.body = want;
         try {
-            c.shape_ = c.BuildShape(scale);
-            c.reportedShapeError_ = false;
+            c.built = owner.BuildShape(scale);
+            c.reportedShapeError = false;
         } catch (...) {
             // Reported once per rebuild; the collider takes no part until it can be built.
-            if (!c.reportedShapeError_ && Runtime::HasCurrent())
-                Runtime::Current().ReportError(std::current_exception(), Runtime::Describe("collider shape", &c));
-            c.reportedShapeError_ = true;
+            if (!c.reportedShapeError && Runtime::HasCurrent())
+                Runtime::Current().ReportError(std::current_exception(), Runtime::Describe("collider shape", &owner));
+            c.reportedShapeError = true;
             return;
         }
-        c.syncedStamp_ = 0;
-        c.syncedLayer_ = c.GetEntity().Layer();
-        if (want && !c.IsTrigger()) {
-            if (!c.SuitsDynamicBody() && !want->IsKinematic())
+        c.syncedStamp = 0;
+        c.syncedLayer = owner.GetEntity().Layer();
+        if (want && !owner.IsTrigger()) {
+            if (!owner.SuitsDynamicBody() && !want->owner->IsKinematic())
                 Log::Warning("a non-convex MeshCollider on a dynamic body collides only with convex shapes; "
                              "make it convex",
-                             &c);
-            want->solids_.push_back(&c);
-            want->shapeDirty_ = true;
+                             &owner);
+            want->solids.push_back(&c);
+            want->shapeDirty = true;
             return;
         }
         if (want) ComputeLocalPose(c);
         AddColliderObject(c);
-        c.syncedStamp_ = c.GetTransform().ChangeStamp();
+        c.syncedStamp = owner.GetTransform().ChangeStamp();
         return;
     }
-    if (!c.shape_) return;
-    if (stamp != c.syncedStamp_) {
-        c.syncedStamp_ = stamp;
-        if (c.body_) {
+    if (!c.built.shape) return;
+    if (stamp != c.syncedStamp) {
+        c.syncedStamp = stamp;
+        if (c.body) {
             // Only a change of the collider's pose within its body needs the shape rebuilt; on the
             // body's own entity that pose moves only with the centre or the scale, which rebuild anyway.
-            if (&c.body_->GetEntity() != &c.GetEntity() && ComputeLocalPose(c) && !c.IsTrigger())
-                c.body_->shapeDirty_ = true;
-        } else if (c.objectInWorld_) {
+            if (&c.body->owner->GetEntity() != &owner.GetEntity() && ComputeLocalPose(c) && !owner.IsTrigger())
+                c.body->shapeDirty = true;
+        } else if (c.objectInWorld) {
             PlaceColliderObject(c);
         }
     }
-    const int layer = c.GetEntity().Layer();
-    if (layer != c.syncedLayer_) {
-        c.syncedLayer_ = layer;
-        if (c.objectInWorld_) bt_->world.refreshBroadphaseProxy(c.object_.get());
+    const int layer = owner.GetEntity().Layer();
+    if (layer != c.syncedLayer) {
+        c.syncedLayer = layer;
+        if (c.objectInWorld) bt_->world.refreshBroadphaseProxy(c.object.get());
     }
 }
 
-bool PhysicsWorld::ComputeLocalPose(Collider& c) {
+bool PhysicsWorld::ComputeLocalPose(ColliderRecord& c) {
     Vector3 p;
     Quaternion q;
-    ShapePose(c, p, q);
-    const Transform& bt = c.body_->GetTransform();
+    ShapePose(*c.owner, p, q);
+    const Transform& bt = c.body->owner->GetTransform();
     const Quaternion inv = glm::inverse(bt.Rotation());
     const Vector3 lp = inv * (p - bt.Position());
     const Quaternion lq = glm::normalize(inv * q);
-    if (Near(lp, c.localPosition_) && Near(lq, c.localRotation_)) return false;
-    c.localPosition_ = lp;
-    c.localRotation_ = lq;
+    if (Near(lp, c.localPosition) && Near(lq, c.localRotation)) return false;
+    c.localPosition = lp;
+    c.localRotation = lq;
     return true;
 }
 
-void PhysicsWorld::RebuildBodyShape(Rigidbody& b) {
+void PhysicsWorld::RebuildBodyShape(BodyRecord& b) {
     RemoveBodyObject(b);
-    btCompoundShape& compound = *b.compound_;
+    const Rigidbody& rb = *b.owner;
+    btCompoundShape& compound = *b.compound;
     while (compound.getNumChildShapes() > 0) compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
     // The centre of mass is the volume-weighted centre of the colliders' bounds, so a part whose
     // mesh lies away from its entity's origin still turns about its own middle.
     Vector3 weighted(0);
     float total = 0;
-    for (Collider* c : b.solids_) {
+    for (ColliderRecord* c : b.solids) {
         ComputeLocalPose(*c);
         btVector3 lo, hi;
-        c->shape_->getAabb(detail::ToBt(c->localPosition_, c->localRotation_), lo, hi);
+        c->built.shape->getAabb(detail::ToBt(c->localPosition, c->localRotation), lo, hi);
         const btVector3 size = hi - lo;
         const float volume = std::max(size.x() * size.y() * size.z(), 1e-9f);
         weighted += detail::FromBt((lo + hi) * 0.5f) * volume;
         total += volume;
     }
-    b.centerOfMass_ = total > 0 ? weighted / total : Vector3(0);
+    b.centerOfMass = total > 0 ? weighted / total : Vector3(0);
     // A lone convex collider that sits at the centre of mass unturned is the body's shape itself;
     // several colliders, a turned one or a triangle mesh need the compound.
-    btCollisionShape* shape = b.placeholder_.get();
-    if (b.solids_.size() == 1 && b.solids_[0]->shape_->isConvex() &&
-        IsIdentity(b.solids_[0]->localPosition_ - b.centerOfMass_, b.solids_[0]->localRotation_)) {
-        shape = b.solids_[0]->shape_.get();
-    } else if (!b.solids_.empty()) {
-        for (Collider* c : b.solids_)
-            compound.addChildShape(detail::ToBt(c->localPosition_ - b.centerOfMass_, c->localRotation_), c->shape_.get());
-        shape = b.compound_.get();
+    btCollisionShape* shape = b.placeholder.get();
+    if (b.solids.size() == 1 && b.solids[0]->built.shape->isConvex() &&
+        IsIdentity(b.solids[0]->localPosition - b.centerOfMass, b.solids[0]->localRotation)) {
+        shape = b.solids[0]->built.shape.get();
+    } else if (!b.solids.empty()) {
+        for (ColliderRecord* c : b.solids)
+            compound.addChildShape(detail::ToBt(c->localPosition - b.centerOfMass, c->localRotation), c->built.shape.get());
+        shape = b.compound.get();
     }
-    b.PlaceBody(b.GetTransform().Position(), b.GetTransform().Rotation());
-    b.syncedStamp_ = b.GetTransform().ChangeStamp();
-    b.body_->setCollisionShape(shape);
-    b.shapeDirty_ = false;
-    b.body_->setUserIndex2(b.GetEntity().Layer());
-    RefreshBody(b);  // mass and inertia follow the new shape
+    PlaceBody(b, rb.GetTransform().Position(), rb.GetTransform().Rotation());
+    b.syncedStamp = rb.GetTransform().ChangeStamp();
+    b.body->setCollisionShape(shape);
+    b.shapeDirty = false;
+    b.body->setUserIndex2(rb.GetEntity().Layer());
+    Refresh(b);  // mass and inertia follow the new shape
     AddBodyObject(b);
 }
 
@@ -586,69 +745,71 @@ void PhysicsWorld::SyncState() {
         for (int i = 0; i < objects.size(); ++i)
             if (objects[i]->getBroadphaseHandle()) bt_->world.refreshBroadphaseProxy(objects[i]);
     }
-    for (Rigidbody* b : bodies_) SyncBody(*b);
+    for (BodyRecord* b : bodies_) SyncBody(*b);
     // Index walk: a failing shape is reported through the runtime, which must not disturb the list.
     for (std::size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
-    for (Rigidbody* b : bodies_)
-        if (b->shapeDirty_ || !b->inWorld_) RebuildBodyShape(*b);
-    for (Collider* c : colliders_)
-        if (c->body_ && c->objectInWorld_) PlaceColliderObject(*c);
+    for (BodyRecord* b : bodies_)
+        if (b->shapeDirty || !b->inWorld) RebuildBodyShape(*b);
+    for (ColliderRecord* c : colliders_)
+        if (c->body && c->objectInWorld) PlaceColliderObject(*c);
 }
 
 // ---- the step ----
 
-void PhysicsWorld::ApplyPending(Rigidbody& b, float step) {
-    btRigidBody& r = *b.body_;
-    if (!b.IsKinematic()) {
-        const unsigned k = b.Constraints();
+void PhysicsWorld::ApplyPending(BodyRecord& b, float step) {
+    btRigidBody& r = *b.body;
+    const Rigidbody& rb = *b.owner;
+    if (!rb.IsKinematic()) {
+        const unsigned k = rb.Constraints();
         const auto free = [k](unsigned bit) { return (k & bit) ? 0.0f : 1.0f; };
         r.setLinearFactor(btVector3(free(kFreezePositionX), free(kFreezePositionY), free(kFreezePositionZ)));
         r.setAngularFactor(btVector3(free(kFreezeRotationX), free(kFreezeRotationY), free(kFreezeRotationZ)));
-        r.applyCentralImpulse(detail::ToBt(b.pendingImpulse_));
-        r.setLinearVelocity(r.getLinearVelocity() + detail::ToBt(b.pendingVelocityChange_));
-        r.applyTorqueImpulse(detail::ToBt(b.pendingAngularImpulse_));
-        r.setAngularVelocity(r.getAngularVelocity() + detail::ToBt(b.pendingAngularChange_));
+        r.applyCentralImpulse(detail::ToBt(b.pendingImpulse));
+        r.setLinearVelocity(r.getLinearVelocity() + detail::ToBt(b.pendingVelocityChange));
+        r.applyTorqueImpulse(detail::ToBt(b.pendingAngularImpulse));
+        r.setAngularVelocity(r.getAngularVelocity() + detail::ToBt(b.pendingAngularChange));
         // Drag d scales the velocity by 1 / (1 + d * step) each step; Bullet's damping is per second.
         // Worked out again only when the drag or the step changes: pow is most of this function.
-        if (step != b.dampedStep_ || b.Drag() != b.dampedDrag_ || b.AngularDrag() != b.dampedAngularDrag_) {
+        if (step != b.dampedStep || rb.Drag() != b.dampedDrag || rb.AngularDrag() != b.dampedAngularDrag) {
             const auto damping = [step](float drag) {
                 if (drag <= 0 || step <= 0) return 0.0f;
                 return 1.0f - std::pow(1.0f / (1.0f + drag * step), 1.0f / step);
             };
-            r.setDamping(damping(b.Drag()), damping(b.AngularDrag()));
-            b.dampedStep_ = step;
-            b.dampedDrag_ = b.Drag();
-            b.dampedAngularDrag_ = b.AngularDrag();
+            r.setDamping(damping(rb.Drag()), damping(rb.AngularDrag()));
+            b.dampedStep = step;
+            b.dampedDrag = rb.Drag();
+            b.dampedAngularDrag = rb.AngularDrag();
         }
-        r.setGravity(b.UseGravity() ? detail::ToBt(gravity_) : btVector3(0, 0, 0));
+        r.setGravity(rb.UseGravity() ? detail::ToBt(gravity_) : btVector3(0, 0, 0));
         // Frozen axes also drop what code or forces put on them, so the body truly keeps them.
         r.setLinearVelocity(r.getLinearFactor() * r.getLinearVelocity());
         r.setAngularVelocity(r.getAngularFactor() * r.getAngularVelocity());
     }
     // Forces on a kinematic body are dropped, as they would be on a static one.
-    b.pendingImpulse_ = b.pendingVelocityChange_ = b.pendingAngularImpulse_ = b.pendingAngularChange_ = Vector3(0);
+    b.pendingImpulse = b.pendingVelocityChange = b.pendingAngularImpulse = b.pendingAngularChange = Vector3(0);
 }
 
 
 void PhysicsWorld::WriteBack() {
-    for (Rigidbody* b : bodies_) {
-        if (b->IsKinematic() || !b->inWorld_) continue;
+    for (BodyRecord* b : bodies_) {
+        if (b->owner->IsKinematic() || !b->inWorld) continue;
         Vector3 p;
         Quaternion q;
-        b->EntityPose(p, q);
-        Transform& t = b->GetTransform();
-        b->writtenFromStamp_ = t.ChangeStamp();
+        EntityPose(*b, p, q);
+        Transform& t = b->owner->GetTransform();
+        b->writtenFromStamp = t.ChangeStamp();
         t.SetPositionAndRotation(p, q);
-        b->syncedStamp_ = b->writtenToStamp_ = t.ChangeStamp();
+        b->syncedStamp = b->writtenToStamp = t.ChangeStamp();
     }
-    for (Collider* c : colliders_) {
-        Rigidbody* b = c->body_;
+    for (ColliderRecord* c : colliders_) {
+        BodyRecord* b = c->body;
         if (!b) continue;
         // A collider on the body's own entity that was in step before the write-back still is: its
         // pose within the body and its scale did not change.
-        if (&c->GetEntity() == &b->GetEntity() && b->inWorld_ && !b->IsKinematic() && c->syncedStamp_ == b->writtenFromStamp_)
-            c->syncedStamp_ = b->writtenToStamp_;
-        if (c->objectInWorld_) PlaceColliderObject(*c);
+        if (&c->owner->GetEntity() == &b->owner->GetEntity() && b->inWorld && !b->owner->IsKinematic() &&
+            c->syncedStamp == b->writtenFromStamp)
+            c->syncedStamp = b->writtenToStamp;
+        if (c->objectInWorld) PlaceColliderObject(*c);
     }
 }
 
@@ -661,9 +822,9 @@ bool KeyLess(std::uint64_t a0, std::uint64_t a1, std::uint64_t b0, std::uint64_t
 void PhysicsWorld::Simulate(float step) {
     // The step brings every bound up to date itself before it looks for pairs.
     SyncState();
-    for (Rigidbody* b : bodies_) {
+    for (BodyRecord* b : bodies_) {
         ApplyPending(*b, step);
-        b->stepStartVelocity_ = b->Velocity();
+        b->stepStartVelocity = detail::FromBt(b->body->getLinearVelocity());
     }
     // One fixed step, no sub-stepping: the same inputs give the same poses.
     bt_->world.stepSimulation(step, 0, step);
@@ -685,17 +846,19 @@ void PhysicsWorld::CollectPairs() {
         const btCollisionObject& o1 = *m->getBody1();
         // An object that stands for one collider names it for every point; only compound bodies are
         // looked up point by point.
-        Collider* const sole0 = SoleCollider(o0);
-        Collider* const sole1 = SoleCollider(o1);
+        const ColliderRecord* const sole0 = SoleCollider(o0);
+        const ColliderRecord* const sole1 = SoleCollider(o1);
         for (int j = 0; j < m->getNumContacts(); ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
             if (pt.getDistance() > kTouchSlop) continue;
-            Collider* c0 = sole0 ? sole0 : ColliderOf(o0, pt.m_partId0, pt.m_index0, detail::FromBt(pt.getPositionWorldOnA()));
-            Collider* c1 = sole1 ? sole1 : ColliderOf(o1, pt.m_partId1, pt.m_index1, detail::FromBt(pt.getPositionWorldOnB()));
-            if (!c0 || !c1 || c0 == c1) continue;
-            const bool swap = c1->Id() < c0->Id();
-            Collider* a = swap ? c1 : c0;
-            Collider* b = swap ? c0 : c1;
+            const ColliderRecord* r0 = sole0 ? sole0 : RecordOf(o0, pt.m_partId0, pt.m_index0, detail::FromBt(pt.getPositionWorldOnA()));
+            const ColliderRecord* r1 = sole1 ? sole1 : RecordOf(o1, pt.m_partId1, pt.m_index1, detail::FromBt(pt.getPositionWorldOnB()));
+            if (!r0 || !r1 || r0 == r1) continue;
+            const bool swap = r1->owner->Id() < r0->owner->Id();
+            const ColliderRecord* ra = swap ? r1 : r0;
+            const ColliderRecord* rb = swap ? r0 : r1;
+            Collider* a = ra->owner;
+            Collider* b = rb->owner;
             // The points of one manifold belong to one pair but for compound parts: try the last pair first.
             if (records_.empty() || records_.back().idA != a->Id() || records_.back().idB != b->Id()) {
                 PairRecord& fresh = records_.emplace_back();
@@ -703,6 +866,8 @@ void PhysicsWorld::CollectPairs() {
                 fresh.idB = b->Id();
                 fresh.a = a;
                 fresh.b = b;
+                fresh.recordA = ra;
+                fresh.recordB = rb;
                 fresh.trigger = a->IsTrigger() || b->IsTrigger();
             }
             PairRecord& s = records_.back();
@@ -737,19 +902,16 @@ void PhysicsWorld::CollectPairs() {
     }
     pairs_.resize(kept);
     // The velocities the bodies met with: as the step began, before the solver dealt with the contact.
-    const auto velocityOf = [](const Rigidbody* rb) { return rb ? rb->stepStartVelocity_ : Vector3(0); };
     for (const PairKey& key : pairs_) {
         PairRecord& s = records_[key.record];
-        Collider& a = *s.a.Get();
-        Collider& b = *s.b.Get();
-        Rigidbody* bodyA = a.SimulatedRigidbody();
-        Rigidbody* bodyB = b.SimulatedRigidbody();
-        s.bodyA = bodyA;
-        s.bodyB = bodyB;
-        s.entityA = bodyA ? &bodyA->GetEntity() : &a.GetEntity();
-        s.entityB = bodyB ? &bodyB->GetEntity() : &b.GetEntity();
-        s.velocityA = velocityOf(bodyA);
-        s.velocityB = velocityOf(bodyB);
+        const BodyRecord* bodyA = s.recordA->body;
+        const BodyRecord* bodyB = s.recordB->body;
+        s.bodyA = bodyA ? bodyA->owner : nullptr;
+        s.bodyB = bodyB ? bodyB->owner : nullptr;
+        s.entityA = bodyA ? &bodyA->owner->GetEntity() : &s.recordA->owner->GetEntity();
+        s.entityB = bodyB ? &bodyB->owner->GetEntity() : &s.recordB->owner->GetEntity();
+        s.velocityA = bodyA ? bodyA->stepStartVelocity : Vector3(0);
+        s.velocityB = bodyB ? bodyB->stepStartVelocity : Vector3(0);
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// PhysicsWorld: the runtime module that owns the Bullet world. Each fixed step it syncs bodies and
-// colliders from their transforms, steps once, writes dynamic poses back, then diffs the set of
+// PhysicsWorld: the runtime module that owns the Bullet world and every piece of simulation state.
+// It keeps one record per active body and collider (their Bullet objects and shapes, what was last
+// synced, forces waiting for the step); the components hold a handle to their record and talk to the
+// world through the calls below. Each fixed step it syncs bodies and colliders from their transforms, steps once, writes dynamic poses back, then diffs the set of
 // touching pairs and delivers trigger and collision begin/stay/end to the behaviours of both entities.
 // The touching pairs are those of the step's own collision pass: the poses the step began from, which
 // the solver acted on (a kinematic body already where it was moved to). Steady play allocates nothing
@@ -18,6 +20,7 @@
 #include "engine/physics/PhysicsTypes.h"
 
 class btCollisionObject;
+class btCollisionShape;
 class btDiscreteDynamicsWorld;
 
 namespace Engine {
@@ -29,6 +32,8 @@ class Rigidbody;
 
 namespace detail {
 struct BulletParts;
+struct BodyRecord;
+struct ColliderRecord;
 }
 
 class PhysicsWorld : public RuntimeModule {
@@ -79,17 +84,48 @@ public:
     /// else a triangle mesh part) and an index; `point` (world) settles which triangle mesh it was.
     Collider* ColliderOf(const btCollisionObject& object, int part, int index, const Vector3& point) const;
 
-private:
-    friend class Rigidbody;
-    friend class Collider;
-
-    // Called by bodies and colliders as they activate, deactivate or change.
-    void AddBody(Rigidbody& body);
-    void RemoveBody(Rigidbody& body);
-    void AddCollider(Collider& collider);
-    void RemoveCollider(Collider& collider);
+    // ---- what bodies ask, by the handle AddBody gave them ----
+    /// Puts a body in the world where its transform is, at rest.
+    PhysicsHandle AddBody(Rigidbody& body);
+    void RemoveBody(PhysicsHandle body);
+    /// Colliders look for their body again: a body appeared (even one the world then refused).
+    void BodiesChanged() { ++bodyGeneration_; }
     /// Applies a changed kinematic, mass or gravity setting at once.
-    void RefreshBody(Rigidbody& body);
+    void RefreshBody(PhysicsHandle body);
+    Vector3 Velocity(PhysicsHandle body) const;
+    void SetVelocity(PhysicsHandle body, const Vector3& v);
+    Vector3 AngularVelocity(PhysicsHandle body) const;
+    void SetAngularVelocity(PhysicsHandle body, const Vector3& w);
+    /// The entity pose the body has; its transform's while code has moved it since the last sync.
+    Vector3 BodyPosition(PhysicsHandle body) const;
+    Quaternion BodyRotation(PhysicsHandle body) const;
+    /// Moves the body to its transform at once, keeping the velocity.
+    void PlaceBodyAtTransform(PhysicsHandle body);
+    /// Forces and torques wait for the next step; a kinematic body drops them there.
+    void AddForce(PhysicsHandle body, const Vector3& force, ForceMode mode);
+    void AddTorque(PhysicsHandle body, const Vector3& torque, ForceMode mode);
+    std::vector<Collider*> SolidColliders(PhysicsHandle body) const;
+    Vector3 CenterOfMass(PhysicsHandle body) const;
+
+    // ---- what colliders ask, by the handle AddCollider gave them ----
+    PhysicsHandle AddCollider(Collider& collider);
+    void RemoveCollider(PhysicsHandle collider);
+    /// The shape is built again before the next step or query.
+    void ColliderChanged(PhysicsHandle collider);
+    /// The body the collider moves with as of its last sync; null if none.
+    Rigidbody* SimulatedRigidbody(PhysicsHandle collider) const;
+    /// The collider's built shape and own Bullet object (null until the first sync, or when it has none).
+    const btCollisionShape* ColliderShape(PhysicsHandle collider) const;
+    const btCollisionObject* ColliderObject(PhysicsHandle collider) const;
+
+private:
+    using BodyRecord = detail::BodyRecord;
+    using ColliderRecord = detail::ColliderRecord;
+    /// The record a handle names; throws EngineError for a stale handle.
+    BodyRecord& Body(PhysicsHandle h) const;
+    ColliderRecord& ColliderAt(PhysicsHandle h) const;
+    /// ColliderOf, as the record.
+    const ColliderRecord* RecordOf(const btCollisionObject& object, int part, int index, const Vector3& point) const;
 
     enum class Phase { Begin, Stay, End };
     /// One touching pair of colliders in one step, as a sees it; b's collision record is its mirror.
@@ -97,6 +133,8 @@ private:
     struct PairRecord {
         std::uint64_t idA = 0, idB = 0;  // collider ids, a's the smaller
         Handle<Collider> a, b;
+        const detail::ColliderRecord* recordA = nullptr;  // a's and b's records, read while collecting only
+        const detail::ColliderRecord* recordB = nullptr;
         Handle<Rigidbody> bodyA, bodyB;   // each collider's body, when it has one
         Handle<Entity> entityA, entityB;  // the entity a record names: the body's, else the collider's
         Vector3 velocityA{0, 0, 0}, velocityB{0, 0, 0};  // as the step began
@@ -122,17 +160,24 @@ private:
 
     /// SyncTransforms without the bounds update, for the step, which makes its own.
     void SyncState();
-    void SyncCollider(Collider& c);
-    void SyncBody(Rigidbody& b);
-    void RebuildBodyShape(Rigidbody& b);
+    /// Puts the Bullet body where an entity at this pose has its centre of mass.
+    static void PlaceBody(BodyRecord& b, const Vector3& position, const Quaternion& rotation);
+    /// The entity pose that goes with the Bullet body's pose.
+    static void EntityPose(const BodyRecord& b, Vector3& position, Quaternion& rotation);
+    void SyncCollider(ColliderRecord& c);
+    void SyncBody(BodyRecord& b);
+    void RebuildBodyShape(BodyRecord& b);
+    void Refresh(BodyRecord& b);
     /// Stores the collider's pose relative to its body; returns whether it changed.
-    bool ComputeLocalPose(Collider& c);
-    void PlaceColliderObject(Collider& c);
-    void AddColliderObject(Collider& c);
-    void RemoveColliderObject(Collider& c);
-    void AddBodyObject(Rigidbody& b);
-    void RemoveBodyObject(Rigidbody& b);
-    void ApplyPending(Rigidbody& b, float step);
+    bool ComputeLocalPose(ColliderRecord& c);
+    void PlaceColliderObject(ColliderRecord& c);
+    void AddColliderObject(ColliderRecord& c);
+    void RemoveColliderObject(ColliderRecord& c);
+    void AddBodyObject(BodyRecord& b);
+    void RemoveBodyObject(BodyRecord& b);
+    /// Takes a collider out of its body's solid shape, rebuilding that at once.
+    void LeaveBodyShape(ColliderRecord& c);
+    void ApplyPending(BodyRecord& b, float step);
     void WriteBack();
     /// Fills records_ and pairs_ from Bullet's manifolds.
     void CollectPairs();
@@ -145,14 +190,22 @@ private:
     /// The collision record side a (or b) of a pair receives.
     static Collision RecordFor(const PairRecord& pair, bool sideA);
     void EndPairsOf(Collider& c);
+    template <class Record>
+    static PhysicsHandle Store(std::vector<std::unique_ptr<Record>>& slots, std::vector<std::uint32_t>& free,
+                               std::uint32_t& generation, std::unique_ptr<Record> record);
 
     std::unique_ptr<detail::BulletParts> bt_;
     Vector3 gravity_{0, -9.81f, 0};
     std::array<std::uint32_t, 32> layerMatrix_{};
     bool matrixChanged_ = false;
     std::uint64_t bodyGeneration_ = 1;  // grows as bodies join or leave (or fail to); colliders compare it
-    std::vector<Rigidbody*> bodies_;     // in join order
-    std::vector<Collider*> colliders_;   // in join order
+    // Records live in slots (a handle's slot and generation find them); freed slots are reused.
+    std::vector<std::unique_ptr<BodyRecord>> bodySlots_;
+    std::vector<std::unique_ptr<ColliderRecord>> colliderSlots_;
+    std::vector<std::uint32_t> freeBodySlots_, freeColliderSlots_;
+    std::uint32_t nextGeneration_ = 1;
+    std::vector<BodyRecord*> bodies_;          // in join order
+    std::vector<ColliderRecord*> colliders_;   // in join order
     std::vector<PairRecord> records_;          // this step's, in the order Bullet's manifolds met them
     std::vector<PairKey> pairs_;               // one a touching pair, sorted by collider ids
     std::vector<PairRecord> previousRecords_;  // the step before; swapped with this step's each step

@@ -7,9 +7,6 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Errors.h"
-#include "engine/core/Time.h"
-#include "engine/physics/BulletGlue.h"
-#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/SettingChecks.h"
 
@@ -34,22 +31,27 @@ Rigidbody::Rigidbody(RigidbodyDef def) : def_(def) {
     SetMass(def.mass);
     SetDrag(def.drag);
     SetAngularDrag(def.angularDrag);
-    compound_ = std::make_unique<btCompoundShape>(true, 0);
-    placeholder_ = std::make_unique<btSphereShape>(0.05f);
-    btRigidBody::btRigidBodyConstructionInfo info(def_.mass, nullptr, placeholder_.get(), btVector3(1, 1, 1));
-    body_ = std::make_unique<btRigidBody>(info);
-    body_->setUserIndex(detail::kBodyObject);
-    body_->setUserPointer(this);
-    body_->setFlags(body_->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    body_->setActivationState(DISABLE_DEACTIVATION);
 }
 
 Rigidbody::~Rigidbody() = default;
 
+void Rigidbody::SetSettings(const RigidbodyDef& def) {
+    if (!world_) {
+        def_ = def;  // checked when the body activates
+        return;
+    }
+    SetMass(def.mass);
+    SetDrag(def.drag);
+    SetAngularDrag(def.angularDrag);
+    SetUseGravity(def.useGravity);
+    SetKinematic(def.isKinematic);
+    SetConstraints(def.constraints);
+}
+
 void Rigidbody::SetMass(float mass) {
     if (auto problem = MassProblem(mass)) throw EngineError("rigidbody: " + *problem);
     def_.mass = mass;
-    if (world_) world_->RefreshBody(*this);
+    if (world_) world_->RefreshBody(handle_);
 }
 
 void Rigidbody::SetDrag(float drag) {
@@ -64,114 +66,87 @@ void Rigidbody::SetAngularDrag(float drag) {
 
 void Rigidbody::SetUseGravity(bool on) {
     def_.useGravity = on;
-    if (world_) world_->RefreshBody(*this);
+    if (world_) world_->RefreshBody(handle_);
 }
 
 void Rigidbody::SetKinematic(bool on) {
     if (def_.isKinematic == on) return;
     def_.isKinematic = on;
-    if (world_) world_->RefreshBody(*this);
+    if (world_) world_->RefreshBody(handle_);
 }
 
-Vector3 Rigidbody::Velocity() const { return detail::FromBt(body_->getLinearVelocity()); }
+Vector3 Rigidbody::Velocity() const { return world_ ? world_->Velocity(handle_) : Vector3(0); }
 
 void Rigidbody::SetVelocity(const Vector3& v) {
     RequireFinite(v, "velocity");
-    body_->setLinearVelocity(detail::ToBt(v));
+    if (world_) world_->SetVelocity(handle_, v);
 }
 
-Vector3 Rigidbody::AngularVelocity() const { return detail::FromBt(body_->getAngularVelocity()); }
+Vector3 Rigidbody::AngularVelocity() const { return world_ ? world_->AngularVelocity(handle_) : Vector3(0); }
 
 void Rigidbody::SetAngularVelocity(const Vector3& w) {
     RequireFinite(w, "angular velocity");
-    body_->setAngularVelocity(detail::ToBt(w));
+    if (world_) world_->SetAngularVelocity(handle_, w);
 }
 
-void Rigidbody::PlaceBody(const Vector3& position, const Quaternion& rotation) {
-    const btTransform t = detail::ToBt(position + rotation * centerOfMass_, rotation);
-    // A kinematic body keeps its interpolation pose, so Bullet derives its velocity from the move.
-    if (def_.isKinematic)
-        body_->setWorldTransform(t);
-    else
-        body_->setCenterOfMassTransform(t);
-}
+Vector3 Rigidbody::Position() const { return world_ ? world_->BodyPosition(handle_) : GetTransform().Position(); }
 
-void Rigidbody::EntityPose(Vector3& position, Quaternion& rotation) const {
-    const btTransform& t = body_->getWorldTransform();
-    rotation = detail::FromBt(t.getRotation());
-    position = detail::FromBt(t.getOrigin()) - rotation * centerOfMass_;
-}
-
-Vector3 Rigidbody::Position() const {
-    // Until the next sync, a transform moved by code is ahead of the body.
-    if (!world_ || GetTransform().ChangeStamp() != syncedStamp_) return GetTransform().Position();
-    Vector3 p;
-    Quaternion q;
-    EntityPose(p, q);
-    return p;
-}
-
-Quaternion Rigidbody::Rotation() const {
-    if (!world_ || GetTransform().ChangeStamp() != syncedStamp_) return GetTransform().Rotation();
-    return detail::FromBt(body_->getWorldTransform().getRotation());
-}
+Quaternion Rigidbody::Rotation() const { return world_ ? world_->BodyRotation(handle_) : GetTransform().Rotation(); }
 
 void Rigidbody::SetPosition(const Vector3& p) {
     RequireFinite(p, "position");
     GetTransform().SetPosition(p);
-    if (!world_) return;
-    PlaceBody(p, GetTransform().Rotation());
-    syncedStamp_ = GetTransform().ChangeStamp();
+    if (world_) world_->PlaceBodyAtTransform(handle_);
 }
 
 void Rigidbody::SetRotation(const Quaternion& q) {
     GetTransform().SetRotation(q);
-    if (!world_) return;
-    PlaceBody(GetTransform().Position(), GetTransform().Rotation());
-    syncedStamp_ = GetTransform().ChangeStamp();
+    if (world_) world_->PlaceBodyAtTransform(handle_);
 }
 
 void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
     RequireFinite(force, "force");
-    switch (mode) {
-        case ForceMode::Force: pendingImpulse_ += force * Time::FixedDeltaTime(); break;
-        case ForceMode::Impulse: pendingImpulse_ += force; break;
-        case ForceMode::Acceleration: pendingVelocityChange_ += force * Time::FixedDeltaTime(); break;
-        case ForceMode::VelocityChange: pendingVelocityChange_ += force; break;
-    }
+    if (world_) world_->AddForce(handle_, force, mode);
 }
 
 void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
     RequireFinite(torque, "torque");
-    switch (mode) {
-        case ForceMode::Force: pendingAngularImpulse_ += torque * Time::FixedDeltaTime(); break;
-        case ForceMode::Impulse: pendingAngularImpulse_ += torque; break;
-        case ForceMode::Acceleration: pendingAngularChange_ += torque * Time::FixedDeltaTime(); break;
-        case ForceMode::VelocityChange: pendingAngularChange_ += torque; break;
-    }
+    if (world_) world_->AddTorque(handle_, torque, mode);
 }
 
 void Rigidbody::AddRelativeTorque(const Vector3& torque, ForceMode mode) {
     AddTorque(Rotation() * torque, mode);
 }
 
-void Rigidbody::OnActivated() {
-    // Colliders look for their body again even if this one is refused below.
-    ++PhysicsWorld::Current().bodyGeneration_;
-    // Content writes the settings straight into def_: a body with settings no body can have stays out
-    // of the world. Negative drag counts as none, as SetDrag has it.
+std::vector<Collider*> Rigidbody::SolidColliders() const {
+    return world_ ? world_->SolidColliders(handle_) : std::vector<Collider*>{};
+}
+
+Vector3 Rigidbody::CenterOfMass() const { return world_ ? world_->CenterOfMass(handle_) : Vector3(0); }
+
+void Rigidbody::CheckSettings() const {
     detail::CheckSetting(*this, "settings.mass", MassProblem(def_.mass));
     detail::CheckSetting(*this, "settings.drag", detail::FiniteProblem(def_.drag, "drag"));
     detail::CheckSetting(*this, "settings.angularDrag", detail::FiniteProblem(def_.angularDrag, "angular drag"));
+}
+
+void Rigidbody::OnActivated() {
+    PhysicsWorld& world = PhysicsWorld::Current();
+    // Colliders look for their body again even if this one is refused below.
+    world.BodiesChanged();
+    // A body with settings no body can have stays out of the world. Negative drag counts as none, as
+    // SetDrag has it.
+    CheckSettings();
     def_.drag = std::max(def_.drag, 0.0f);
     def_.angularDrag = std::max(def_.angularDrag, 0.0f);
-    world_ = &PhysicsWorld::Current();
-    world_->AddBody(*this);
+    handle_ = world.AddBody(*this);
+    world_ = &world;
 }
 
 void Rigidbody::OnDeactivated() {
-    if (world_) world_->RemoveBody(*this);
+    if (world_) world_->RemoveBody(handle_);
     world_ = nullptr;
+    handle_ = {};
 }
 
 }  // namespace Engine

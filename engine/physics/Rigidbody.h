@@ -1,16 +1,13 @@
 #pragma once
 // Rigidbody: puts its entity under the physics simulation. Colliders on the entity and on children
-// without a nearer body of their own make up its shape.
+// without a nearer body of their own make up its shape. The component holds its settings and a handle
+// to the record the world keeps while it is active; what the simulation tracks lives in that record.
 #include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/physics/PhysicsTypes.h"
-
-class btRigidBody;
-class btCompoundShape;
-class btCollisionShape;
 
 namespace Engine {
 
@@ -42,10 +39,16 @@ struct RigidbodyDef {
 
 class Rigidbody : public Component {
 public:
-    /// Throws EngineError for invalid settings. Settings written by content are checked the same way
-    /// when the body activates, naming the entity and the field.
+    /// Throws EngineError for invalid settings.
     explicit Rigidbody(RigidbodyDef def = {});
     ~Rigidbody() override;
+
+    /// The settings as a whole.
+    const RigidbodyDef& Settings() const { return def_; }
+    /// Replaces the settings, as content does. They are checked when the body activates (at once when
+    /// it is active): a body with a setting no body can have stays out of the world, and the error
+    /// names the entity and the field.
+    void SetSettings(const RigidbodyDef& def);
 
     /// Mass in kilograms.
     float Mass() const { return def_.mass; }
@@ -69,7 +72,7 @@ public:
     unsigned Constraints() const { return def_.constraints; }
     void SetConstraints(unsigned constraints) { def_.constraints = constraints; }
 
-    /// Linear velocity in world axes (m/s).
+    /// Linear velocity in world axes (m/s); zero while the body is not in a world.
     Vector3 Velocity() const;
     void SetVelocity(const Vector3& v);
     /// Angular velocity in world axes (rad/s).
@@ -84,7 +87,8 @@ public:
     Quaternion Rotation() const;
     void SetRotation(const Quaternion& q);
 
-    /// Force in world axes, applied at the centre in the next physics step.
+    /// Force in world axes, applied at the centre in the next physics step. A body outside the world
+    /// (inactive) takes no forces.
     void AddForce(const Vector3& force, ForceMode mode = ForceMode::Force);
     /// Torque in world axes.
     void AddTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
@@ -92,43 +96,28 @@ public:
     void AddRelativeTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
 
     /// The colliders that currently make up the body's solid shape, in shape order.
-    const std::vector<Collider*>& SolidColliders() const { return solids_; }
+    std::vector<Collider*> SolidColliders() const;
     /// Centre of mass in the entity's local space, from the volumes of its solid colliders.
-    const Vector3& CenterOfMass() const { return centerOfMass_; }
+    Vector3 CenterOfMass() const;
+
+    /// The world the body is in and its record there; null and none while inactive or refused.
+    const PhysicsWorld* World() const { return world_; }
+    PhysicsHandle RecordHandle() const { return handle_; }
 
 protected:
     void OnActivated() override;
     void OnDeactivated() override;
 
 private:
-    friend class PhysicsWorld;
-    friend struct PhysicsTypeAccess;
-    /// Puts the Bullet body where an entity at this pose has its centre of mass.
-    void PlaceBody(const Vector3& position, const Quaternion& rotation);
-    /// The entity pose that goes with the Bullet body's pose.
-    void EntityPose(Vector3& position, Quaternion& rotation) const;
+    friend class PhysicsWorld;  // calls Detach only
+    /// Forgets the world, which is going away before its components.
+    void Detach() { world_ = nullptr; handle_ = {}; }
+    /// Checks settings content may have written; throws naming the entity and the field.
+    void CheckSettings() const;
+
     RigidbodyDef def_;
-    std::unique_ptr<btRigidBody> body_;
-    std::unique_ptr<btCompoundShape> compound_;
-    std::unique_ptr<btCollisionShape> placeholder_;  // keeps a valid shape while no solid collider is attached
-    std::vector<Collider*> solids_;
-    Vector3 centerOfMass_{0, 0, 0};
-    PhysicsWorld* world_ = nullptr;
-    // Forces wait for the next step, so they act on the shape and mass the body has then.
-    Vector3 pendingImpulse_{0, 0, 0};         // world, N*s
-    Vector3 pendingVelocityChange_{0, 0, 0};  // world, m/s
-    Vector3 pendingAngularImpulse_{0, 0, 0};  // world, N*m*s
-    Vector3 pendingAngularChange_{0, 0, 0};   // world, rad/s
-    Vector3 stepStartVelocity_{0, 0, 0};      // as the last step began: what contacts met with
-    bool shapeDirty_ = true;
-    bool inWorld_ = false;
-    bool appliedKinematic_ = false;
-    std::uint64_t syncedStamp_ = 0;  // transform stamp the body last matched
-    // The transform's stamp just before and just after the last write-back, so colliders that were in
-    // step with it can be kept in step without a look at their pose.
-    std::uint64_t writtenFromStamp_ = 0, writtenToStamp_ = 0;
-    // The step and drags Bullet's damping was last worked out for; -1 until the first step.
-    float dampedStep_ = -1, dampedDrag_ = -1, dampedAngularDrag_ = -1;
+    PhysicsWorld* world_ = nullptr;  // the world it joined, while active
+    PhysicsHandle handle_;           // its record there
 };
 
 }  // namespace Engine

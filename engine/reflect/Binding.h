@@ -29,6 +29,8 @@ std::string DescribeList(std::type_index element, std::string_view wrapper);
 /// The stored-argument JSON at `index`; fails unless `args` is an array of exactly `count` items.
 const nlohmann::json& StoredArgument(const nlohmann::json& args, std::size_t index, std::size_t count,
                                      ReadContext& context);
+/// How many stored arguments `args` gives: 0 for null, the size of an array, none for anything else.
+std::optional<std::size_t> StoredArity(const nlohmann::json& args);
 [[noreturn]] void ThrowMissingArgument(std::string_view operation, std::size_t index);
 
 template <class T>

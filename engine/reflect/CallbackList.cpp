@@ -83,7 +83,11 @@ PersistentCall ReadCall(const nlohmann::json& item, std::span<const std::type_in
         ReadContext::Scope scope(context, "operation");
         const nlohmann::json& name = item.at("operation");
         if (!name.is_string()) context.Fail("expected a string");
-        op = &context.Registry().RequireOperation(*target, name.get_ref<const std::string&>(), context);
+        // The arguments decide between operations of one name: the list's own when passed, else the stored ones.
+        static const nlohmann::json kNone;
+        const std::optional<std::size_t> arity =
+            passArgs ? std::optional(argTypes.size()) : StoredArity(item.contains("args") ? item.at("args") : kNone);
+        op = &context.Registry().RequireOperation(*target, name.get_ref<const std::string&>(), context, arity);
         if (passArgs && !PersistentCall(Handle<Object>(target), *op).Fits(argTypes)) context.Fail(Mismatch(*op, argTypes));
     }
 

@@ -11,6 +11,8 @@ Object* ReadContext::ResolveReference(const nlohmann::json& value) {
     Fail("references cannot be resolved here");
 }
 
+std::string ReadContext::ResolveFile(std::string_view) { Fail("file paths cannot be resolved here"); }
+
 std::string ReadContext::Message(std::string_view what) const {
     std::string out;
     if (!file_.empty()) out += file_ + ": ";

@@ -36,6 +36,9 @@ public:
     /// Resolves a reference value ({"ref": id} or {"asset": path}); JSON null resolves to null.
     /// This base knows no objects and refuses every reference.
     virtual Object* ResolveReference(const nlohmann::json& value);
+    /// Resolves a file path written in content (relative to the content root) to the file's full path.
+    /// This base knows no root and refuses every path.
+    virtual std::string ResolveFile(std::string_view relative);
 
     /// Throws ContentError for the current place.
     [[noreturn]] void Fail(std::string_view what) const;

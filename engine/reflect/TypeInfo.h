@@ -83,7 +83,11 @@ public:
     const std::vector<OperationInfo>& OwnOperations() const { return operations_; }
     /// Looks in this type, then its bases.
     const FieldInfo* FindField(std::string_view name) const;
+    /// The nearest operation of that name, whatever it takes.
     const OperationInfo* FindOperation(std::string_view name) const;
+    /// The nearest operation of that name taking `arity` arguments: one name may stand for operations
+    /// of different arities, such as a typed event's Raise(value) beside its base's Raise().
+    const OperationInfo* FindOperation(std::string_view name, std::size_t arity) const;
     /// Every field name, bases first (for messages and descriptions).
     std::vector<const FieldInfo*> AllFields() const;
 
@@ -96,7 +100,9 @@ public:
     const std::vector<std::pair<std::string, std::int64_t>>& Enumerators() const { return enumerators_; }
 
     // Used by the registration builders.
-    void SetBase(std::type_index base) { base_ = base; }
+    /// Throws EngineError when the base was never registered: the type would lose its base's fields
+    /// and operations, and stop counting as a behaviour or an asset, without a word.
+    void SetBase(std::type_index base);
     void SetFactory(std::function<std::unique_ptr<Object>()> factory) { factory_ = std::move(factory); }
     void AddField(FieldInfo field);
     void AddOperation(OperationInfo operation);

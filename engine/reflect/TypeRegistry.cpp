@@ -38,6 +38,13 @@ const OperationInfo* TypeInfo::FindOperation(std::string_view name) const {
     return nullptr;
 }
 
+const OperationInfo* TypeInfo::FindOperation(std::string_view name, std::size_t arity) const {
+    for (const TypeInfo* t = this; t; t = t->Base())
+        for (const auto& op : t->operations_)
+            if (op.name == name && op.params.size() == arity) return &op;
+    return nullptr;
+}
+
 std::vector<const FieldInfo*> TypeInfo::AllFields() const {
     std::vector<const TypeInfo*> chain;
     for (const TypeInfo* t = this; t; t = t->Base()) chain.insert(chain.begin(), t);
@@ -45,6 +52,13 @@ std::vector<const FieldInfo*> TypeInfo::AllFields() const {
     for (const TypeInfo* t : chain)
         for (const auto& f : t->fields_) out.push_back(&f);
     return out;
+}
+
+void TypeInfo::SetBase(std::type_index base) {
+    if (!registry_.Find(base))
+        throw EngineError("type " + name_ + ": its base " + detail::DescribeType(base) +
+                          " is not registered (register the base first)");
+    base_ = base;
 }
 
 std::unique_ptr<Object> TypeInfo::Create() const {
@@ -63,9 +77,11 @@ void TypeInfo::AddField(FieldInfo field) {
 }
 
 void TypeInfo::AddOperation(OperationInfo operation) {
+    // One name may be registered once per arity; content picks by the arguments it gives.
     for (const auto& op : operations_)
-        if (op.name == operation.name)
-            throw EngineError("type " + name_ + ": operation \"" + operation.name + "\" registered twice");
+        if (op.name == operation.name && op.params.size() == operation.params.size())
+            throw EngineError("type " + name_ + ": operation \"" + operation.name + "\" with " +
+                              std::to_string(op.params.size()) + " parameters registered twice");
     operations_.push_back(std::move(operation));
 }
 
@@ -104,6 +120,12 @@ const nlohmann::json& StoredArgument(const nlohmann::json& args, std::size_t ind
     if (!args.is_array()) context.Fail("expected an array of arguments");
     if (args.size() != count) context.Fail("expected " + expected + ", got " + std::to_string(args.size()));
     return index < count ? args[index] : kNone;
+}
+
+std::optional<std::size_t> StoredArity(const nlohmann::json& args) {
+    if (args.is_null()) return 0;
+    if (args.is_array()) return args.size();
+    return std::nullopt;
 }
 
 void ThrowMissingArgument(std::string_view operation, std::size_t index) {
@@ -172,9 +194,11 @@ const TypeInfo& TypeRegistry::RequireTypeOf(const Object& object, ReadContext& c
 }
 
 const OperationInfo& TypeRegistry::RequireOperation(const Object& object, std::string_view operation,
-                                                    ReadContext& context) const {
+                                                    ReadContext& context, std::optional<std::size_t> arity) const {
     const TypeInfo& type = RequireTypeOf(object, context);
-    const OperationInfo* op = type.FindOperation(operation);
+    const OperationInfo* op = arity ? type.FindOperation(operation, *arity) : nullptr;
+    // Without one of that arity the nearest of the name is taken, whose binding says what it expects.
+    if (!op) op = type.FindOperation(operation);
     if (!op) context.Fail("unknown operation \"" + std::string(operation) + "\" on " + type.Name());
     return *op;
 }
@@ -213,7 +237,7 @@ void TypeRegistry::SetField(Object& object, std::string_view field, const nlohma
 
 void TypeRegistry::Call(Object& object, std::string_view operation, const nlohmann::json& args,
                         ReadContext& context) const {
-    const OperationInfo& op = RequireOperation(object, operation, context);
+    const OperationInfo& op = RequireOperation(object, operation, context, detail::StoredArity(args));
     std::function<void(Object&)> bound;
     {
         ReadContext::Scope scope(context, "args");
@@ -229,7 +253,7 @@ void TypeRegistry::Call(Object& object, std::string_view operation, const nlohma
 
 PersistentCall TypeRegistry::MakeCall(Object& target, std::string_view operation, const nlohmann::json& args) const {
     ReadContext context(*this, Describe(*this, target));
-    const OperationInfo& op = RequireOperation(target, operation, context);
+    const OperationInfo& op = RequireOperation(target, operation, context, detail::StoredArity(args));
     ReadContext::Scope scope(context, "args");
     return PersistentCall(Handle<Object>(&target), op, op.bind(args, context));
 }

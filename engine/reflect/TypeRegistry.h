@@ -10,6 +10,7 @@
 //
 // Content names a type by its full name or, when that is unambiguous, by its last dotted segment.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -54,13 +55,37 @@ public:
         field.shape = detail::ShapeOf<M>();
         field.read = [member](void* self, const nlohmann::json& value, ReadContext& context) {
             // Through T first: a member of a second (non-object) base sits at an offset from T.
-            T* typed;
-            if constexpr (std::is_base_of_v<Object, T>)
-                typed = static_cast<T*>(static_cast<Object*>(self));
-            else
-                typed = static_cast<T*>(self);
+            T* typed = Self(self);
             C* instance = typed;
             ReadInto(value, instance->*member, context);
+        };
+        info_.AddField(std::move(field));
+        return *this;
+    }
+
+    /// A data field set from content through the class's own getter and setter: the value content
+    /// leaves out keeps what the getter returns (a record keeps its unnamed fields). The setter takes
+    /// the value (or a const reference to it) the getter returns.
+    template <class V, class C, class S>
+    ClassBuilder& Field(std::string name, V (C::*get)() const, void (S::*set)(V)) {
+        return Property<std::decay_t<V>, C, S>(std::move(name), get, set);
+    }
+
+    /// A file named in content by a path under the content root; the member receives the file's full
+    /// path. Paths that leave the root, or name no regular file, are refused when the content is read.
+    template <class C>
+    ClassBuilder& FileField(std::string name, std::string C::*member) {
+        static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>, "FileField: the member belongs to another class");
+        FieldInfo field;
+        field.name = std::move(name);
+        field.typeName = "file path";
+        field.shape = detail::ShapeOf<std::string>();
+        field.read = [member](void* self, const nlohmann::json& value, ReadContext& context) {
+            T* typed = Self(self);
+            C* instance = typed;
+            std::string relative;
+            ReadInto(value, relative, context);
+            instance->*member = context.ResolveFile(relative);
         };
         info_.AddField(std::move(field));
         return *this;
@@ -83,6 +108,32 @@ public:
     TypeInfo& Info() { return info_; }
 
 private:
+    /// The instance a field reader is handed (an Object* for object types, the record itself for
+    /// records), as T: through Object first, since a member of a second base sits at an offset from T.
+    static T* Self(void* self) {
+        if constexpr (std::is_base_of_v<Object, T>)
+            return static_cast<T*>(static_cast<Object*>(self));
+        else
+            return static_cast<T*>(self);
+    }
+
+    template <class V, class C, class S, class Get, class Set>
+    ClassBuilder& Property(std::string name, Get get, Set set) {
+        static_assert(std::is_base_of_v<C, T> && std::is_base_of_v<S, T>, "Field: the accessors belong to another class");
+        FieldInfo field;
+        field.name = std::move(name);
+        field.typeName = detail::TypeNameOf<V>();
+        field.shape = detail::ShapeOf<V>();
+        field.read = [get, set](void* self, const nlohmann::json& value, ReadContext& context) {
+            T* typed = Self(self);
+            V current = (static_cast<const C&>(*typed).*get)();
+            ReadInto(value, current, context);
+            (static_cast<S&>(*typed).*set)(current);
+        };
+        info_.AddField(std::move(field));
+        return *this;
+    }
+
     TypeInfo& info_;
 };
 
@@ -175,8 +226,10 @@ public:
 
     /// The registered type of an object, or a ContentError at the context's place.
     const TypeInfo& RequireTypeOf(const Object& object, ReadContext& context) const;
-    /// An operation of the object's type, or a ContentError at the context's place.
-    const OperationInfo& RequireOperation(const Object& object, std::string_view operation, ReadContext& context) const;
+    /// An operation of the object's type, or a ContentError at the context's place. With an arity, the
+    /// one of the name taking that many arguments when there is one.
+    const OperationInfo& RequireOperation(const Object& object, std::string_view operation, ReadContext& context,
+                                          std::optional<std::size_t> arity = std::nullopt) const;
 
 private:
     TypeInfo& Add(std::string name, TypeKind kind, std::type_index type);

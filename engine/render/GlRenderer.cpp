@@ -60,9 +60,31 @@ uniform int u_mode;          // 0 lit, 1 unlit, 2 metal
 uniform float u_gloss;
 uniform vec3 u_lightDir;     // direction the light travels
 uniform vec3 u_lightColor;
-uniform vec3 u_ambient;
+uniform vec3 u_ambient;      // strength of the sky/ground fill
 uniform vec3 u_cameraPos;
+uniform highp sampler2DShadow u_shadowMap;
+uniform int u_hasShadow;
+uniform mat4 u_lightViewProj;
+uniform float u_shadowTexel;     // one texel of the shadow map, in its [0, 1] coordinates
+uniform float u_normalOffset;    // world units the lookup moves along the normal, against acne
 out vec4 o_color;
+
+// Share of the key light reaching this point: four taps half a texel apart, each compared bilinearly
+// by the sampler (a 3x3-texel filter for four fetches), with a depth bias that grows with the slope.
+float KeyLight(vec3 n, float facing) {
+    if (u_hasShadow == 0) return 1.0;
+    if (facing <= 0.0) return 0.0;  // turned from the light: no lookup needed
+    vec4 clip = u_lightViewProj * vec4(v_worldPos + n * u_normalOffset * (1.0 - facing * 0.5), 1.0);
+    vec3 p = clip.xyz / clip.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float bias = 0.0004 + 0.0012 * (1.0 - facing);
+    float sum = 0.0;
+    for (int x = 0; x < 2; ++x)
+        for (int y = 0; y < 2; ++y)
+            sum += texture(u_shadowMap, vec3(p.xy + (vec2(x, y) - 0.5) * u_shadowTexel, p.z - bias));
+    return sum * 0.25;
+}
+
 void main() {
     vec4 base = u_color;
     if (u_hasTexture == 1) base *= texture(u_texture, v_uv * u_tiling);
@@ -71,19 +93,38 @@ void main() {
     vec3 toLight = normalize(-u_lightDir);
     vec3 toEye = normalize(u_cameraPos - v_worldPos);
     if (dot(n, toEye) < 0.0) n = -n;  // meshes cut at run time may show their inside
-    float diffuse = max(dot(n, toLight), 0.0);
+    float facing = max(dot(n, toLight), 0.0);
+    float lit = KeyLight(n, facing);
+    // Wrapped diffuse keeps the shading soft; the fill comes from a cool sky above and a warm ground below.
+    float diffuse = clamp((dot(n, toLight) + 0.3) / 1.3, 0.0, 1.0) * mix(0.35, 1.0, lit);
+    vec3 fill = u_ambient * mix(vec3(0.94, 0.85, 0.71), vec3(0.87, 0.91, 1.0), n.y * 0.5 + 0.5);
+    float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.18;
     vec3 halfway = normalize(toLight + toEye);
     vec3 rgb;
     if (u_mode == 2) {
-        float specular = pow(max(dot(n, halfway), 0.0), 64.0) * u_gloss * 1.6;
+        float specular = pow(max(dot(n, halfway), 0.0), 64.0) * u_gloss * 1.6 * lit;
         vec3 sky = mix(vec3(0.25, 0.27, 0.3), vec3(0.95, 0.97, 1.0), n.y * 0.5 + 0.5);
-        rgb = base.rgb * (u_ambient * 0.6 + u_lightColor * diffuse * 0.55) + sky * 0.3 * base.rgb + u_lightColor * specular;
+        rgb = base.rgb * (fill * 0.6 + u_lightColor * diffuse * 0.55) + sky * 0.3 * base.rgb + u_lightColor * specular;
     } else {
-        float specular = pow(max(dot(n, halfway), 0.0), 24.0) * u_gloss * 0.5;
-        rgb = base.rgb * (u_ambient + u_lightColor * diffuse) + u_lightColor * specular;
+        float specular = pow(max(dot(n, halfway), 0.0), 12.0 + 60.0 * u_gloss) * u_gloss * 0.7 * lit;
+        rgb = base.rgb * (fill + u_lightColor * diffuse) + u_lightColor * specular;
     }
+    rgb += rim * base.rgb;
     o_color = vec4(rgb, base.a);
 }
+)";
+
+// Depth only, from the key light.
+const char* kShadowVertex = R"(
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_lightViewProj;
+uniform mat4 u_model;
+void main() { gl_Position = u_lightViewProj * u_model * vec4(a_position, 1.0); }
+)";
+
+const char* kShadowFragment = R"(
+out vec4 o_color;
+void main() { o_color = vec4(1.0); }
 )";
 
 // Flat-coloured, optionally textured triangles: the interface and particles.
@@ -163,6 +204,7 @@ struct GpuMesh {
     std::uint64_t version = 0;
     GLuint vao = 0, vbo = 0, ebo = 0;
     std::vector<SubMesh> submeshes;
+    Bounds bounds;  // in the mesh's own space
 };
 
 struct GpuTexture {
@@ -190,12 +232,17 @@ struct DrawItem {
     SurfaceParams surface;
     Matrix4 model;
     float depth;  // distance to the camera, for sorting transparent items
+    bool castsShadow;
 };
+
+// Side of the square shadow map, in texels.
+constexpr int kShadowSize = 1024;
 
 }  // namespace
 
 struct GlRenderer::Impl {
-    GLuint meshProgram = 0, flatProgram = 0;
+    GLuint meshProgram = 0, flatProgram = 0, shadowProgram = 0;
+    GLuint shadowFbo = 0, shadowMap = 0;
     GLuint flatVao = 0, flatVbo = 0;
     std::map<const Mesh*, GpuMesh> meshes;
     std::map<const Texture*, GpuTexture> textures;
@@ -231,6 +278,25 @@ struct GlRenderer::Impl {
     explicit Impl(const GlRendererDef& def) : rasterizer(def.fontDirectory) {
         meshProgram = Link(kMeshVertex, kMeshFragment, "mesh");
         flatProgram = Link(kFlatVertex, kFlatFragment, "flat");
+        shadowProgram = Link(kShadowVertex, kShadowFragment, "shadow");
+        // A depth texture compared in the sampler (hardware filtering of the comparison): core in
+        // OpenGL ES 3.0 and WebGL 2 as well.
+        glGenTextures(1, &shadowMap);
+        glBindTexture(GL_TEXTURE_2D, shadowMap);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glGenVertexArrays(1, &flatVao);
         glGenBuffers(1, &flatVbo);
         glBindVertexArray(flatVao);
@@ -253,6 +319,66 @@ struct GlRenderer::Impl {
         glDeleteVertexArrays(1, &flatVao);
         glDeleteProgram(meshProgram);
         glDeleteProgram(flatProgram);
+        glDeleteProgram(shadowProgram);
+        glDeleteFramebuffers(1, &shadowFbo);
+        glDeleteTextures(1, &shadowMap);
+    }
+
+    // The key light's view and projection, fitted around what casts shadows inside the light's area.
+    static bool FitShadow(const std::vector<DrawItem>& items, const Light& light, Matrix4& out) {
+        Vector3 lo(1e30f), hi(-1e30f);
+        for (const DrawItem& item : items) {
+            if (!item.castsShadow) continue;
+            const Bounds& b = item.mesh->bounds;
+            for (int c = 0; c < 8; ++c) {
+                const Vector3 corner((c & 1) ? b.max.x : b.min.x, (c & 2) ? b.max.y : b.min.y, (c & 4) ? b.max.z : b.min.z);
+                const Vector3 w = Vector3(item.model * Vector4(corner, 1));
+                lo = glm::min(lo, w);
+                hi = glm::max(hi, w);
+            }
+        }
+        lo = glm::max(lo, light.shadowAreaMin);
+        hi = glm::min(hi, light.shadowAreaMax);
+        if (lo.x >= hi.x || lo.y >= hi.y || lo.z >= hi.z) return false;
+        const Vector3 dir = light.Direction();
+        const Vector3 centre = (lo + hi) * 0.5f;
+        const Vector3 up = std::abs(dir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
+        const Matrix4 view = glm::lookAt(centre - dir, centre, up);
+        Vector3 vlo(1e30f), vhi(-1e30f);
+        for (int c = 0; c < 8; ++c) {
+            const Vector3 corner((c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z);
+            const Vector3 v = Vector3(view * Vector4(corner, 1));
+            vlo = glm::min(vlo, v);
+            vhi = glm::max(vhi, v);
+        }
+        // Depth reaches a little beyond the box so nothing at its faces is clipped.
+        out = glm::ortho(vlo.x, vhi.x, vlo.y, vhi.y, -vhi.z - 1.0f, -vlo.z + 1.0f) * view;
+        return true;
+    }
+
+    void RenderShadowMap(const Matrix4& lightViewProj) {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, kShadowSize, kShadowSize);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        glUseProgram(shadowProgram);
+        glUniformMatrix4fv(glGetUniformLocation(shadowProgram, "u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
+        const GLint model = glGetUniformLocation(shadowProgram, "u_model");
+        for (const DrawItem& item : opaque) {
+            if (!item.castsShadow) continue;
+            glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(item.model));
+            glBindVertexArray(item.mesh->vao);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.range.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(item.range.indexStart) * sizeof(std::uint32_t)));
+        }
+        glBindVertexArray(0);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, Screen::Width(), Screen::Height());
     }
 
     static void Release(GpuMesh& m) {
@@ -274,6 +400,7 @@ struct GlRenderer::Impl {
         g.source = mesh;
         g.version = mesh->Version();
         g.submeshes = mesh->SubMeshesOrWhole();
+        g.bounds = mesh->ComputeBounds();
         std::vector<float> data;
         data.reserve(mesh->positions.size() * 8);
         for (std::size_t i = 0; i < mesh->positions.size(); ++i) {
@@ -430,12 +557,15 @@ struct GlRenderer::Impl {
             for (std::size_t i = 0; i < gpu->submeshes.size(); ++i) {
                 const auto& material = renderer->materials[std::min(i, renderer->materials.size() - 1)];
                 if (!material) continue;
-                DrawItem item{gpu, gpu->submeshes[i], ResolveSurface(*material), model, depth};
+                DrawItem item{gpu, gpu->submeshes[i], ResolveSurface(*material), model, depth, renderer->castShadows};
                 (item.surface.color.a < 0.999f ? transparent : opaque).push_back(std::move(item));
             }
             return true;
         });
         std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+        Matrix4 lightViewProj(1);
+        const bool shadowed = light && light->shadows && FitShadow(opaque, *light, lightViewProj);
+        if (shadowed) RenderShadowMap(lightViewProj);
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -448,6 +578,14 @@ struct GlRenderer::Impl {
         glUniform3f(loc("u_ambient"), amb.r, amb.g, amb.b);
         glUniform3f(loc("u_cameraPos"), eye.x, eye.y, eye.z);
         glUniform1i(loc("u_texture"), 0);
+        glUniform1i(loc("u_shadowMap"), 1);
+        glUniform1i(loc("u_hasShadow"), shadowed ? 1 : 0);
+        glUniformMatrix4fv(loc("u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
+        glUniform1f(loc("u_shadowTexel"), 1.0f / static_cast<float>(kShadowSize));
+        glUniform1f(loc("u_normalOffset"), 0.02f);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowMap);
+        glActiveTexture(GL_TEXTURE0);
         auto draw = [&](const DrawItem& item) {
             const SurfaceParams& s = item.surface;
             glUniformMatrix4fv(loc("u_model"), 1, GL_FALSE, glm::value_ptr(item.model));

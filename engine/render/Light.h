@@ -14,6 +14,11 @@ public:
     float intensity = 1.0f;
     /// Light that reaches every surface whatever its facing.
     Color ambient{0.35f, 0.35f, 0.4f, 1};
+    /// Whether the light casts shadows, and the largest world box its shadow map covers (the map is
+    /// fitted to the shadow casters inside it, so things far away do not blur the shadows).
+    bool shadows = true;
+    Vector3 shadowAreaMin{-12, -4, -8};
+    Vector3 shadowAreaMax{12, 22, 8};
 
     /// Unit direction the light travels in, world space.
     Vector3 Direction() const;

@@ -20,6 +20,20 @@ std::shared_ptr<Texture> MakeTexture(const TextureSpec& description) {
         case ProceduralTextureKind::Noise:
             return MakeNoiseTexture({.width = description.width, .height = description.height, .frequency = detail, .low = description.colorB,
                                      .high = description.colorA, .seed = description.seed});
+        case ProceduralTextureKind::Speckles:
+            return MakeSpecklesTexture({.width = description.width, .height = description.height, .ground = description.colorB,
+                                        .speck = description.colorA, .cells = detail, .size = description.share,
+                                        .stretch = description.stretch, .seed = description.seed});
+        case ProceduralTextureKind::Stripes:
+            return MakeStripesTexture({.width = description.width, .height = description.height, .a = description.colorB,
+                                       .b = description.colorA, .count = detail, .share = description.share,
+                                       .slant = description.slant, .seed = description.seed});
+        case ProceduralTextureKind::Tiles:
+            return MakeTilesTexture({.width = description.width, .height = description.height, .bottom = description.colorB,
+                                     .top = description.colorA, .cellsU = std::max(1, static_cast<int>(std::lround(description.detail * description.stretch))),
+                                     .cellsV = detail, .grout = description.share});
+        case ProceduralTextureKind::Coin:
+            return MakeCoinTexture({.size = description.width, .face = description.colorA, .rim = description.colorB});
         case ProceduralTextureKind::Checker:
             break;
     }
@@ -49,6 +63,7 @@ void MeshMaterials::Apply() {
     auto* renderer = GetEntity().GetComponent<MeshRenderer>();
     if (!renderer) renderer = &GetEntity().AddComponent<MeshRenderer>();
     renderer->materials.clear();
+    renderer->castShadows = castShadows;
     for (const Handle<MaterialAsset>& h : materials)
         if (MaterialAsset* asset = h.Get(); asset && asset->IsActivated()) renderer->materials.push_back(asset->Get());
 }
@@ -62,7 +77,11 @@ void MaterialAsset::Register(TypeRegistry& r) {
     r.Enum<ProceduralTextureKind>("Engine.ProceduralTextureKind")
         .Value("WoodGrain", ProceduralTextureKind::WoodGrain)
         .Value("Checker", ProceduralTextureKind::Checker)
-        .Value("Noise", ProceduralTextureKind::Noise);
+        .Value("Noise", ProceduralTextureKind::Noise)
+        .Value("Speckles", ProceduralTextureKind::Speckles)
+        .Value("Stripes", ProceduralTextureKind::Stripes)
+        .Value("Tiles", ProceduralTextureKind::Tiles)
+        .Value("Coin", ProceduralTextureKind::Coin);
     r.Record<TextureSpec>("Engine.TextureSpec")
         .Field("kind", &TextureSpec::kind)
         .Field("width", &TextureSpec::width)
@@ -70,6 +89,9 @@ void MaterialAsset::Register(TypeRegistry& r) {
         .Field("colorA", &TextureSpec::colorA)
         .Field("colorB", &TextureSpec::colorB)
         .Field("detail", &TextureSpec::detail)
+        .Field("share", &TextureSpec::share)
+        .Field("stretch", &TextureSpec::stretch)
+        .Field("slant", &TextureSpec::slant)
         .Field("seed", &TextureSpec::seed);
     r.Record<NamedColor>("Engine.NamedColor").Field("name", &NamedColor::name).Field("value", &NamedColor::value);
     r.Record<NamedFloat>("Engine.NamedFloat").Field("name", &NamedFloat::name).Field("value", &NamedFloat::value);
@@ -83,19 +105,10 @@ void MaterialAsset::Register(TypeRegistry& r) {
 }
 
 void MeshMaterials::Register(TypeRegistry& r) {
-    r.Component<MeshMaterials>("Engine.MeshMaterials").Field("materials", &MeshMaterials::materials).Operation("Apply", &MeshMaterials::Apply);
-}
-
-void ValueReader<std::shared_ptr<Material>>::Read(const nlohmann::json& value, std::shared_ptr<Material>& out,
-                                                  ReadContext& context) {
-    Object* found = context.ResolveReference(value);
-    if (!found) {
-        out.reset();
-        return;
-    }
-    const auto* asset = detail::CastReference<MaterialAsset>(found, context);
-    // A material asset refers to nothing, so it is always activated by the time it is referenced.
-    out = asset->Get();
+    r.Component<MeshMaterials>("Engine.MeshMaterials")
+        .Field("materials", &MeshMaterials::materials)
+        .Field("castShadows", &MeshMaterials::castShadows)
+        .Operation("Apply", &MeshMaterials::Apply);
 }
 
 void ValueReader<std::shared_ptr<Texture>>::Read(const nlohmann::json& value, std::shared_ptr<Texture>& out,

@@ -12,6 +12,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/mesh/Material.h"
+#include "engine/mesh/MaterialSource.h"
 #include "engine/reflect/Values.h"
 
 namespace Engine {
@@ -19,7 +20,7 @@ namespace Engine {
 class Texture;
 class TypeRegistry;
 
-enum class ProceduralTextureKind { WoodGrain, Checker, Noise };
+enum class ProceduralTextureKind { WoodGrain, Checker, Noise, Speckles, Stripes, Tiles, Coin };
 
 /// A texture generated on the CPU, described by content.
 struct TextureSpec {
@@ -27,8 +28,14 @@ struct TextureSpec {
     int width = 128, height = 128;
     Color colorA = Color::White();
     Color colorB{0.2f, 0.2f, 0.2f, 1};
-    /// Cells of a checker, lattice frequency of noise, rings of wood grain.
+    /// Cells of a checker, lattice frequency of noise, rings of wood grain, specks or stripes per side.
     float detail = 8;
+    /// Speck radius per cell, or the share of each stripe period in colorA.
+    float share = 0.25f;
+    /// Speck elongation along U, tiles across U per tile across V; stripes' slant (whole stripes
+    /// across V per stripe across U).
+    float stretch = 1;
+    int slant = 0;
     std::uint32_t seed = 1;
 };
 
@@ -48,7 +55,7 @@ struct NamedTexture {
     TextureSpec texture;
 };
 
-class MaterialAsset : public DataAsset {
+class MaterialAsset : public MaterialSource {
 public:
     ShaderKind shader = ShaderKind::Lit;
     /// The base colour ("_Color").
@@ -58,7 +65,7 @@ public:
     std::vector<NamedTexture> textures;
 
     /// The shared material; throws EngineError naming the asset when it has not been activated.
-    const std::shared_ptr<Material>& Get() const;
+    const std::shared_ptr<Material>& Get() const override;
 
     static void Register(TypeRegistry& registry);
 
@@ -74,6 +81,8 @@ private:
 class MeshMaterials : public Component {
 public:
     std::vector<Handle<MaterialAsset>> materials;
+    /// Whether the mesh casts shadows (a backdrop, say, need not).
+    bool castShadows = true;
 
     /// Hands the materials over; destroyed or unset assets are skipped.
     void Apply();
@@ -82,13 +91,6 @@ public:
 
 protected:
     void OnCreated() override { Apply(); }
-};
-
-/// A field holding a shared material reads a reference to a MaterialAsset ({"asset": "materials/Board"})
-/// and takes that asset's material, so the field and every renderer given the asset share one material.
-template <>
-struct ValueReader<std::shared_ptr<Material>> {
-    static void Read(const nlohmann::json& value, std::shared_ptr<Material>& out, ReadContext& context);
 };
 
 /// A field holding a texture reads a procedural texture description (an Engine.TextureSpec object).

@@ -26,7 +26,10 @@ void Light::Register(TypeRegistry& r) {
     r.Component<Light>("Engine.Light")
         .Field("color", &Light::color)
         .Field("intensity", &Light::intensity)
-        .Field("ambient", &Light::ambient);
+        .Field("ambient", &Light::ambient)
+        .Field("shadows", &Light::shadows)
+        .Field("shadowAreaMin", &Light::shadowAreaMin)
+        .Field("shadowAreaMax", &Light::shadowAreaMax);
 }
 
 void ParticleBurst::Register(TypeRegistry& r) {
@@ -71,6 +74,7 @@ void Image::Register(TypeRegistry& r) {
     r.Component<Image>("Engine.Image")
         .Base<Graphic>()
         .Field("fillMethod", &Image::fillMethod)
+        .Field("texture", &Image::texture)
         .Operation("SetFillAmount", &Image::SetFillAmount);
 }
 

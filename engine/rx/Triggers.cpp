@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "engine/core/Entity.h"
+#include "engine/core/RuntimeContext.h"
 #include "engine/rx/Lifetime.h"
 #include "engine/rx/Subject.h"
 
@@ -11,21 +12,23 @@ namespace Engine::Rx {
 namespace {
 using ContactSubject = Subject<Handle<Collider>>;
 
-// Keyed by entity id, which is never reused, so entries of several runtimes cannot mix.
-std::unordered_map<std::uint64_t, std::shared_ptr<ContactSubject>>& Registry() {
-    static std::unordered_map<std::uint64_t, std::shared_ptr<ContactSubject>> registry;
-    return registry;
-}
+// The streams of one run, keyed by entity id (never reused).
+struct TriggerStreams {
+    std::unordered_map<std::uint64_t, std::shared_ptr<ContactSubject>> byEntity;
+};
+
+std::shared_ptr<TriggerStreams> Streams() { return CurrentContext().Part<TriggerStreams>(); }
 
 std::shared_ptr<ContactSubject> SubjectFor(Entity& entity) {
-    auto& registry = Registry();
-    auto it = registry.find(entity.Id());
-    if (it != registry.end()) return it->second;
+    const std::shared_ptr<TriggerStreams> streams = Streams();
+    auto it = streams->byEntity.find(entity.Id());
+    if (it != streams->byEntity.end()) return it->second;
     auto subject = std::make_shared<ContactSubject>();
-    registry.emplace(entity.Id(), subject);
+    streams->byEntity.emplace(entity.Id(), subject);
     const std::uint64_t id = entity.Id();
-    EntityLifetime::Of(entity).Bind(Disposable([id, subject] {
-        Registry().erase(id);
+    // The entry leaves the run that made it, whichever runtime is current when the entity goes.
+    EntityLifetime::Of(entity).Bind(Disposable([id, subject, weak = std::weak_ptr<TriggerStreams>(streams)] {
+        if (const auto owner = weak.lock()) owner->byEntity.erase(id);
         subject->OnCompleted();
     }));
     return subject;  // an entity already torn down gets a completed stream
@@ -35,9 +38,9 @@ std::shared_ptr<ContactSubject> SubjectFor(Entity& entity) {
 Observable<Handle<Collider>> ObserveTriggerBegin(Entity& entity) { return SubjectFor(entity)->AsObservable(); }
 
 void NotifyTriggerBegin(const Entity& entity, Handle<Collider> other) {
-    auto& registry = Registry();
-    auto it = registry.find(entity.Id());
-    if (it == registry.end()) return;
+    const std::shared_ptr<TriggerStreams> streams = Streams();
+    auto it = streams->byEntity.find(entity.Id());
+    if (it == streams->byEntity.end()) return;
     auto subject = it->second;  // kept alive even if an observer destroys the entity at once
     subject->OnNext(other);
 }

@@ -6,11 +6,10 @@
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <system_error>
 
+#include "engine/core/DataFiles.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -49,22 +48,11 @@ bool IsInstallId(const std::string& id) {
            });
 }
 
-// Writes `text` to `file` through a temporary file and a rename, so a crash leaves the old or the
-// new contents, never half of one.
-bool WriteAtomically(const std::filesystem::path& file, const std::string& text) {
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        out.flush();
-        if (!out) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    return !ec;
-}
+// Sequence numbers stay within what every JSON reader holds exactly, so they never wrap.
+constexpr std::uint64_t kMaxSeq = (std::uint64_t{1} << 53) - 1;
+
+// The install state is a few dozen bytes; anything much longer was not written by us.
+constexpr std::size_t kMaxStateBytes = 4096;
 
 }  // namespace
 
@@ -104,13 +92,16 @@ AnalyticsClient::~AnalyticsClient() {
 
 void AnalyticsClient::LoadState() {
     const auto file = StateFile(def_.dataDirectory);
-    std::ifstream in(file, std::ios::binary);
-    if (in) {
-        const Json state = Json::parse(in, nullptr, false);
+    const DataFileRead read = ReadDataFile(file, kMaxStateBytes);
+    if (read.status == DataFileRead::Status::Refused)
+        Log::Warning("AnalyticsClient: " + file.string() + " " + read.reason + "; refused");
+    if (read.status == DataFileRead::Status::Read) {
+        const Json state = read.skipped ? Json(nullptr) : Json::parse(read.text, nullptr, false);
         if (state.is_object() && state.contains("installId") && state["installId"].is_string() &&
             IsInstallId(state["installId"].get<std::string>())) {
             installId_ = state["installId"].get<std::string>();
-            if (state.contains("nextSeq") && state["nextSeq"].is_number_unsigned())
+            if (state.contains("nextSeq") && state["nextSeq"].is_number_unsigned() &&
+                state["nextSeq"].get<std::uint64_t>() <= kMaxSeq)
                 nextSeq_ = std::max<std::uint64_t>(1, state["nextSeq"].get<std::uint64_t>());
             if (state.contains("dropped") && state["dropped"].is_number_unsigned())
                 dropped_ = state["dropped"].get<std::uint64_t>();
@@ -122,14 +113,35 @@ void AnalyticsClient::LoadState() {
 }
 
 void AnalyticsClient::LoadQueue() {
-    std::ifstream in(QueueFile(def_.dataDirectory), std::ios::binary);
-    if (!in) return;
-    bool rewrite = false;
-    std::string line;
-    while (std::getline(in, line)) {
+    const auto file = QueueFile(def_.dataDirectory);
+    const DataFileRead read = ReadDataFile(file, def_.maxQueueBytes);
+    if (read.status == DataFileRead::Status::Refused) {
+        queueRefused_ = true;
+        Log::Warning("AnalyticsClient: " + file.string() + " " + read.reason + "; refused, reports are kept in memory");
+        return;
+    }
+    if (read.status == DataFileRead::Status::Absent) return;
+    bool rewrite = read.skipped > 0;
+    std::string_view text = read.text;
+    // Over the bound only the newest part was read: its first, cut line cannot be sent.
+    if (read.skipped > 0) {
+        ++dropped_;
+        const std::size_t newline = text.find('\n');
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+    }
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        const std::string_view line = text.substr(0, newline);
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+        if (line.size() > def_.maxReportBytes) {
+            ++dropped_;
+            rewrite = true;
+            continue;
+        }
         const Json report = Json::parse(line, nullptr, false);
         // A torn last line after a crash, or a hand-edited one: it cannot be sent, so it is dropped.
-        if (!report.is_object() || !report.contains("seq") || !report["seq"].is_number_unsigned()) {
+        if (!report.is_object() || !report.contains("seq") || !report["seq"].is_number_unsigned() ||
+            report["seq"].get<std::uint64_t>() == 0 || report["seq"].get<std::uint64_t>() > kMaxSeq) {
             ++dropped_;
             rewrite = true;
             continue;
@@ -142,7 +154,7 @@ void AnalyticsClient::LoadQueue() {
         }
         nextSeq_ = std::max(nextSeq_, seq + 1);
         queuedBytes_ += line.size() + 1;
-        queue_.push_back({seq, std::move(line)});
+        queue_.push_back({seq, std::string(line)});
     }
     while (queuedBytes_ > def_.maxQueueBytes && !queue_.empty()) {  // the bound may have been lowered
         queuedBytes_ -= queue_.front().line.size() + 1;
@@ -155,9 +167,10 @@ void AnalyticsClient::LoadQueue() {
 
 void AnalyticsClient::SaveState() {
     const Json state{{"installId", installId_}, {"nextSeq", nextSeq_}, {"dropped", dropped_}};
-    if (!WriteAtomically(StateFile(def_.dataDirectory), Dump(state) + "\n") && !warnedWrite_) {
+    if (const auto failed = WriteFileAtomically(StateFile(def_.dataDirectory), Dump(state) + "\n");
+        failed && !warnedWrite_) {
         warnedWrite_ = true;
-        Log::Warning("AnalyticsClient: cannot write " + StateFile(def_.dataDirectory).string());
+        Log::Warning("AnalyticsClient: " + StateFile(def_.dataDirectory).string() + ": " + *failed);
     }
 }
 
@@ -165,14 +178,16 @@ void AnalyticsClient::RewriteQueue() {
     std::string text;
     text.reserve(queuedBytes_);
     for (const auto& entry : queue_) text += entry.line + "\n";
-    if (WriteAtomically(QueueFile(def_.dataDirectory), text)) {
+    const auto failed = queueRefused_ ? std::optional<std::string>("was refused at start")
+                                      : WriteFileAtomically(QueueFile(def_.dataDirectory), text);
+    if (!failed) {
         queueFileStale_ = false;
         return;
     }
     queueFileStale_ = true;
     if (!warnedWrite_) {
         warnedWrite_ = true;
-        Log::Warning("AnalyticsClient: cannot write " + QueueFile(def_.dataDirectory).string() +
+        Log::Warning("AnalyticsClient: " + QueueFile(def_.dataDirectory).string() + ": " + *failed +
                      "; reports are kept in memory");
     }
 }
@@ -188,6 +203,7 @@ void AnalyticsClient::GameFinished(bool completed, float score, std::string_view
 
 void AnalyticsClient::Enqueue(std::string_view event, std::string_view levelName, const bool* completed,
                               const float* score, const std::optional<AnalyticsProperties>* properties) {
+    if (nextSeq_ > kMaxSeq) Renumber();
     Json report{{"seq", nextSeq_++}, {"installId", installId_}, {"event", event}, {"level", levelName}};
     if (completed) report["completed"] = *completed;
     if (score) report["score"] = ScoreJson(*score);
@@ -195,7 +211,7 @@ void AnalyticsClient::Enqueue(std::string_view event, std::string_view levelName
     std::string line = Dump(report);
     const std::size_t bytes = line.size() + 1;
 
-    if (bytes > def_.maxQueueBytes) {  // could never fit: counted, not kept
+    if (bytes > def_.maxQueueBytes || line.size() > def_.maxReportBytes) {  // could never fit: counted, not kept
         ++dropped_;
         SaveState();
         return;
@@ -213,10 +229,8 @@ void AnalyticsClient::Enqueue(std::string_view event, std::string_view levelName
     if (droppedAny || queueFileStale_) {
         RewriteQueue();
     } else {
-        std::ofstream out(QueueFile(def_.dataDirectory), std::ios::binary | std::ios::app);
-        out << queue_.back().line << '\n';
-        out.flush();
-        if (!out) RewriteQueue();  // reports a failure once and keeps the report in memory
+        // A failure is reported once by the rewrite, which keeps the report in memory.
+        if (queueRefused_ || AppendToFile(QueueFile(def_.dataDirectory), queue_.back().line + "\n")) RewriteQueue();
     }
     SaveState();
 }
@@ -256,8 +270,35 @@ void AnalyticsClient::Update(double nowSeconds) {
                           [this](const HttpError&) { OnBatchAnswered(false); }, {}});
 }
 
+// Only reachable from a planted queue or state at the top of the range: the install starts a new
+// numbering (under a new id, so nothing collides with reports already sent) instead of wrapping.
+void AnalyticsClient::Renumber() {
+    if (inFlight_) {  // its numbers are about to change; the reports stay queued and go again
+        inFlight_->Cancel();
+        inFlight_.reset();
+    }
+    installId_ = NewInstallId();
+    nextSeq_ = 1;
+    queuedBytes_ = 0;
+    for (auto& entry : queue_) {
+        Json report = Json::parse(entry.line, nullptr, false);
+        report["seq"] = nextSeq_;
+        report["installId"] = installId_;
+        entry = {nextSeq_++, Dump(report)};
+        queuedBytes_ += entry.line.size() + 1;
+    }
+    while (queuedBytes_ > def_.maxQueueBytes && !queue_.empty()) {
+        queuedBytes_ -= queue_.front().line.size() + 1;
+        queue_.pop_front();
+        ++dropped_;
+    }
+    RewriteQueue();
+}
+
 void AnalyticsClient::OnBatchAnswered(bool delivered) {
     inFlight_.reset();
+    // An accepted batch that takes nothing off the queue would be sent again at once, for ever.
+    if (delivered && (queue_.empty() || queue_.front().seq > batchLast_)) delivered = false;
     if (!delivered) {
         ++failures_;
         const double wait = def_.firstRetrySeconds * std::pow(2.0, std::min(failures_ - 1, 30));

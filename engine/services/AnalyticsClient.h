@@ -4,9 +4,9 @@
 // exponential back-off. A report leaves the queue only after the endpoint answered with a 2xx.
 //
 // What is sent: an install id, a per-install report number, the event, the level name, and for a
-// finished game the completed flag, the score and any extra properties. Nothing personal: the
-// install id is 128 random bits drawn once, from the operating system's random source, the first
-// time a data directory is used, and stored in it; it names the installation, not the player.
+// finished game the completed flag, the score and any extra properties. The install id is 128
+// random bits drawn once, from the operating system's random source, the first time a data
+// directory is used, and stored in it: it links the reports of one installation to each other.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -29,6 +29,8 @@ struct AnalyticsClientDef {
     HttpHeaders headers;
     /// Largest queue file, in bytes; the oldest reports are dropped beyond it.
     std::size_t maxQueueBytes = 256u * 1024;
+    /// Longest report line, in bytes; longer ones are dropped and counted, in the file and when made.
+    std::size_t maxReportBytes = 16u * 1024;
     /// Most reports per batch.
     std::size_t batchSize = 50;
     /// The wait after the first failed batch; it doubles per failure up to maxRetrySeconds.
@@ -55,7 +57,7 @@ public:
     std::size_t QueuedCount() const { return queue_.size(); }
     /// Bytes of the queue file (every report line with its newline).
     std::size_t QueuedBytes() const { return queuedBytes_; }
-    /// Reports dropped over the size bound (or unreadable in the file), over the install's life.
+    /// Reports dropped over the size bounds (or unreadable in the file), over the install's life.
     std::uint64_t DroppedCount() const { return dropped_; }
     const std::string& InstallId() const { return installId_; }
     bool Sending() const { return inFlight_ != nullptr; }
@@ -79,6 +81,7 @@ private:
     void SaveState();
     void RewriteQueue();
     void OnBatchAnswered(bool delivered);
+    void Renumber();
 
     AnalyticsClientDef def_;
     HttpClient* http_;
@@ -95,6 +98,7 @@ private:
     double nextAttemptAt_ = 0;
     bool warnedWrite_ = false;
     bool queueFileStale_ = false;  // a write failed; the next write rewrites the whole file
+    bool queueRefused_ = false;    // the queue file was a link or not a regular file: never touched
 };
 
 /// Drives an AnalyticsClient from the frame loop on unscaled time.

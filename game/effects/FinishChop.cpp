@@ -1,15 +1,15 @@
 #include "game/effects/FinishChop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "engine/core/Entity.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshRenderer.h"
-#include "engine/mesh/PlaneSlicer.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Rigidbody.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "game/effects/GameFeel.h"
 
@@ -17,25 +17,104 @@ namespace {
 // A stroke is the knife coming down: from this far up to this near the chop target.
 constexpr float kStrokeTopDegrees = 8.0f;
 constexpr float kStrokeBottomDegrees = 2.0f;
+// Each slice turns over a little further out and higher than the one before, so they lie fanned.
+constexpr float kFanStep = 0.05f;
+constexpr float kStackStep = 0.012f;
 
-// The food's extent along world x nearest the blade (its lowest x).
-float LowestX(const Engine::Entity& food) {
-    const auto* filter = food.GetComponent<Engine::MeshFilter>();
-    if (!filter || !filter->GetMesh()) return food.GetTransform().Position().x;
-    const Engine::Matrix4 toWorld = food.GetTransform().LocalToWorldMatrix();
-    float lowest = INFINITY;
-    for (const Engine::Vector3& v : filter->GetMesh()->positions)
-        lowest = std::min(lowest, (toWorld * Engine::Vector4(v, 1.0f)).x);
-    return lowest;
+Engine::Bounds WorldBounds(const Engine::Mesh& mesh, const Engine::Transform& t) {
+    const Engine::Matrix4 toWorld = t.LocalToWorldMatrix();
+    Engine::Bounds b{Engine::Vector3(INFINITY), Engine::Vector3(-INFINITY)};
+    for (const Engine::Vector3& v : mesh.positions) {
+        const Engine::Vector3 w(toWorld * Engine::Vector4(v, 1.0f));
+        b.min = glm::min(b.min, w);
+        b.max = glm::max(b.max, w);
+    }
+    return b;
+}
+
+// The cut faces of every cut so far become one submesh after the food's own, so the material list
+// never grows. The slicer lays submeshes out one after the other, so they join into one range.
+void JoinCuts(Engine::Mesh& m, std::size_t skins) {
+    if (m.submeshes.size() <= skins + 1) return;
+    const Engine::SubMesh first = m.submeshes[skins];
+    const Engine::SubMesh last = m.submeshes.back();
+    m.submeshes[skins] = {first.indexStart, last.indexStart + last.indexCount - first.indexStart};
+    m.submeshes.resize(skins + 1);
+}
+
+void CopyInto(const Engine::Mesh& from, Engine::Mesh& to) {
+    // Element-wise copies keep the target's arrays, which are large enough after the first chop.
+    to.positions.assign(from.positions.begin(), from.positions.end());
+    to.normals.assign(from.normals.begin(), from.normals.end());
+    to.uvs.assign(from.uvs.begin(), from.uvs.end());
+    to.indices.assign(from.indices.begin(), from.indices.end());
+    to.submeshes.assign(from.submeshes.begin(), from.submeshes.end());
+    to.MarkChanged();
+}
+
+void Reserve(Engine::Mesh& m, const Engine::Mesh& like, bool forSlicer = false) {
+    // Room for a piece of `like` and its cut face; the slicer itself asks for room for the worst case
+    // (every triangle split), so its result arrays get that.
+    const std::size_t triangles = like.TriangleCount();
+    const std::size_t vertices = forSlicer ? 4 * like.positions.size() + 4 * triangles + 256 : like.positions.size() * 2 + 64;
+    const std::size_t indices = forSlicer ? 24 * triangles + 768 : like.indices.size() * 2 + 192;
+    m.positions.reserve(vertices);
+    m.normals.reserve(vertices);
+    m.uvs.reserve(vertices);
+    m.indices.reserve(indices);
+    m.submeshes.reserve(8);
 }
 }  // namespace
 
-void FinishChop::OnFirstFrame() { MeasureFood(); }
+void FinishChop::OnFirstFrame() {
+    Engine::Entity& food = *finish->finishCylinder;
+    auto* filter = food.GetComponent<Engine::MeshFilter>();
+    auto* renderer = food.GetComponent<Engine::MeshRenderer>();
+    if (!filter || !filter->GetMesh() || !renderer) return;  // nothing to chop: the slide goes on as it is
+    // The food's own copy: a mesh may be shared with other entities until one changes it.
+    food_ = std::make_shared<Engine::Mesh>(*filter->GetMesh());
+    Reserve(*food_, *food_, true);
+    filter->SetMesh(food_);
+    skins_ = food_->SubMeshCount();
+    materials_ = renderer->materials;
+    if (materials_.empty()) return;
+    materials_.resize(skins_, materials_.back());
+    const Engine::MaterialAsset* inside = insideMaterial.Get();
+    materials_.push_back(inside ? inside->Get() : materials_.back());
+    renderer->materials = materials_;
+    for (Engine::SliceSide* side : {&cut_.positive, &cut_.negative}) {
+        side->parts.resize(1);
+        Reserve(side->parts.front(), *food_, true);
+    }
+    // A cut through the middle now, its result thrown away: the slicer's working arrays on this thread
+    // grow to this food's size before play, not during the chop.
+    const Engine::Bounds local = food_->ComputeBounds();
+    for (int axis = 0; axis < 3; ++axis) {
+        Engine::Vector3 normal(0);
+        normal[axis] = 1;
+        Engine::SliceMesh(*food_, Engine::Plane::FromNormalAndPoint(normal, local.Center()), Engine::SliceDef{}, cut_);
+    }
+    // The slices, ready and hidden.
+    sliceName_ = food.Name() + "Slice";
+    Engine::Scene& scene = *food.GetScene();
+    pool_.resize(static_cast<std::size_t>(std::max(1, maxSlices)));
+    for (Slice& s : pool_) {
+        Engine::Entity& e = scene.CreateEntity(sliceName_);
+        e.SetLayer(food.Layer());
+        e.SetActive(false);
+        s.mesh = std::make_shared<Engine::Mesh>();
+        Reserve(*s.mesh, *food_);
+        e.AddComponent<Engine::MeshFilter>(s.mesh);
+        e.AddComponent<Engine::MeshRenderer>().materials = materials_;
+        s.entity = &e;
+    }
+    MeasureFood();
+}
 
 void FinishChop::MeasureFood() {
     // The food only slides along x, so its lowest x keeps this offset from its position until cut.
     const Engine::Entity& food = *finish->finishCylinder;
-    lowestOffset_ = LowestX(food) - food.GetTransform().Position().x;
+    lowestOffset_ = WorldBounds(*food_, food.GetTransform()).min.x - food.GetTransform().Position().x;
 }
 
 float FinishChop::KnifeAngle() {
@@ -50,7 +129,7 @@ float FinishChop::KnifeAngle() {
 
 void FinishChop::OnPhysicsStep() {
     Engine::Entity* food = finish->finishCylinder.TryGet();
-    if (!food) return;
+    if (!food || !food_) return;
     const float angle = KnifeAngle();
     if (angle >= kStrokeTopDegrees) armed_ = true;
     const bool stroke = armed_ && angle <= kStrokeBottomDegrees && lastAngle_ > kStrokeBottomDegrees;
@@ -65,40 +144,32 @@ void FinishChop::OnPhysicsStep() {
 
 void FinishChop::Chop() {
     Engine::Entity& food = *finish->finishCylinder;
-    auto* filter = food.GetComponent<Engine::MeshFilter>();
-    auto* renderer = food.GetComponent<Engine::MeshRenderer>();
-    if (!filter || !filter->GetMesh() || !renderer) return;
-    Engine::Transform& t = food.GetTransform();
+    const Engine::Transform& t = food.GetTransform();
     const Engine::Plane world = Engine::Plane::FromNormalAndPoint({1, 0, 0}, {bladeX, 0, 0});
-    Engine::SliceResult cut = Engine::SliceMesh(*filter->GetMesh(), world.Transformed(t.WorldToLocalMatrix()));
-    if (!cut.Divided()) return;
+    Engine::SliceMesh(*food_, world.Transformed(t.WorldToLocalMatrix()), Engine::SliceDef{}, cut_);
+    if (!cut_.Divided()) return;
+    Engine::Mesh& rest = cut_.positive.parts.front();
+    Engine::Mesh& off = cut_.negative.parts.front();
+    JoinCuts(rest, skins_);
+    JoinCuts(off, skins_);
+    CopyInto(rest, *food_);
 
-    std::vector<std::shared_ptr<Engine::Material>> materials = renderer->materials;
-    if (const Engine::MaterialAsset* inside = insideMaterial.Get()) {
-        // The cut faces are the last submesh of each side; the skin keeps the first material.
-        const std::size_t skins = filter->GetMesh()->SubMeshCount();
-        materials.resize(skins, materials.empty() ? inside->Get() : materials.back());
-        materials.push_back(inside->Get());
-        renderer->materials = materials;
-    }
-    filter->SetMesh(std::make_shared<Engine::Mesh>(std::move(cut.positive.parts.front())));
-
-    Engine::Scene* scene = food.GetScene();
-    Engine::Entity& slice = scene->CreateEntity(food.Name() + "Slice");
-    slice.SetLayer(food.Layer());
-    Engine::Transform& st = slice.GetTransform();
-    st.SetPositionAndRotation(t.Position(), t.Rotation());
-    st.SetLocalScale(t.LossyScale());
-    auto mesh = std::make_shared<Engine::Mesh>(std::move(cut.negative.parts.front()));
-    slice.AddComponent<Engine::MeshFilter>(mesh);
-    slice.AddComponent<Engine::MeshRenderer>().materials = materials;
-    slice.AddComponent<Engine::MeshCollider>(Engine::MeshColliderDef{mesh, true, false});
-    Engine::RigidbodyDef def;
-    def.mass = sliceMass;
-    auto& body = slice.AddComponent<Engine::Rigidbody>(def);
-    // Away from the blade and over onto its face.
-    body.SetVelocity({-0.5f, 0.3f, 0});
-    body.SetAngularVelocity({0, 0, topple});
+    // The oldest slice makes way when every one is out.
+    Slice& slice = *std::max_element(pool_.begin(), pool_.end(), [](const Slice& a, const Slice& b) {
+        return (a.age < 0 ? INFINITY : a.age) < (b.age < 0 ? INFINITY : b.age);
+    });
+    Engine::Entity* e = slice.entity.Get();
+    if (!e) return;  // taken out by someone else: this cut shows no slice
+    CopyInto(off, *slice.mesh);
+    slice.position = t.Position();
+    slice.rotation = t.Rotation();
+    e->GetTransform().SetLocalScale(t.LossyScale());
+    const Engine::Bounds b = WorldBounds(off, t);
+    const float k = static_cast<float>(slices_ % std::max(1, maxSlices));
+    slice.pivot = {b.min.x - kFanStep * k, b.min.y + kStackStep * k, (b.min.z + b.max.z) / 2};
+    slice.age = 0;
+    Place(slice);
+    e->SetActive(true);
 
     MeasureFood();
     ++slices_;
@@ -106,6 +177,24 @@ void FinishChop::Chop() {
     if (GameFeel* feel = GameFeel::Find()) {
         feel->Shake(shake, shakeSeconds);
         ++feel->GetTally().chopSlices;
+    }
+}
+
+void FinishChop::Place(Slice& slice) const {
+    // Over onto its face, away from the blade, falling faster as it goes.
+    const float u = toppleSeconds > 0 ? std::min(1.0f, slice.age / toppleSeconds) : 1.0f;
+    const Engine::Quaternion turn = glm::angleAxis(glm::radians(90.0f) * u * u, Engine::Vector3(0, 0, 1));
+    Engine::Entity* e = slice.entity.Get();
+    if (!e) return;
+    e->GetTransform().SetPositionAndRotation(slice.pivot + turn * (slice.position - slice.pivot), turn * slice.rotation);
+}
+
+void FinishChop::OnFrame() {
+    const float dt = Engine::Time::DeltaTime();
+    for (Slice& s : pool_) {
+        if (s.age < 0 || s.age >= toppleSeconds) continue;
+        s.age = std::min(s.age + dt, toppleSeconds);
+        Place(s);
     }
 }
 
@@ -117,8 +206,8 @@ void FinishChop::Register(Engine::TypeRegistry& r) {
         .Field("bladeX", &FinishChop::bladeX)
         .Field("minThickness", &FinishChop::minThickness)
         .Field("maxThickness", &FinishChop::maxThickness)
-        .Field("sliceMass", &FinishChop::sliceMass)
-        .Field("topple", &FinishChop::topple)
+        .Field("maxSlices", &FinishChop::maxSlices)
+        .Field("toppleSeconds", &FinishChop::toppleSeconds)
         .Field("shake", &FinishChop::shake)
         .Field("shakeSeconds", &FinishChop::shakeSeconds)
         .Field("sound", &FinishChop::sound);

@@ -28,6 +28,8 @@ void GameFeel::RestoreTime() {
     if (auto* warp = Engine::Runtime::Current().FindModule<Engine::TimeWarp>()) warp->Restore();
 }
 
+void GameFeel::OnActivated() { Engine::TimeWarp::Of(Engine::Runtime::Current()); }
+
 void GameFeel::OnDeactivated() {
     if (Engine::Runtime::HasCurrent()) RestoreTime();
 }

@@ -46,6 +46,8 @@ public:
     Engine::Ref<GameAssets::Scripts::HapticController> hapticController{this, "hapticController"};
 
 protected:
+    /// Makes the runtime's warp ready, so the first hit-pause adds nothing in play.
+    void OnActivated() override;
     /// A warp never outlives the object that started it.
     void OnDeactivated() override;
 

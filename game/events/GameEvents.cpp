@@ -188,26 +188,9 @@ std::string TypedGameEventBase<T>::ToString() const {
     return "GameEventBase<" + std::string(ValueTypeName<T>()) + ">";
 }
 
-template class TypedGameEventBase<bool>;
-template class TypedGameEventBase<std::uint8_t>;
-template class TypedGameEventBase<std::int8_t>;
-template class TypedGameEventBase<char16_t>;
-template class TypedGameEventBase<std::int16_t>;
-template class TypedGameEventBase<std::uint16_t>;
-template class TypedGameEventBase<std::int32_t>;
-template class TypedGameEventBase<std::uint32_t>;
-template class TypedGameEventBase<std::int64_t>;
-template class TypedGameEventBase<std::uint64_t>;
-template class TypedGameEventBase<float>;
-template class TypedGameEventBase<double>;
-template class TypedGameEventBase<Text>;
-template class TypedGameEventBase<Engine::Vector2>;
-template class TypedGameEventBase<Engine::Vector3>;
-template class TypedGameEventBase<Engine::Vector4>;
-template class TypedGameEventBase<Engine::Quaternion>;
-template class TypedGameEventBase<EntityHandle>;
-template class TypedGameEventBase<TransformHandle>;
-template class TypedGameEventBase<ObjectHandle>;
+#define RELAY_TYPED_EVENT(Prefix, T, Name) template class TypedGameEventBase<T>;
+    RELAY_VALUE_TYPES(RELAY_NO_ROW, RELAY_TYPED_EVENT)
+#undef RELAY_TYPED_EVENT
 
 }  // namespace Relay
 
@@ -229,32 +212,16 @@ void RegisterTypedEvent(Engine::TypeRegistry& r, const char* name) {
 
 }  // namespace
 
+// Registers one row of the value type list.
+#define RELAY_TYPED_EVENT(Prefix, T, Name) RegisterTypedEvent<Prefix##GameEvent>(r, #Prefix "GameEvent");
 void RegisterGameEventTypes(Engine::TypeRegistry& r) {
     r.Abstract<GameEventBase>("Relay.GameEventBase")
         .Base<RelayBaseObject>()
         .Operation("Raise", static_cast<void (GameEventBase::*)()>(&GameEventBase::Raise))
         .Operation("RemoveAll", &GameEventBase::RemoveAll);
     r.Asset<GameEvent>("Relay.GameEvent").Base<GameEventBase>();
-    RegisterTypedEvent<BoolGameEvent>(r, "BoolGameEvent");
-    RegisterTypedEvent<ByteGameEvent>(r, "ByteGameEvent");
-    RegisterTypedEvent<SByteGameEvent>(r, "SByteGameEvent");
-    RegisterTypedEvent<CharGameEvent>(r, "CharGameEvent");
-    RegisterTypedEvent<ShortGameEvent>(r, "ShortGameEvent");
-    RegisterTypedEvent<UShortGameEvent>(r, "UShortGameEvent");
-    RegisterTypedEvent<IntGameEvent>(r, "IntGameEvent");
-    RegisterTypedEvent<UIntGameEvent>(r, "UIntGameEvent");
-    RegisterTypedEvent<LongGameEvent>(r, "LongGameEvent");
-    RegisterTypedEvent<ULongGameEvent>(r, "ULongGameEvent");
-    RegisterTypedEvent<FloatGameEvent>(r, "FloatGameEvent");
-    RegisterTypedEvent<DoubleGameEvent>(r, "DoubleGameEvent");
-    RegisterTypedEvent<StringGameEvent>(r, "StringGameEvent");
-    RegisterTypedEvent<Vector2GameEvent>(r, "Vector2GameEvent");
-    RegisterTypedEvent<Vector3GameEvent>(r, "Vector3GameEvent");
-    RegisterTypedEvent<Vector4GameEvent>(r, "Vector4GameEvent");
-    RegisterTypedEvent<QuaternionGameEvent>(r, "QuaternionGameEvent");
-    RegisterTypedEvent<EntityGameEvent>(r, "EntityGameEvent");
-    RegisterTypedEvent<TransformGameEvent>(r, "TransformGameEvent");
-    RegisterTypedEvent<ObjectGameEvent>(r, "ObjectGameEvent");
+    RELAY_VALUE_TYPES(RELAY_NO_ROW, RELAY_TYPED_EVENT)
 }
+#undef RELAY_TYPED_EVENT
 
 }  // namespace Relay

@@ -223,47 +223,11 @@ private:
 /// The event asset for no-argument events.
 class GameEvent final : public GameEventBase {};
 
-// The typed event family, one asset class per value type.
-class BoolGameEvent final : public TypedGameEventBase<bool> {};
-class ByteGameEvent final : public TypedGameEventBase<std::uint8_t> {};
-class SByteGameEvent final : public TypedGameEventBase<std::int8_t> {};
-class CharGameEvent final : public TypedGameEventBase<char16_t> {};
-class ShortGameEvent final : public TypedGameEventBase<std::int16_t> {};
-class UShortGameEvent final : public TypedGameEventBase<std::uint16_t> {};
-class IntGameEvent final : public TypedGameEventBase<std::int32_t> {};
-class UIntGameEvent final : public TypedGameEventBase<std::uint32_t> {};
-class LongGameEvent final : public TypedGameEventBase<std::int64_t> {};
-class ULongGameEvent final : public TypedGameEventBase<std::uint64_t> {};
-class FloatGameEvent final : public TypedGameEventBase<float> {};
-class DoubleGameEvent final : public TypedGameEventBase<double> {};
-class StringGameEvent final : public TypedGameEventBase<Text> {};
-class Vector2GameEvent final : public TypedGameEventBase<Engine::Vector2> {};
-class Vector3GameEvent final : public TypedGameEventBase<Engine::Vector3> {};
-class Vector4GameEvent final : public TypedGameEventBase<Engine::Vector4> {};
-class QuaternionGameEvent final : public TypedGameEventBase<Engine::Quaternion> {};
-class EntityGameEvent final : public TypedGameEventBase<EntityHandle> {};
-class TransformGameEvent final : public TypedGameEventBase<TransformHandle> {};
-class ObjectGameEvent final : public TypedGameEventBase<ObjectHandle> {};
-
-extern template class TypedGameEventBase<bool>;
-extern template class TypedGameEventBase<std::uint8_t>;
-extern template class TypedGameEventBase<std::int8_t>;
-extern template class TypedGameEventBase<char16_t>;
-extern template class TypedGameEventBase<std::int16_t>;
-extern template class TypedGameEventBase<std::uint16_t>;
-extern template class TypedGameEventBase<std::int32_t>;
-extern template class TypedGameEventBase<std::uint32_t>;
-extern template class TypedGameEventBase<std::int64_t>;
-extern template class TypedGameEventBase<std::uint64_t>;
-extern template class TypedGameEventBase<float>;
-extern template class TypedGameEventBase<double>;
-extern template class TypedGameEventBase<Text>;
-extern template class TypedGameEventBase<Engine::Vector2>;
-extern template class TypedGameEventBase<Engine::Vector3>;
-extern template class TypedGameEventBase<Engine::Vector4>;
-extern template class TypedGameEventBase<Engine::Quaternion>;
-extern template class TypedGameEventBase<EntityHandle>;
-extern template class TypedGameEventBase<TransformHandle>;
-extern template class TypedGameEventBase<ObjectHandle>;
+// The typed event family, one asset class per value type with events (IntGameEvent, ...).
+#define RELAY_TYPED_EVENT(Prefix, T, Name)                           \
+    class Prefix##GameEvent final : public TypedGameEventBase<T> {}; \
+    extern template class TypedGameEventBase<T>;
+RELAY_VALUE_TYPES(RELAY_NO_ROW, RELAY_TYPED_EVENT)
+#undef RELAY_TYPED_EVENT
 
 }  // namespace Relay

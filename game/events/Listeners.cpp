@@ -18,6 +18,9 @@ void RegisterTypedListener(Engine::TypeRegistry& r, const char* name) {
 
 }  // namespace
 
+// Registers one row of the value type list.
+#define RELAY_TYPED_LISTENER(Prefix, T, Name) \
+    RegisterTypedListener<Prefix##GameEventListener>(r, #Prefix "GameEventListener");
 void RegisterListenerTypes(Engine::TypeRegistry& r) {
     r.Abstract<DebuggableGameEventListener>("Relay.DebuggableGameEventListener")
         .Base<RelayBaseBehaviour>()
@@ -28,26 +31,8 @@ void RegisterListenerTypes(Engine::TypeRegistry& r) {
         .Field("startDuration", &GameEventListener::startDuration)
         .Field("_event", &GameEventListener::_event)
         .Field("_response", &GameEventListener::_response);
-    RegisterTypedListener<BoolGameEventListener>(r, "BoolGameEventListener");
-    RegisterTypedListener<ByteGameEventListener>(r, "ByteGameEventListener");
-    RegisterTypedListener<SByteGameEventListener>(r, "SByteGameEventListener");
-    RegisterTypedListener<CharGameEventListener>(r, "CharGameEventListener");
-    RegisterTypedListener<ShortGameEventListener>(r, "ShortGameEventListener");
-    RegisterTypedListener<UShortGameEventListener>(r, "UShortGameEventListener");
-    RegisterTypedListener<IntGameEventListener>(r, "IntGameEventListener");
-    RegisterTypedListener<UIntGameEventListener>(r, "UIntGameEventListener");
-    RegisterTypedListener<LongGameEventListener>(r, "LongGameEventListener");
-    RegisterTypedListener<ULongGameEventListener>(r, "ULongGameEventListener");
-    RegisterTypedListener<FloatGameEventListener>(r, "FloatGameEventListener");
-    RegisterTypedListener<DoubleGameEventListener>(r, "DoubleGameEventListener");
-    RegisterTypedListener<StringGameEventListener>(r, "StringGameEventListener");
-    RegisterTypedListener<Vector2GameEventListener>(r, "Vector2GameEventListener");
-    RegisterTypedListener<Vector3GameEventListener>(r, "Vector3GameEventListener");
-    RegisterTypedListener<Vector4GameEventListener>(r, "Vector4GameEventListener");
-    RegisterTypedListener<QuaternionGameEventListener>(r, "QuaternionGameEventListener");
-    RegisterTypedListener<EntityGameEventListener>(r, "EntityGameEventListener");
-    RegisterTypedListener<TransformGameEventListener>(r, "TransformGameEventListener");
-    RegisterTypedListener<ObjectGameEventListener>(r, "ObjectGameEventListener");
+    RELAY_VALUE_TYPES(RELAY_NO_ROW, RELAY_TYPED_LISTENER)
 }
+#undef RELAY_TYPED_LISTENER
 
 }  // namespace Relay

@@ -17,32 +17,11 @@ void RegisterReference(Engine::TypeRegistry& r, const char* name) {
 
 }  // namespace
 
+// Registers one row of the value type list.
+#define RELAY_REFERENCE(Prefix, T, Name) RegisterReference<Prefix##Reference>(r, #Prefix "Reference");
 void RegisterReferenceTypes(Engine::TypeRegistry& r) {
-    RegisterReference<BoolReference>(r, "BoolReference");
-    RegisterReference<ByteReference>(r, "ByteReference");
-    RegisterReference<SByteReference>(r, "SByteReference");
-    RegisterReference<CharReference>(r, "CharReference");
-    RegisterReference<ShortReference>(r, "ShortReference");
-    RegisterReference<UShortReference>(r, "UShortReference");
-    RegisterReference<IntReference>(r, "IntReference");
-    RegisterReference<UIntReference>(r, "UIntReference");
-    RegisterReference<LongReference>(r, "LongReference");
-    RegisterReference<ULongReference>(r, "ULongReference");
-    RegisterReference<FloatReference>(r, "FloatReference");
-    RegisterReference<DoubleReference>(r, "DoubleReference");
-    RegisterReference<StringReference>(r, "StringReference");
-    RegisterReference<Vector2Reference>(r, "Vector2Reference");
-    RegisterReference<Vector3Reference>(r, "Vector3Reference");
-    RegisterReference<Vector4Reference>(r, "Vector4Reference");
-    RegisterReference<QuaternionReference>(r, "QuaternionReference");
-    RegisterReference<ColorReference>(r, "ColorReference");
-    RegisterReference<Color32Reference>(r, "Color32Reference");
-    RegisterReference<EntityReference>(r, "EntityReference");
-    RegisterReference<TransformReference>(r, "TransformReference");
-    RegisterReference<ObjectReference>(r, "ObjectReference");
-    RegisterReference<AnimationCurveReference>(r, "AnimationCurveReference");
-    RegisterReference<AudioClipReference>(r, "AudioClipReference");
-    RegisterReference<SceneReference>(r, "SceneReference");
+    RELAY_VALUE_TYPES(RELAY_REFERENCE, RELAY_REFERENCE)
 }
+#undef RELAY_REFERENCE
 
 }  // namespace Relay

@@ -70,31 +70,13 @@ public:
     Engine::Handle<TVariable> _variable;
 };
 
-// The reference family, one per variable class.
-class BoolReference final : public Reference<bool, BoolVariable, BoolReference> { using Reference::Reference; };
-class ByteReference final : public Reference<std::uint8_t, ByteVariable, ByteReference> { using Reference::Reference; };
-class SByteReference final : public Reference<std::int8_t, SByteVariable, SByteReference> { using Reference::Reference; };
-class CharReference final : public Reference<char16_t, CharVariable, CharReference> { using Reference::Reference; };
-class ShortReference final : public Reference<std::int16_t, ShortVariable, ShortReference> { using Reference::Reference; };
-class UShortReference final : public Reference<std::uint16_t, UShortVariable, UShortReference> { using Reference::Reference; };
-class IntReference final : public Reference<std::int32_t, IntVariable, IntReference> { using Reference::Reference; };
-class UIntReference final : public Reference<std::uint32_t, UIntVariable, UIntReference> { using Reference::Reference; };
-class LongReference final : public Reference<std::int64_t, LongVariable, LongReference> { using Reference::Reference; };
-class ULongReference final : public Reference<std::uint64_t, ULongVariable, ULongReference> { using Reference::Reference; };
-class FloatReference final : public Reference<float, FloatVariable, FloatReference> { using Reference::Reference; };
-class DoubleReference final : public Reference<double, DoubleVariable, DoubleReference> { using Reference::Reference; };
-class StringReference final : public Reference<Text, StringVariable, StringReference> { using Reference::Reference; };
-class Vector2Reference final : public Reference<Engine::Vector2, Vector2Variable, Vector2Reference> { using Reference::Reference; };
-class Vector3Reference final : public Reference<Engine::Vector3, Vector3Variable, Vector3Reference> { using Reference::Reference; };
-class Vector4Reference final : public Reference<Engine::Vector4, Vector4Variable, Vector4Reference> { using Reference::Reference; };
-class QuaternionReference final : public Reference<Engine::Quaternion, QuaternionVariable, QuaternionReference> { using Reference::Reference; };
-class ColorReference final : public Reference<Engine::Color, ColorVariable, ColorReference> { using Reference::Reference; };
-class Color32Reference final : public Reference<Color32, Color32Variable, Color32Reference> { using Reference::Reference; };
-class EntityReference final : public Reference<EntityHandle, EntityVariable, EntityReference> { using Reference::Reference; };
-class TransformReference final : public Reference<TransformHandle, TransformVariable, TransformReference> { using Reference::Reference; };
-class ObjectReference final : public Reference<ObjectHandle, ObjectVariable, ObjectReference> { using Reference::Reference; };
-class AnimationCurveReference final : public Reference<Engine::AnimationCurve, AnimationCurveVariable, AnimationCurveReference> { using Reference::Reference; };
-class AudioClipReference final : public Reference<AudioClipHandle, AudioClipVariable, AudioClipReference> { using Reference::Reference; };
-class SceneReference final : public Reference<SceneInfo, SceneVariable, SceneReference> { using Reference::Reference; };
+// The reference family, one per variable class (IntReference, ...).
+#define RELAY_REFERENCE(Prefix, T, Name)                                                       \
+    class Prefix##Reference final : public Reference<T, Prefix##Variable, Prefix##Reference> { \
+    public:                                                                                    \
+        using Reference::Reference;                                                            \
+    };
+RELAY_VALUE_TYPES(RELAY_REFERENCE, RELAY_REFERENCE)
+#undef RELAY_REFERENCE
 
 }  // namespace Relay

@@ -68,6 +68,7 @@ std::string ToText(const TransformHandle& value) {
     return t ? t->GetEntity().Name() : "null";
 }
 std::string ToText(const Engine::Object* value) { return value ? value->Name() : "null"; }
+std::string ToText(const SceneInfo& value) { return value.SceneName(); }
 
 std::string Utf8(char16_t value) {
     std::uint32_t c = value;

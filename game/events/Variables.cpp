@@ -22,13 +22,13 @@ bool OrdersBelow(const T& a, const T& b) {
 
 template <class T>
 void Variable<T>::SetBaseValue(const std::any& value) {
-    const T* typed = std::any_cast<T>(&value);
-    if (!typed) {
+    const std::optional<T> converted = FromDynamic<T>(value);
+    if (!converted) {
         throw TypeMismatchError(TypeName() + " '" + Name() + "': cannot assign a value of type " +
                                 Engine::detail::DemangledName(value.type().name()) + " to a variable of " +
                                 std::string(ValueTypeName<T>()));
     }
-    SetValue(*typed);
+    SetValue(*converted);
 }
 
 template <class T>
@@ -75,32 +75,9 @@ std::string Variable<T>::ToString() const {
     return ToText(_value);
 }
 
-std::string ToText(const SceneInfo& value) { return value.SceneName(); }
-
-template class Variable<bool>;
-template class Variable<std::uint8_t>;
-template class Variable<std::int8_t>;
-template class Variable<char16_t>;
-template class Variable<std::int16_t>;
-template class Variable<std::uint16_t>;
-template class Variable<std::int32_t>;
-template class Variable<std::uint32_t>;
-template class Variable<std::int64_t>;
-template class Variable<std::uint64_t>;
-template class Variable<float>;
-template class Variable<double>;
-template class Variable<Text>;
-template class Variable<Engine::Vector2>;
-template class Variable<Engine::Vector3>;
-template class Variable<Engine::Vector4>;
-template class Variable<Engine::Quaternion>;
-template class Variable<Engine::Color>;
-template class Variable<Color32>;
-template class Variable<EntityHandle>;
-template class Variable<TransformHandle>;
-template class Variable<ObjectHandle>;
-template class Variable<Engine::AnimationCurve>;
-template class Variable<SceneInfo>;
+#define RELAY_VARIABLE(Prefix, T, Name) template class Variable<T>;
+    RELAY_VALUE_TYPES(RELAY_VARIABLE, RELAY_VARIABLE)
+#undef RELAY_VARIABLE
 
 }  // namespace Relay
 
@@ -126,6 +103,8 @@ void RegisterVariable(Engine::TypeRegistry& r, const char* name) {
 
 }  // namespace
 
+// Registers one row of the value type list.
+#define RELAY_VARIABLE(Prefix, T, Name) RegisterVariable<Prefix##Variable>(r, #Prefix "Variable");
 void RegisterVariableTypes(Engine::TypeRegistry& r) {
     r.Record<Engine::Keyframe>("Keyframe")
         .Field("time", &Engine::Keyframe::time)
@@ -139,31 +118,8 @@ void RegisterVariableTypes(Engine::TypeRegistry& r) {
         .Field("_isSceneEnabled", &SceneInfo::_isSceneEnabled);
 
     r.Abstract<BaseVariable>("Relay.BaseVariable").Base<GameEventBase>();
-    RegisterVariable<BoolVariable>(r, "BoolVariable");
-    RegisterVariable<ByteVariable>(r, "ByteVariable");
-    RegisterVariable<SByteVariable>(r, "SByteVariable");
-    RegisterVariable<CharVariable>(r, "CharVariable");
-    RegisterVariable<ShortVariable>(r, "ShortVariable");
-    RegisterVariable<UShortVariable>(r, "UShortVariable");
-    RegisterVariable<IntVariable>(r, "IntVariable");
-    RegisterVariable<UIntVariable>(r, "UIntVariable");
-    RegisterVariable<LongVariable>(r, "LongVariable");
-    RegisterVariable<ULongVariable>(r, "ULongVariable");
-    RegisterVariable<FloatVariable>(r, "FloatVariable");
-    RegisterVariable<DoubleVariable>(r, "DoubleVariable");
-    RegisterVariable<StringVariable>(r, "StringVariable");
-    RegisterVariable<Vector2Variable>(r, "Vector2Variable");
-    RegisterVariable<Vector3Variable>(r, "Vector3Variable");
-    RegisterVariable<Vector4Variable>(r, "Vector4Variable");
-    RegisterVariable<QuaternionVariable>(r, "QuaternionVariable");
-    RegisterVariable<ColorVariable>(r, "ColorVariable");
-    RegisterVariable<Color32Variable>(r, "Color32Variable");
-    RegisterVariable<EntityVariable>(r, "EntityVariable");
-    RegisterVariable<TransformVariable>(r, "TransformVariable");
-    RegisterVariable<ObjectVariable>(r, "ObjectVariable");
-    RegisterVariable<AnimationCurveVariable>(r, "AnimationCurveVariable");
-    RegisterVariable<AudioClipVariable>(r, "AudioClipVariable");
-    RegisterVariable<SceneVariable>(r, "SceneVariable");
+    RELAY_VALUE_TYPES(RELAY_VARIABLE, RELAY_VARIABLE)
 }
+#undef RELAY_VARIABLE
 
 }  // namespace Relay

@@ -17,6 +17,7 @@ void GameConfigs::Register(Engine::TypeRegistry& r) {
         .Base<Engine::DataAsset>()
         .Field("sliceForce", &GameConfigs::sliceForce)
         .Field("maxVelocity", &GameConfigs::maxVelocity)
+        .Field("colorMaterials", &GameConfigs::colorMaterials)
         .Field("finishCutKnifeSpeed", &GameConfigs::finishCutKnifeSpeed)
         .Field("finishCylinderMoveSpeed", &GameConfigs::finishCylinderMoveSpeed)
         .Field("finishPeaceCutForce", &GameConfigs::finishPeaceCutForce)

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/Asset.h"
 #include "engine/mesh/Material.h"
+#include "engine/mesh/MaterialSource.h"
 
 namespace Engine {
 class TypeRegistry;
@@ -12,7 +12,8 @@ class TypeRegistry;
 
 namespace GameAssets::Scripts {
 
-class GameConfigs : public Engine::DataAsset {
+// The mesh slicer asks it for random cap materials through the engine's material-source interface.
+class GameConfigs : public Engine::RandomMaterialSource {
 public:
     /// Push of a released roll half (half of it, as a one-step continuous force).
     float SliceForce() const { return sliceForce; }
@@ -28,7 +29,7 @@ public:
     float RelativeTorque() const { return relativeTorque; }
 
     /// One of colorMaterials, uniformly with the engine's generator; EngineError when the list is empty.
-    std::shared_ptr<Engine::Material> GetRandomColorMaterial() const;
+    std::shared_ptr<Engine::Material> GetRandomColorMaterial() const override;
 
     /// Registers the class with the type registry.
     static void Register(Engine::TypeRegistry& registry);
@@ -36,7 +37,7 @@ public:
     // Editor-set values; the defaults are those of a new asset.
     float sliceForce = 200;
     float maxVelocity = 200;
-    /// Cap materials for freshly cut faces (set by code: materials have no content form yet).
+    /// Cap materials for freshly cut faces when a sliceable's random-colour switch is on.
     std::vector<std::shared_ptr<Engine::Material>> colorMaterials;
     float finishCutKnifeSpeed = 10;
     float finishCylinderMoveSpeed = 3;

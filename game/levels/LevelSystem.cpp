@@ -100,7 +100,10 @@ void LevelSystem::ProceedToNextLevel() {
     }
     // After the events: their listeners still see the old counter.
     SetVirtualLevelIndexForUI(Step(virtualLevelIndexForUI, 1));
+    if (Engine::Preferences::HasKey(levelWonKey)) Engine::Preferences::DeleteKey(levelWonKey);
 }
+
+void LevelSystem::StoreWin() { Engine::Preferences::SetInt(levelWonKey, virtualLevelIndexForUI); }
 
 void LevelSystem::ProceedToPreviousLevel() {
     if (CurrentLevelIndexInChapter() != 0) {
@@ -140,6 +143,11 @@ void LevelSystem::OnActivated() {
     SetCurrentChapterIndex(Engine::Preferences::GetInt(chapterKey, 0));
     SetCurrentLevelIndexInChapter(Engine::Preferences::GetInt(levelKey, 0));
     SetVirtualLevelIndexForUI(Engine::Preferences::GetInt(virtualLevel, 0));
+    // The last run stopped between a win and its Next: the win's coins are stored, so move on now.
+    if (Engine::Preferences::HasKey(levelWonKey)) {
+        if (Engine::Preferences::GetInt(levelWonKey) == virtualLevelIndexForUI) ProceedToNextLevel();
+        else Engine::Preferences::DeleteKey(levelWonKey);
+    }
 }
 
 }  // namespace TarnGame::LevelSystem
@@ -164,6 +172,7 @@ void RegisterLevelSystemTypes(Engine::TypeRegistry& r) {
         .Field("restartLevelIndex", &LevelSystem::restartLevelIndex)
         .Operation("ProceedToNextLevel", &LevelSystem::ProceedToNextLevel)
         .Operation("ProceedToPreviousLevel", &LevelSystem::ProceedToPreviousLevel)
+        .Operation("StoreWin", &LevelSystem::StoreWin)
         .Operation("ResetLevel", &LevelSystem::ResetLevel)
         .Operation("ResetChapter", &LevelSystem::ResetChapter)
         .Operation("SetLevel", &LevelSystem::SetLevel);

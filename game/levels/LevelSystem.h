@@ -28,6 +28,9 @@ public:
     static constexpr std::string_view levelKey = "level";
     static constexpr std::string_view chapterKey = "chapter";
     static constexpr std::string_view virtualLevel = "virtualLevel";
+    /// The counter of a level won but not yet moved on from (the result panel): set by StoreWin,
+    /// cleared by ProceedToNextLevel, and finished at activation when the run ended in between.
+    static constexpr std::string_view levelWonKey = "levelWon";
 
     // Editor-set fields, in declaration order.
     /// The chapters in play order.
@@ -62,6 +65,9 @@ public:
 
     /// Advances one level, wrapping to the restart point after the last one; raises the passed events.
     void ProceedToNextLevel();
+    /// Records that the current level was won, in the same frame as the win's coins, so that a run
+    /// ending at the result panel neither loses the win nor plays the level again for its coins.
+    void StoreWin();
     /// Goes back one level; before the first level it goes to the restart point. Raises nothing.
     void ProceedToPreviousLevel();
     /// Level index and counter to 0, then raises onLevelsReset.

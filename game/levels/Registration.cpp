@@ -8,7 +8,6 @@ void RegisterTypes(Engine::TypeRegistry& registry) {
     RegisterZoningTypes(registry);
     RegisterLevelLoaderTypes(registry);
     RegisterTutorialTypes(registry);
-    RegisterTutorialPanelTypes(registry);
 }
 
 }  // namespace GameAssets::Scripts::Level

@@ -1,6 +1,6 @@
 #pragma once
-// Registration of the level types (progression, loading, zoning, tutorials and the tutorial panel)
-// with the type registry, so content can create, wire and call them.
+// Registration of the level types (progression, loading, zoning, tutorials) with the type registry, so
+// content can create, wire and call them. The tutorial panel registers with the interface (game/ui).
 namespace Engine {
 class TypeRegistry;
 }
@@ -16,6 +16,5 @@ void RegisterLevelSystemTypes(Engine::TypeRegistry& registry);
 void RegisterLevelLoaderTypes(Engine::TypeRegistry& registry);
 void RegisterZoningTypes(Engine::TypeRegistry& registry);
 void RegisterTutorialTypes(Engine::TypeRegistry& registry);
-void RegisterTutorialPanelTypes(Engine::TypeRegistry& registry);
 
 }  // namespace GameAssets::Scripts::Level

@@ -6,10 +6,12 @@
 #include "game/ui/CurrencyMovementHandler.h"
 #include "game/ui/CurrencyPopup.h"
 #include "game/ui/FinishHint.h"
+#include "game/ui/SaveNotice.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/SafeArea.h"
 #include "game/ui/SettingSwitch.h"
 #include "game/ui/Text.h"
+#include "game/ui/TutorialPanel.h"
 
 namespace GameAssets::Scripts::UI {
 
@@ -24,6 +26,8 @@ void RegisterTypes(Engine::TypeRegistry& registry) {
     SettingSwitch::Register(registry);
     ActiveToggle::Register(registry);
     FinishHint::Register(registry);
+    SaveNotice::Register(registry);
+    TutorialPanel::Register(registry);
 }
 
 }  // namespace GameAssets::Scripts::UI

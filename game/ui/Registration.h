@@ -6,7 +6,7 @@ class TypeRegistry;
 
 namespace GameAssets::Scripts::UI {
 
-/// Registers every class of the interface folder (the tutorial panel registers with the tutorials).
+/// Registers every class of the interface folder.
 void RegisterTypes(Engine::TypeRegistry& registry);
 
 }  // namespace GameAssets::Scripts::UI

@@ -1,5 +1,6 @@
 #include "game/ui/TutorialPanel.h"
 
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/rx/Streams.h"
 
 namespace GameAssets::Scripts::UI {
@@ -34,15 +35,7 @@ void TutorialPanel::GameStarted() {
         .AddTo(GetEntity());
 }
 
-}  // namespace GameAssets::Scripts::UI
-
-#include "engine/reflect/TypeRegistry.h"
-#include "game/levels/Registration.h"
-
-namespace GameAssets::Scripts::Level {
-
-void RegisterTutorialPanelTypes(Engine::TypeRegistry& r) {
-    using GameAssets::Scripts::UI::TutorialPanel;
+void TutorialPanel::Register(Engine::TypeRegistry& r) {
     r.Component<TutorialPanel>("GameAssets.Scripts.UI.TutorialPanel")
         .Base<Engine::Behaviour>()
         .Field("skipTutorialDuration", &TutorialPanel::skipTutorialDuration)
@@ -51,4 +44,4 @@ void RegisterTutorialPanelTypes(Engine::TypeRegistry& r) {
         .Field("onFirstTutorialShowed", &TutorialPanel::onFirstTutorialShowed);
 }
 
-}  // namespace GameAssets::Scripts::Level
+}  // namespace GameAssets::Scripts::UI

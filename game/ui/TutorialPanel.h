@@ -6,6 +6,10 @@
 #include "game/events/GameEvents.h"
 #include "game/events/RelayBase.h"
 
+namespace Engine {
+class TypeRegistry;
+}
+
 namespace GameAssets::Scripts::UI {
 
 class TutorialPanel : public Engine::Behaviour {
@@ -21,6 +25,9 @@ public:
 
     /// Whether onFirstTutorialShowed was raised since the panel was created.
     bool ThisTutorialLevel() const { return thisTutorialLevel; }
+
+    /// Makes the panel known to content.
+    static void Register(Engine::TypeRegistry& registry);
 
 protected:
     void OnCreated() override;

@@ -47,6 +47,8 @@ TEST(CommandLine, EveryFlagInBothSpellings) {
         EXPECT_TRUE(o.demo);
     }
     EXPECT_EQ(Parse({"--autoplay=hold"}).options.autoplay, "hold");
+    EXPECT_EQ(Parse({"--level", "7"}).options.level, 7);
+    EXPECT_EQ(Parse({"--level=12"}).options.level, 12);
     EXPECT_EQ(Parse({"--screenshot", "shot.png", "--frames", "60"}).options.screenshot, "shot.png");
     EXPECT_TRUE(Parse({"--help"}).options.help);
     EXPECT_TRUE(Parse({"-h"}).options.help);
@@ -66,6 +68,10 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
         {{"--frames", "12x"}, "--frames"},
         {{"--levels", "0"}, "--levels"},
         {{"--levels", "two"}, "--levels"},
+        {{"--level", "0"}, "--level needs a level number"},
+        {{"--level", "-2"}, "--level needs a level number"},
+        {{"--level", "3rd"}, "--level needs a level number"},
+        {{"--level"}, "--level needs a value"},
         {{"--seed", "-1"}, "--seed"},
         {{"--seed", "99999999999999999999999"}, "--seed"},
         {{"--screenshot="}, "--screenshot"},
@@ -77,6 +83,9 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
         {{"--headless", "--screenshot", "a.png"}, "--headless"},
         {{"--analytics-endpoint", "ftp://reports"}, "--analytics-endpoint"},
         {{"--analytics-endpoint="}, "--analytics-endpoint"},
+        // Without the bot nothing counts levels: the flag would be ignored.
+        {{"--levels", "3"}, "--levels counts the levels the bot plays and needs --autoplay"},
+        {{"--headless", "--levels=3"}, "--levels counts the levels the bot plays and needs --autoplay"},
     };
     for (const Case& c : cases) {
         const ParseResult r = ParseCommandLine(c.args);
@@ -90,6 +99,46 @@ TEST(CommandLine, AnalyticsEndpointTakesAnHttpAddress) {
     ASSERT_TRUE(r.Ok()) << r.error;
     EXPECT_EQ(r.options.analyticsEndpoint, "https://reports.example/v1");
     EXPECT_FALSE(ParseCommandLine({}).options.analyticsEndpoint.has_value());
+}
+
+TEST(CommandLine, AnEndpointThatCouldNeverBeSentToIsAUsageErrorSayingWhatIsWrong) {
+    const struct {
+        std::string url;
+        const char* problem;  // empty: accepted
+    } cases[] = {
+        {"http://reports.example/v1", ""},
+        {"https://127.0.0.1:8443/collect?x=1", ""},
+        {"http://[::1]:9000/c", ""},
+        {"http://localhost:1", ""},
+        {"http://reports.example:65535", ""},
+        {"http://reports.example/v1\r\nX-Injected: 1", "holds a line break"},
+        {"http://reports.example/a\nb", "holds a line break"},
+        {"http://reports.example/a b", "holds a space"},
+        {std::string("http://reports.example/\x01"), "holds a control character"},
+        {"http://reports.example/\x7f", "holds a control character"},
+        {"http:///v1", "has no host"},
+        {"http://:8080/v1", "has no host"},
+        {"https://", "has no host"},
+        {"http://[]:80/", "has no host"},
+        {"http://reports.example:0/", "has a port outside 1 to 65535"},
+        {"http://reports.example:65536/", "has a port outside 1 to 65535"},
+        {"http://reports.example:/", "has a port outside 1 to 65535"},
+        {"http://reports.example:80x/", "has a port outside 1 to 65535"},
+        {"http://user:pw@reports.example/", "carries a user name or password"},
+        {"http://rep_orts.example/", "has a bad character in its host"},
+        {"ftp://reports.example/", "is not an http:// or https:// address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(EndpointProblem(c.url), c.problem);
+        const ParseResult r = ParseCommandLine({"--analytics-endpoint", c.url});
+        EXPECT_EQ(r.Ok(), std::string(c.problem).empty()) << r.error;
+        if (!r.Ok()) {
+            EXPECT_NE(r.error.find(c.problem), std::string::npos) << r.error;
+            // The message never carries the control characters it complains about.
+            EXPECT_EQ(r.error.find_first_of("\r\n\x01\x7f"), std::string::npos);
+        }
+    }
 }
 
 TEST(CommandLine, UsageNamesEveryFlag) {

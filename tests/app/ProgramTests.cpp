@@ -91,6 +91,19 @@ TEST(Program, BadFlagPrintsUsageAndExitsTwo) {
     EXPECT_EQ(RunProgram("--frames nine").status, 2);
 }
 
+TEST(Program, LevelFlagStartsAtThatLevelOrExitsTwo) {
+    const RunResult beyond = RunProgram("--headless --frames 1 --level 999", "env -u DISPLAY SDL_AUDIODRIVER=none");
+    EXPECT_EQ(beyond.status, 2);
+    EXPECT_NE(beyond.output.find("--level 999: the build has levels 1 to"), std::string::npos) << beyond.output;
+    const RunResult demo = RunProgram("--headless --demo --frames 1 --level 2", "env -u DISPLAY SDL_AUDIODRIVER=none");
+    EXPECT_EQ(demo.status, 2);
+    EXPECT_NE(demo.output.find("--level needs the game's content"), std::string::npos) << demo.output;
+    EXPECT_EQ(RunProgram("--headless --frames 1 --level 0").status, 2);
+    const RunResult third = RunProgram("--headless --autoplay --levels 1 --level 3", "env -u DISPLAY SDL_AUDIODRIVER=none");
+    EXPECT_EQ(third.status, 0) << third.output;
+    EXPECT_NE(third.output.find("\"Level3\""), std::string::npos) << third.output;
+}
+
 TEST(Program, HelpExitsZero) {
     const RunResult r = RunProgram("--help");
     EXPECT_EQ(r.status, 0);
@@ -248,4 +261,145 @@ TEST_F(Screenshot, UnwritableFileExitsOne) {
     const RunResult r = RunProgram("--screenshot /nonexistent/dir/shot.png --frames 1", "SDL_AUDIODRIVER=dummy");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("/nonexistent/dir/shot.png"), std::string::npos) << r.output;
+}
+
+// ---------------------------------------------------------------- what a hostile user tried
+
+#include <signal.h>
+#include <sys/file.h>
+#include <fcntl.h>
+
+#include <sqlite3.h>
+
+#include "engine/core/Preferences.h"
+
+namespace {
+
+std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+TEST(Program, QuittingAtTheWinPanelNeitherReplaysTheLevelForCoinsNorLosesTheWin) {
+    const fs::path dir = TempDir("win-panel");
+    // Each run plays one level and stops on its result panel, before Next.
+    for (int run = 0; run < 5; ++run) {
+        const RunResult r = RunProgram("--headless --autoplay --levels 1 --data-dir '" + dir.string() + "'");
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("\"virtualLevel\":" + std::to_string(run) + ",\"result\":\"won\""), std::string::npos)
+            << r.output;
+    }
+    Engine::SqlitePreferencesStore store(Engine::SqlitePreferencesStore::FileIn(dir));
+    EXPECT_EQ(store.Find("currency"), 50);
+    EXPECT_EQ(store.Find("virtualLevel"), 5);
+    EXPECT_FALSE(store.Find("levelWon").has_value());
+    fs::remove_all(dir);
+}
+
+TEST(Program, ASecondCopyOnTheSameDataDirectoryIsRefusedUntilTheFirstIsGone) {
+    const fs::path dir = TempDir("lock");
+    const std::string run = "--headless --autoplay --levels 1 --data-dir '" + dir.string() + "'";
+    ASSERT_EQ(RunProgram(run).status, 0);
+    const std::string before = Bytes(Engine::SqlitePreferencesStore::FileIn(dir));
+    // The first copy: a process holding the folder's lock, then killed without any clean-up.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open((dir / "lock").c_str(), O_RDWR);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(3);
+        (void)!::write(ready[1], "x", 1);
+        ::pause();
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    const RunResult second = RunProgram(run);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.output.find("data directory " + dir.string() + " is in use by another copy of the game"),
+              std::string::npos)
+        << second.output;
+    EXPECT_EQ(Bytes(Engine::SqlitePreferencesStore::FileIn(dir)), before);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(RunProgram(run).status, 0);  // the system released the dead copy's lock
+    fs::remove_all(dir);
+}
+
+TEST(Program, AnUnreadableStoreIsLeftAloneAndResetProgressMovesItAsideWithATime) {
+    const fs::path dir = TempDir("unreadable");
+    const fs::path file = Engine::SqlitePreferencesStore::FileIn(dir);
+    const std::string garbage(8192, 'x');
+    std::ofstream(file, std::ios::binary) << garbage;
+    const std::string run = "--headless --autoplay --levels 1 --data-dir '" + dir.string() + "'";
+    const RunResult refused = RunProgram(run);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("--reset-progress moves it aside"), std::string::npos) << refused.output;
+    EXPECT_EQ(Bytes(file), garbage);
+
+    const RunResult reset = RunProgram(run + " --reset-progress");
+    EXPECT_EQ(reset.status, 0) << reset.output;
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().starts_with("preferences.sqlite3.unreadable-")) aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    // preferences.sqlite3.unreadable-YYYYMMDD-HHMMSS
+    EXPECT_EQ(aside[0].filename().string().size(), std::string("preferences.sqlite3.unreadable-20261225-210136").size());
+    EXPECT_EQ(Bytes(aside[0]), garbage);
+    EXPECT_NE(reset.output.find("moved it to " + aside[0].string() + " and started a fresh store"), std::string::npos)
+        << reset.output;
+    EXPECT_EQ(Engine::SqlitePreferencesStore(file).Find("currency"), 10);
+    fs::remove_all(dir);
+}
+
+TEST_F(Screenshot, AFailedWriteExitsOneWithTheReasonAndLeavesNoPartialFile) {
+    const RunResult full = RunProgram("--screenshot /dev/full --frames 1", "SDL_AUDIODRIVER=dummy");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.output.find("/dev/full: screenshot: cannot write: No space left on device"), std::string::npos)
+        << full.output;
+    EXPECT_EQ(full.output.find("wrote"), std::string::npos);
+
+    // A file size limit of two blocks stands in for a full disk: the PNG is far larger.
+    const fs::path dir = TempDir("shot-limit");
+    const RunResult cut = RunProgram("--screenshot '" + (dir / "shot.png").string() + "' --frames 1",
+                                     "trap '' XFSZ; ulimit -f 2; SDL_AUDIODRIVER=dummy");
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.output.find("screenshot: cannot write: File too large"), std::string::npos) << cut.output;
+    EXPECT_TRUE(fs::is_empty(dir));  // neither the PNG nor its temporary file
+    fs::remove_all(dir);
+}
+
+TEST(Program, WhenSavingIsRefusedPlayGoesOnTheRunSaysSoAndTheStoreKeepsItsLastWholeState) {
+    const fs::path dir = TempDir("refused-save");
+    const std::string run = "--headless --autoplay --levels 2 --data-dir '" + dir.string() + "'";
+    ASSERT_EQ(RunProgram("--headless --autoplay --levels 1 --data-dir '" + dir.string() + "'").status, 0);
+    const fs::path file = Engine::SqlitePreferencesStore::FileIn(dir);
+    {
+        // Another program makes the database refuse every change of the balance.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TRIGGER refuse BEFORE UPDATE ON preferences WHEN NEW.key = 'currency' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused by another program'); END;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const RunResult refused = RunProgram(run);
+    // Both levels were played: Next worked although nothing could be saved.
+    EXPECT_NE(refused.output.find("\"played\":2"), std::string::npos) << refused.output;
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("slicefall: progress could not be saved: preferences store " + file.string()),
+              std::string::npos)
+        << refused.output;
+    // The frames that carried a refused write were kept back whole: the store is as the first run left it.
+    Engine::SqlitePreferencesStore store(file);
+    EXPECT_EQ(store.Find("currency"), 10);
+    EXPECT_EQ(store.Find("virtualLevel"), 1);
+    fs::remove_all(dir);
 }

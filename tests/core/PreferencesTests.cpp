@@ -132,3 +132,239 @@ TEST(Preferences, DefaultDirectoryFollowsXdgDataHome) {
     else
         unsetenv("XDG_DATA_HOME");
 }
+
+#include <sqlite3.h>
+
+#include "engine/core/Log.h"
+
+namespace {
+
+// A second connection to a store file, as another program would hold it.
+class OtherWriter {
+public:
+    explicit OtherWriter(const fs::path& file) { sqlite3_open(file.c_str(), &db_); }
+    ~OtherWriter() { sqlite3_close(db_); }
+    OtherWriter(const OtherWriter&) = delete;
+    OtherWriter& operator=(const OtherWriter&) = delete;
+    void Exec(const std::string& sql) {
+        char* err = nullptr;
+        ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+std::string FileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Log lines written while it lives.
+struct LogLines {
+    std::vector<std::string> lines;
+    std::uint64_t id;
+    LogLines() : id(Log::AddSink([this](const LogLine& l) { lines.push_back(l.message); })) {}
+    ~LogLines() { Log::RemoveSink(id); }
+};
+
+}  // namespace
+
+TEST(Preferences, ValuesAtThe32BitEndsReadBackAndValuesBeyondThemAreErrorsNamingKeyAndFile) {
+    TempDir dir;
+    const fs::path file = SqlitePreferencesStore::FileIn(dir.path);
+    SqlitePreferencesStore store(file);
+    store.Set("top", 2147483647);
+    store.Set("bottom", -2147483647 - 1);
+    EXPECT_EQ(store.Find("top"), 2147483647);
+    EXPECT_EQ(store.Find("bottom"), -2147483647 - 1);
+    OtherWriter other(file);
+    const struct {
+        const char* key;
+        const char* value;
+    } beyond[] = {{"over", "2147483648"}, {"under", "-2147483649"}, {"wide", "4294967296"}};
+    for (const auto& b : beyond) {
+        SCOPED_TRACE(b.key);
+        other.Exec(std::string("INSERT INTO preferences VALUES ('") + b.key + "', " + b.value + ");");
+        try {
+            store.Find(b.key);
+            ADD_FAILURE() << "read without an error";
+        } catch (const PreferencesError& e) {
+            EXPECT_EQ(e.what(), "preferences store " + file.string() + ": value of '" + b.key +
+                                    "' is outside the 32-bit range");
+        }
+    }
+    EXPECT_EQ(store.Find("top"), 2147483647);
+}
+
+TEST(Preferences, ARefusedSetOrDeleteIsAnErrorAndKeepsTheOldValue) {
+    TempDir dir;
+    const fs::path file = SqlitePreferencesStore::FileIn(dir.path);
+    SqlitePreferencesStore store(file);
+    store.Set("level", 4);
+    store.Set("chapter", 1);
+    OtherWriter other(file);
+    const struct {
+        const char* name;
+        std::string hold;     // what the other connection does first
+        std::string release;  // and afterwards
+    } refusals[] = {
+        {"another connection holds an exclusive lock", "BEGIN EXCLUSIVE;", "ROLLBACK;"},
+        {"the database refuses the change",
+         "CREATE TRIGGER refuse_update BEFORE UPDATE ON preferences BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+         "CREATE TRIGGER refuse_delete BEFORE DELETE ON preferences BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+         "DROP TRIGGER refuse_update; DROP TRIGGER refuse_delete;"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        other.Exec(r.hold);
+        EXPECT_THROW(store.Set("level", 9), PreferencesError);
+        EXPECT_THROW(store.Delete("chapter"), PreferencesError);
+        other.Exec(r.release);
+        EXPECT_EQ(store.Find("level"), 4);
+        EXPECT_EQ(store.Find("chapter"), 1);
+    }
+}
+
+TEST(Preferences, ABatchIsAppliedWholeOrNotAtAll) {
+    TempDir dir;
+    const fs::path file = SqlitePreferencesStore::FileIn(dir.path);
+    SqlitePreferencesStore store(file);
+    store.Set("currency", 10);
+    OtherWriter other(file);
+    // The second change is refused: the first must not stay behind.
+    other.Exec("CREATE TRIGGER refuse BEFORE INSERT ON preferences WHEN NEW.key = 'levelWon' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_THROW(store.Apply({{"currency", 20}, {"levelWon", 0}}), PreferencesError);
+    EXPECT_EQ(store.Find("currency"), 10);
+    EXPECT_FALSE(store.Find("levelWon").has_value());
+    other.Exec("DROP TRIGGER refuse;");
+    store.Apply({{"currency", 20}, {"levelWon", 0}, {"currency", 30}, {"levelWon", std::nullopt}});
+    EXPECT_EQ(store.Find("currency"), 30);
+    EXPECT_FALSE(store.Find("levelWon").has_value());
+}
+
+TEST(Preferences, OnlyOurOwnFilesAreOpenedAndAForeignOneIsLeftUntouched) {
+    TempDir dir;
+    const fs::path file = dir.path / "preferences.sqlite3";
+    {
+        SqlitePreferencesStore fresh(file);
+        fresh.Set("level", 2);
+    }
+    {
+        OtherWriter reader(file);
+        sqlite3* check = nullptr;
+        sqlite3_open(file.c_str(), &check);
+        sqlite3_stmt* id = nullptr;
+        sqlite3_prepare_v2(check, "PRAGMA application_id;", -1, &id, nullptr);
+        ASSERT_EQ(sqlite3_step(id), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(id, 0), SqlitePreferencesStore::kApplicationId);
+        sqlite3_finalize(id);
+        sqlite3_close(check);
+    }
+
+    // A store written before the id existed: our one table, no id. It is ours and keeps its values.
+    const fs::path legacy = dir.path / "legacy.sqlite3";
+    {
+        OtherWriter old(legacy);
+        old.Exec("CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+                 "INSERT INTO preferences VALUES ('currency', 70);");
+    }
+    EXPECT_EQ(SqlitePreferencesStore(legacy).Find("currency"), 70);
+
+    const std::string foreignSetups[] = {
+        "CREATE TABLE notes (text TEXT);",
+        "CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL); CREATE TABLE more (x);",
+        "CREATE TABLE preferences (name TEXT, number INTEGER);",
+        "PRAGMA application_id = 42; CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);",
+    };
+    for (std::size_t i = 0; i < std::size(foreignSetups); ++i) {
+        SCOPED_TRACE(foreignSetups[i]);
+        const fs::path foreign = dir.path / ("foreign" + std::to_string(i) + ".db");
+        { OtherWriter(foreign).Exec(foreignSetups[i]); }
+        const std::string before = FileBytes(foreign);
+        try {
+            SqlitePreferencesStore store(foreign);
+            ADD_FAILURE() << "a foreign database was opened";
+        } catch (const PreferencesUnreadableError& e) {
+            EXPECT_EQ(e.what(), "preferences store " + foreign.string() +
+                                    ": the file is a database of another program, not a preferences store; it was "
+                                    "left untouched");
+        }
+        EXPECT_EQ(FileBytes(foreign), before);
+        EXPECT_FALSE(fs::exists(foreign.string() + "-wal"));
+    }
+
+    // A store file that is a link, to a store or to anything else, is refused.
+    const fs::path link = dir.path / "link.sqlite3";
+    fs::create_symlink(file, link);
+    EXPECT_THROW(SqlitePreferencesStore{link}, PreferencesUnreadableError);
+}
+
+TEST(Preferences, AValueOfTheWrongTypeIsReportedAndReadAsAbsentTheOtherKeysKept) {
+    TempDir dir;
+    const fs::path file = SqlitePreferencesStore::FileIn(dir.path);
+    SqlitePreferencesStore store(file);
+    store.Set("currency", 30);
+    OtherWriter other(file);
+    // The column's type affinity turns '5' into 5; these stay what they are.
+    other.Exec("INSERT INTO preferences VALUES ('level', 'abc'), ('chapter', x'0102'), ('virtualLevel', 2.5);");
+    const struct {
+        const char* key;
+        const char* type;
+    } cases[] = {{"level", "text"}, {"chapter", "a blob"}, {"virtualLevel", "a real number"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        LogLines log;
+        EXPECT_FALSE(store.Find(c.key).has_value());
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0], "preferences store " + file.string() + ": '" + c.key + "' holds " + c.type +
+                                    ", not an integer; it is treated as absent");
+    }
+    EXPECT_EQ(store.Find("currency"), 30);
+    store.Set("level", 3);  // a later write repairs the key
+    EXPECT_EQ(store.Find("level"), 3);
+}
+
+TEST(FramePreferences, WritesLandTogetherAtFlushAndARefusedFlushKeepsThemInOrderForTheNext) {
+    TempDir dir;
+    const fs::path file = SqlitePreferencesStore::FileIn(dir.path);
+    auto disk = std::make_shared<SqlitePreferencesStore>(file);
+    disk->Set("chapter", 1);
+    FramePreferencesStore store(disk);
+    store.Set("currency", 10);
+    store.Set("levelWon", 0);
+    store.Delete("chapter");
+    // The game sees its own writes at once; the disk only at the flush.
+    EXPECT_EQ(store.Find("currency"), 10);
+    EXPECT_FALSE(store.Find("chapter").has_value());
+    EXPECT_FALSE(disk->Find("currency").has_value());
+    EXPECT_EQ(disk->Find("chapter"), 1);
+
+    OtherWriter other(file);
+    other.Exec("BEGIN EXCLUSIVE;");
+    store.Flush();
+    EXPECT_NE(store.Problem().find("preferences store " + file.string()), std::string::npos) << store.Problem();
+    EXPECT_EQ(store.PendingCount(), 3u);
+    store.Set("currency", 20);  // a write after the refusal goes after the refused ones
+    EXPECT_EQ(store.Find("currency"), 20);
+    other.Exec("ROLLBACK;");
+    EXPECT_EQ(disk->Find("chapter"), 1);
+
+    store.Flush();
+    EXPECT_EQ(store.Problem(), "");
+    EXPECT_EQ(store.PendingCount(), 0u);
+    EXPECT_EQ(disk->Find("currency"), 20);
+    EXPECT_EQ(disk->Find("levelWon"), 0);
+    EXPECT_FALSE(disk->Find("chapter").has_value());
+}
+
+TEST(FramePreferences, WhatIsLeftIsWrittenWhenTheStoreCloses) {
+    TempDir dir;
+    const fs::path file = SqlitePreferencesStore::FileIn(dir.path);
+    {
+        FramePreferencesStore store(std::make_shared<SqlitePreferencesStore>(file));
+        store.Set("level", 5);
+    }
+    EXPECT_EQ(SqlitePreferencesStore(file).Find("level"), 5);
+}

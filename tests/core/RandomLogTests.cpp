@@ -5,6 +5,7 @@
 #include "engine/core/Asset.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
 
 using namespace Engine;
 
@@ -30,6 +31,30 @@ TEST(Random, FloatRangeIncludesBothEnds) {
         ASSERT_LE(v, 1.0f);
     }
     EXPECT_EQ(Random::Range(2.5f, 2.5f), 2.5f);
+}
+
+TEST(Random, EachRuntimeDrawsFromItsOwnGeneratorSeededFromItsOptions) {
+    const auto draws = [](int count) {
+        std::vector<std::uint32_t> out;
+        for (int i = 0; i < count; ++i) out.push_back(Random::NextBits());
+        return out;
+    };
+    std::vector<std::uint32_t> alone;
+    {
+        Runtime reference(RuntimeOptions{.seed = 5});
+        alone = draws(4);
+    }
+    Runtime first(RuntimeOptions{.seed = 5});
+    std::vector<std::uint32_t> seen = draws(2);
+    {
+        // A second runtime (a tool, a test) neither reseeds nor advances the first one's generator.
+        Runtime second(RuntimeOptions{.seed = 9});
+        const std::vector<std::uint32_t> inner = draws(3);
+        Runtime again(RuntimeOptions{.seed = 9});
+        EXPECT_EQ(draws(3), inner);
+    }
+    for (std::uint32_t bits : draws(2)) seen.push_back(bits);
+    EXPECT_EQ(seen, alone);
 }
 
 TEST(Random, SameSeedSameSequence) {

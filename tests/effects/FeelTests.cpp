@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -80,22 +81,36 @@ Engine::Vector2 Centre(const Engine::Rect& r) { return {r.x + r.width / 2, r.y +
 
 TEST(Feel, AWonLevelChopsRealSlicesOffTheFinishFood) {
     ShippedPlay play;
-    int mostSlices = 0, slicesSeen = 0;
+    int mostSlices = 0, slicesSeen = 0, toppled = 0;
+    float foodLength = 0, shortestFood = INFINITY;  // along the food's own axis
     play.PlayLevels(1, [&] {
-        if (const auto* chop = play.runtime.Scenes().FindFirstActive<FinishChop>()) mostSlices = chop->Slices();
-        // Each slice is a falling body of its own in the level, drawn with the inside on its cut faces.
-        int slices = 0;
+        const auto* chop = play.runtime.Scenes().FindFirstActive<FinishChop>();
+        if (!chop) return;
+        mostSlices = chop->Slices();
+        const auto* food = chop->finish->finishCylinder.TryGet();
+        if (!food) return;
+        const float now = food->GetComponent<Engine::MeshFilter>()->GetMesh()->ComputeBounds().Size().y;
+        if (foodLength == 0) foodLength = now;
+        shortestFood = std::min(shortestFood, now);
+        // Each slice is a mesh of its own in the level, drawn with the inside on its cut faces, and
+        // it has turned over onto its face once it has fallen (the food lies along x: a slice stands
+        // with its cut faces along x, and lies with them facing up).
+        int slices = 0, flat = 0;
         play.runtime.Scenes().ForEachComponent([&](Engine::Component& c) {
-            auto* body = dynamic_cast<Engine::Rigidbody*>(&c);
-            if (!body || c.GetEntity().Name() != "FinishCylinderSlice") return true;
+            auto* filter = dynamic_cast<Engine::MeshFilter*>(&c);
+            if (!filter || !c.GetEntity().ActiveInHierarchy() || c.GetEntity().Name() != "FinishCylinderSlice") return true;
             const auto* renderer = c.GetEntity().GetComponent<Engine::MeshRenderer>();
-            const auto* filter = c.GetEntity().GetComponent<Engine::MeshFilter>();
-            if (renderer && filter && renderer->materials.size() >= filter->GetMesh()->SubMeshCount() &&
-                !body->IsKinematic())
-                ++slices;
+            if (!renderer || renderer->materials.size() < filter->GetMesh()->SubMeshCount() ||
+                filter->GetMesh()->TriangleCount() == 0)
+                return true;
+            ++slices;
+            const Engine::Quaternion q = c.GetEntity().GetTransform().Rotation();
+            const Engine::Vector3 axis = q * Engine::Vector3(0, 1, 0);  // the food's length in the slice
+            flat += std::abs(axis.y) > 0.95f ? 1 : 0;
             return true;
         });
         slicesSeen = std::max(slicesSeen, slices);
+        if (slices > 0) toppled = flat;
     });
     ASSERT_TRUE(play.errors.empty()) << play.errors.front();
     ASSERT_EQ(play.results.size(), 1u);
@@ -104,6 +119,8 @@ TEST(Feel, AWonLevelChopsRealSlicesOffTheFinishFood) {
     EXPECT_GE(r.chopSlices, 3);
     EXPECT_EQ(r.chopSlices, mostSlices) << "the line reports what the chop cut";
     EXPECT_EQ(slicesSeen, r.chopSlices);
+    EXPECT_EQ(toppled, r.chopSlices) << "every slice lies on its face by the time the panel shows";
+    EXPECT_LT(shortestFood, foodLength - 3 * 0.1f) << "the food left is the food less its slices";
 }
 
 TEST(Feel, WonCoinsFlyOnScreenFromTheFoodToTheCounterIcon) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -131,4 +132,71 @@ TEST(Collection, TheUntypedViewChecksTypes) {
     scenes.Add(&level);
     scenes.Add(&level);
     EXPECT_EQ(scenes.ToString(), "Collection<SceneVariable>(1)");
+}
+
+TEST(Collection, TheUntypedListCountsEnumeratesAndFindsConvertedValues) {
+    auto knife = Engine::Entity::CreateDetached("Knife");
+    auto board = Engine::Entity::CreateDetached("Board");
+    IntCollection ints;
+    for (int x : {3, 1, 4}) ints.Add(x);
+    StringCollection texts;
+    texts.Add(std::string("a"));
+    texts.Add(Text{});
+    EntityCollection entities;
+    entities.Add(knife.get());
+    struct Case {
+        const char* what;
+        BaseCollection& collection;
+        std::vector<std::any> present, absent;
+        std::size_t count;
+    };
+    const Engine::Entity* constKnife = knife.get();
+    const Case cases[] = {
+        {"ints", ints, {3, 4}, {2, 3.0, std::int64_t{3}, std::string("3")}, 3},
+        {"texts", texts, {std::string("a"), "a", Text("a"), nullptr}, {std::string("b"), 'a'}, 2},
+        {"entities", entities, {knife.get(), EntityHandle(knife.get())}, {board.get(), constKnife, nullptr}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UntypedList& list = c.collection.List();
+        EXPECT_EQ(list.Count(), c.count);
+        EXPECT_EQ(c.collection.Count(), c.count);
+        for (const std::any& v : c.present) EXPECT_TRUE(c.collection.Contains(v)) << v.type().name();
+        for (const std::any& v : c.absent) EXPECT_FALSE(list.Contains(v)) << v.type().name();
+        // Enumeration yields each element once, in list order, with the element type.
+        std::size_t walked = 0;
+        for (const std::any& element : c.collection) {
+            EXPECT_EQ(element.type(), c.collection.Type());
+            EXPECT_TRUE(list.Contains(element));
+            ++walked;
+        }
+        EXPECT_EQ(walked, c.count);
+    }
+    std::vector<int> order;
+    for (const std::any& element : static_cast<BaseCollection&>(ints)) order.push_back(std::any_cast<int>(element));
+    EXPECT_EQ(order, (std::vector<int>{3, 1, 4}));
+    EXPECT_EQ(std::count_if(texts.List().begin(), texts.List().end(),
+                            [](const std::any& e) { return !std::any_cast<Text>(e).has_value(); }),
+              1);
+
+    // A write through the list converts as the variables do, and refuses other types.
+    texts.List().SetAt(1, std::string("z"));
+    EXPECT_EQ(texts[1], Text("z"));
+    EXPECT_THROW(texts.List().SetAt(0, 5), TypeMismatchError);
+    EXPECT_THROW(texts.List().SetAt(2, std::string("out")), std::out_of_range);
+    EXPECT_EQ(texts.ToArray(), (std::vector<Text>{Text("a"), Text("z")}));
+}
+
+TEST(Collection, AudioClipCollectionsHoldAudioClipsOnly) {
+    Engine::AudioClip chop("Chop", 8000, {});
+    auto knife = Engine::Entity::CreateDetached("Knife");
+    AudioClipCollection clips;
+    clips.Add(&chop);
+    BaseCollection& view = clips;
+    EXPECT_TRUE(view.Contains(&chop));
+    EXPECT_FALSE(view.Contains(knife.get()));
+    EXPECT_THROW(view.SetAt(0, knife.get()), TypeMismatchError);
+    EXPECT_THROW(view.SetAt(0, ObjectHandle(&chop)), TypeMismatchError);  // an object handle says nothing of its type
+    EXPECT_EQ(clips.ToString(), "Collection<AudioClip>(1)");
+    EXPECT_EQ(clips[0].Get(), &chop);
 }

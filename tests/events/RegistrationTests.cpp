@@ -3,6 +3,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "Probe.h"
 #include "core/Recorder.h"
 #include "engine/core/Scene.h"
 #include "engine/reflect/TypeRegistry.h"
@@ -168,6 +169,36 @@ TEST_F(RegistrationTest, ReferencesCollectionsAndHandlesReadFromContent) {
     EXPECT_EQ((*scenes)[0].Get(), level.get());
 }
 
+TEST_F(RegistrationTest, AudioClipVariablesAndCollectionsReadAudioClipsOnly) {
+    Engine::AudioClip chop("Chop", 8000, {});
+    auto won = Create<GameEvent>("GameEvent");
+    auto knife = Engine::Entity::CreateDetached("Knife");
+    context.objects = {{"chop", &chop}, {"won", won.get()}, {"knife", knife.get()}};
+    auto clip = Create<AudioClipVariable>("AudioClipVariable");
+    auto clips = Create<AudioClipCollection>("AudioClipCollection");
+    const struct {
+        const char* ref;
+        bool accepted;
+    } cases[] = {{"chop", true}, {"won", false}, {"knife", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ref);
+        clip->_value = nullptr;
+        clips->Clear();
+        const json ref = {{"ref", c.ref}};
+        if (c.accepted) {
+            Set(*clip, "_value", ref);
+            Set(*clips, "_list", json::array({ref}));
+            EXPECT_EQ(clip->Value().Get(), &chop);
+            EXPECT_EQ(clips->ToArray(), std::vector<AudioClipHandle>{&chop});
+        } else {
+            EXPECT_THROW(Set(*clip, "_value", ref), Engine::ContentError);
+            EXPECT_THROW(Set(*clips, "_list", json::array({ref})), Engine::ContentError);
+            EXPECT_TRUE(clip->Value().Empty());
+            EXPECT_EQ(clips->Count(), 0u);
+        }
+    }
+}
+
 TEST_F(RegistrationTest, ListenersWiredInContentRespondThroughTheirResponseLists) {
     QuietRuntime q;
     Engine::Entity& holder = q.runtime.Scenes().CreateScene("T").CreateEntity("Listeners");
@@ -211,6 +242,85 @@ TEST_F(RegistrationTest, ListenersWiredInContentRespondThroughTheirResponseLists
     registry.Call(*scored, "Raise", json::array({3}), context);
     q.runtime.Step(0.0f);
     EXPECT_EQ(score->Value(), 3);
+}
+
+// Callback lists of each shape, wired from content to a typed event.
+struct Wiring : Engine::Behaviour {
+    Engine::CallbackList<> none;
+    Engine::CallbackList<int> one;
+    Engine::CallbackList<float> other;
+};
+
+TEST_F(RegistrationTest, ATypedEventsNoArgumentOperationsAreReachableFromContentBesideRaiseWithAValue) {
+    registry.Component<Wiring>("Wiring").Field("none", &Wiring::none).Field("one", &Wiring::one).Field("other", &Wiring::other);
+    EventsTest::Journal journal;
+    EventsTest::Probe probe(journal, "p");
+    auto scored = Create<IntGameEvent>("IntGameEvent");
+    context.objects = {{"scored", scored.get()}};
+    const auto wire = [&](const char* list, const json& call) {
+        Wiring wiring;
+        json c = call;
+        c["target"] = {{"ref", "scored"}};
+        Set(wiring, list, json::array({c}));
+        journal.clear();
+        scored->AddListener(static_cast<IGameEventListener&>(probe));
+        scored->AddListener(static_cast<ITypedGameEventListener<int>&>(probe));
+        if (std::string(list) == "none") wiring.none.Invoke();
+        else wiring.one.Invoke(6);
+        scored->RemoveListener(static_cast<IGameEventListener&>(probe));
+        scored->RemoveListener(static_cast<ITypedGameEventListener<int>&>(probe));
+        return journal;
+    };
+    using J = EventsTest::Journal;
+    const J unit{"N:p"}, typed5{"T:p=5", "N:p"}, typed6{"T:p=6", "N:p"};
+    const struct {
+        const char* list;
+        json call;
+        J heard;
+    } cases[] = {
+        {"none", {{"operation", "Raise"}}, unit},
+        {"none", {{"operation", "Raise"}, {"args", json::array()}}, unit},
+        {"none", {{"operation", "Raise"}, {"passArgs", true}}, unit},
+        {"none", {{"operation", "Raise"}, {"args", {5}}}, typed5},
+        {"one", {{"operation", "Raise"}, {"passArgs", true}}, typed6},
+        {"one", {{"operation", "Raise"}}, unit},
+        {"none", {{"operation", "RemoveAll"}}, J{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call.dump());
+        EXPECT_EQ(wire(c.list, c.call), c.heard);
+    }
+
+    // RemoveAll from content forgets the no-argument receivers and keeps the typed ones.
+    scored->AddListener(static_cast<IGameEventListener&>(probe));
+    scored->AddListener(static_cast<ITypedGameEventListener<int>&>(probe));
+    registry.Call(*scored, "RemoveAll", nullptr, context);
+    journal.clear();
+    scored->Raise(1);
+    EXPECT_EQ(journal, J{"T:p=1"});
+    scored->RemoveListener(static_cast<ITypedGameEventListener<int>&>(probe));
+
+    // Other argument lists stay errors that say what Raise takes.
+    const struct {
+        const char* list;
+        json call;
+        const char* message;
+    } refused[] = {
+        {"none", {{"operation", "Raise"}, {"args", {1, 2}}}, "expected 1 argument, got 2"},
+        {"other", {{"operation", "Raise"}, {"passArgs", true}}, "\"Raise\" takes (int) but the list passes (float)"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.call.dump());
+        Wiring wiring;
+        json call = c.call;
+        call["target"] = {{"ref", "scored"}};
+        try {
+            Set(wiring, c.list, json::array({call}));
+            ADD_FAILURE() << "no error";
+        } catch (const Engine::ContentError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST_F(RegistrationTest, SettingsAreReadFromContent) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <limits>
 
 #include "Probe.h"
@@ -19,6 +20,11 @@ struct RaiseCounter : Engine::Object {
     void Count() { ++raises; }
     void Attach(GameEventBase& e) { e.AddListener(Action::Bind<&RaiseCounter::Count>(*this)); }
 };
+
+template <class V>
+std::unique_ptr<BaseVariable> Make() {
+    return std::make_unique<V>();
+}
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -176,6 +182,51 @@ TEST(VariableBaseValue, ADynamicallyTypedWriteOfTheWrongTypeStoresAndRaisesNothi
     EXPECT_EQ(counter.raises, 1);
     EXPECT_EQ(std::any_cast<std::int64_t>(v.BaseValue()), 5);
     EXPECT_EQ(v.Type(), typeid(std::int64_t));
+}
+
+TEST(VariableBaseValue, ADynamicallyTypedWriteConvertsWhereTheValueTypeStoresDifferently) {
+    auto knife = Engine::Entity::CreateDetached("Knife");
+    Engine::AudioClip clip("Chop", 8000, {});
+    const Engine::Object* knifeAsObject = knife.get();
+    struct Case {
+        const char* what;
+        std::unique_ptr<BaseVariable> (*make)();
+        std::any value;
+        const char* stored;  // the text of the stored value; null: refused
+    };
+    const Case cases[] = {
+        {"text from a string", Make<StringVariable>, std::string("hi"), "hi"},
+        {"text from a literal", Make<StringVariable>, "hey", "hey"},
+        {"text itself", Make<StringVariable>, Text("yo"), "yo"},
+        {"text from null", Make<StringVariable>, nullptr, "null"},
+        {"text from a number", Make<StringVariable>, 5, nullptr},
+        {"an int is not a long", Make<LongVariable>, 5, nullptr},
+        {"a double is not a float", Make<FloatVariable>, 0.5, nullptr},
+        {"a string is not parsed", Make<IntVariable>, std::string("5"), nullptr},
+        {"an entity from its pointer", Make<EntityVariable>, knife.get(), "Knife"},
+        {"an entity from null", Make<EntityVariable>, nullptr, "null"},
+        {"an entity not from an object pointer", Make<EntityVariable>, knifeAsObject, nullptr},
+        {"a transform from its pointer", Make<TransformVariable>, &knife->GetTransform(), "Knife"},
+        {"a clip from its pointer", Make<AudioClipVariable>, &clip, "Chop"},
+        {"a clip not from an entity", Make<AudioClipVariable>, knife.get(), nullptr},
+        {"a clip not from an object handle", Make<AudioClipVariable>, ObjectHandle(knife.get()), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<BaseVariable> v = c.make();
+        RaiseCounter counter;
+        counter.Attach(*v);
+        const std::string before = v->ToString();
+        if (c.stored) {
+            v->SetBaseValue(c.value);
+            EXPECT_EQ(v->ToString(), c.stored);
+            EXPECT_EQ(counter.raises, 1);
+        } else {
+            EXPECT_THROW(v->SetBaseValue(c.value), TypeMismatchError);
+            EXPECT_EQ(v->ToString(), before);
+            EXPECT_EQ(counter.raises, 0);
+        }
+    }
 }
 
 TEST(VariableText, ValuesReadAsTextAndAbsentOnesAsNull) {

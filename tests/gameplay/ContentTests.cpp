@@ -11,6 +11,12 @@
 
 #include "GameplayFixture.h"
 #include "engine/content/ContentLoader.h"
+#include "engine/mesh/MeshRenderer.h"
+#include "engine/mesh/MeshTypes.h"
+#include "engine/mesh/SliceableAsync.h"
+#include "engine/physics/PhysicsRegistration.h"
+#include "engine/render/MaterialAsset.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "game/events/Registration.h"
 #include "game/gameplay/Finish.h"
@@ -138,4 +144,60 @@ TEST(GameplayContent, EveryBehaviourAndAssetIsRegistered) {
     EXPECT_NE(registry.Find("HapticController")->FindOperation("EnableHaptic"), nullptr);
     EXPECT_NE(registry.Find("Finish")->FindOperation("StopCylinder"), nullptr);
     EXPECT_NE(registry.Find("PlaySound")->FindOperation("PlaySoundAtIndex"), nullptr);
+}
+
+// Cut faces take a random material of the sliceable's own GameConfigs when its random-colour switch is
+// on, and its default cut material when it is off; both come from content.
+TEST(GameplayContent, CutFacesFollowTheCutMaterialRule) {
+    ContentDir dir;
+    dir.Write("build.json", R"({"scenes": ["Food"]})");
+    for (const char* m : {"Skin", "Red", "Blue", "Inside"})
+        dir.Write(std::string("assets/materials/") + m + ".json", R"({"type": "Engine.MaterialAsset"})");
+    dir.Write("assets/game/GameConfigs.json", R"({"type": "GameConfigs",
+        "colorMaterials": [{"asset": "materials/Red"}, {"asset": "materials/Blue"}]})");
+    const std::string food = R"({"type": "Engine.PrimitiveMesh", "kind": "Box"},
+        {"type": "Engine.MeshMaterials", "materials": [{"asset": "materials/Skin"}]},
+        {"type": "Engine.Rigidbody", "settings": {"isKinematic": true}})";
+    dir.Write("scenes/Food.json", R"({"entities": [
+        {"name": "Random", "components": [)" + food + R"(, {"type": "Engine.SliceableAsync", "settings": {
+            "randomColor": true, "gameConfigs": {"asset": "game/GameConfigs"}}}]},
+        {"name": "Plain", "transform": {"position": [5, 0, 0]}, "components": [)" + food + R"(,
+            {"type": "Engine.SliceableAsync", "settings": {
+                "randomColor": false, "gameConfigs": {"asset": "game/GameConfigs"},
+                "defaultCapMaterial": {"asset": "materials/Inside"}}}]}]})");
+    Engine::TypeRegistry registry;
+    Engine::RegisterPhysicsTypes(registry);
+    Engine::RegisterMeshTypes(registry);
+    Engine::RegisterRenderTypes(registry);
+    Relay::RegisterTypes(registry);
+    GameAssets::Scripts::Level::RegisterTypes(registry);
+    GameAssets::Scripts::Services::RegisterTypes(registry);
+    GameAssets::Scripts::Gameplay::RegisterTypes(registry);
+    Engine::ContentLoader content(registry, dir.Root());
+    Engine::Runtime runtime;
+    runtime.Scenes().SetBuildList(content.BuildList());
+    runtime.Start();
+    runtime.RunFrames(1, 0.02f);
+    auto& configs = content.Assets().Load<GameConfigs>("game/GameConfigs");
+    ASSERT_EQ(configs.colorMaterials.size(), 2u);
+    const auto inside = content.Assets().Load<Engine::MaterialAsset>("materials/Inside").Get();
+
+    struct Case {
+        const char* food;
+        float x;
+    };
+    for (const Case& c : {Case{"Random", 0}, Case{"Plain", 5}}) {
+        SCOPED_TRACE(c.food);
+        auto* slicer = runtime.Scenes().FindEntity(c.food)->GetComponent<Engine::SliceableAsync>();
+        std::vector<Engine::Handle<Engine::Entity>> parts;
+        ASSERT_TRUE(slicer->Cut({Engine::Plane{{1, 0, 0}, c.x}, 1, [&](const Engine::CutOutcome& o) { parts = o.parts; }}));
+        runtime.RunFrames(1, 0.02f);
+        ASSERT_EQ(parts.size(), 2u);
+        const auto& cap = parts[0].Get()->GetComponent<Engine::MeshRenderer>()->materials.back();
+        if (std::string(c.food) == "Random")
+            EXPECT_TRUE(cap == configs.colorMaterials[0] || cap == configs.colorMaterials[1]);
+        else
+            EXPECT_EQ(cap, inside);
+    }
+    runtime.Scenes().UnloadAll();
 }

@@ -80,6 +80,7 @@ struct ContentWorld {
     ContentWorld() {
         Relay::RegisterTypes(registry);
         RegisterTypes(registry);
+        GameAssets::Scripts::UI::TutorialPanel::Register(registry);
         registry.Component<Starter>("LevelsTest.Starter")
             .Base<Engine::Behaviour>()
             .Field("onStart", &Starter::onStart);

@@ -245,3 +245,44 @@ TEST(LevelSystem, MissingConfigurationIsAClearErrorNamingTheField) {
         }
     }
 }
+
+// A win is stored whole: a run that ends at the result panel, before Next, moves on at the next start
+// instead of playing the won level again for its coins; a marker left from an older counter is dropped.
+TEST(LevelSystem, AWinStoredBeforeNextIsFinishedAtTheNextActivation) {
+    using TarnGame::LevelSystem::LevelSystem;
+    {
+        ScopedStore store;
+        LevelSet set({2, 2});
+        set.system.Activate();
+        set.system.ProceedToNextLevel();
+        store.writes.clear();
+        set.system.StoreWin();
+        EXPECT_EQ(store.writes, (Journal{"levelWon=1"}));
+        set.system.ProceedToNextLevel();  // Next takes the marker away with the move
+        EXPECT_EQ(store.writes, (Journal{"levelWon=1", "chapter=1", "level=0", "virtualLevel=2", "delete levelWon"}));
+    }
+    const struct {
+        const char* name;
+        int storedVirtual, storedWon;
+        Position expected;
+        Journal writes;
+    } cases[] = {
+        {"quit at the panel of the second level", 1, 1, {1, 0, 2},
+         {"chapter=0", "level=1", "virtualLevel=1", "chapter=1", "level=0", "virtualLevel=2", "delete levelWon"}},
+        {"a marker from an earlier level", 3, 1, {0, 1, 3},
+         {"chapter=0", "level=1", "virtualLevel=3", "delete levelWon"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedStore store;
+        Engine::Preferences::SetInt(LevelSystem::levelKey, 1);
+        Engine::Preferences::SetInt(LevelSystem::virtualLevel, c.storedVirtual);
+        Engine::Preferences::SetInt(LevelSystem::levelWonKey, c.storedWon);
+        store.writes.clear();
+        LevelSet set({2, 2});
+        set.system.Activate();
+        ExpectAt(set.system, c.expected);
+        EXPECT_EQ(store.writes, c.writes);
+        EXPECT_FALSE(Engine::Preferences::HasKey(LevelSystem::levelWonKey));
+    }
+}

@@ -8,34 +8,39 @@ using namespace Engine;
 
 namespace MeshTest {
 
-Mesh Extrude(const std::vector<Vector2>& polygon, float depth) {
+Mesh Extrude(const std::vector<Vector2>& polygon, float depth) { return Extrude(std::vector<std::vector<Vector2>>{polygon}, depth); }
+
+Mesh Extrude(const std::vector<std::vector<Vector2>>& loops, float depth) {
     Mesh m;
-    const std::vector<std::uint32_t> tris = TriangulateLoops({polygon});
-    const auto n = static_cast<std::uint32_t>(polygon.size());
+    const std::vector<std::uint32_t> tris = TriangulateLoops(loops);
     // Top (z = depth) and bottom caps.
     for (int side = 0; side < 2; ++side) {
         const auto base = static_cast<std::uint32_t>(m.positions.size());
         const float z = side == 0 ? depth : 0;
-        for (const Vector2& p : polygon) {
-            m.positions.emplace_back(p.x, p.y, z);
-            m.normals.emplace_back(0, 0, side == 0 ? 1 : -1);
-            m.uvs.emplace_back(p);
-        }
+        for (const auto& loop : loops)
+            for (const Vector2& p : loop) {
+                m.positions.emplace_back(p.x, p.y, z);
+                m.normals.emplace_back(0, 0, side == 0 ? 1 : -1);
+                m.uvs.emplace_back(p);
+            }
         for (std::size_t t = 0; t < tris.size(); t += 3) {
             if (side == 0) m.indices.insert(m.indices.end(), {base + tris[t], base + tris[t + 1], base + tris[t + 2]});
             else m.indices.insert(m.indices.end(), {base + tris[t], base + tris[t + 2], base + tris[t + 1]});
         }
     }
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const Vector2 a = polygon[i], b = polygon[(i + 1) % n];
-        const Vector3 normal = glm::normalize(Vector3(b.y - a.y, a.x - b.x, 0));
-        const auto base = static_cast<std::uint32_t>(m.positions.size());
-        for (const Vector3& p : {Vector3(a, 0), Vector3(b, 0), Vector3(b, depth), Vector3(a, depth)}) {
-            m.positions.push_back(p);
-            m.normals.push_back(normal);
-            m.uvs.emplace_back(p.x + p.y, p.z);
+    for (const auto& loop : loops) {
+        const auto n = static_cast<std::uint32_t>(loop.size());
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const Vector2 a = loop[i], b = loop[(i + 1) % n];
+            const Vector3 normal = glm::normalize(Vector3(b.y - a.y, a.x - b.x, 0));
+            const auto base = static_cast<std::uint32_t>(m.positions.size());
+            for (const Vector3& p : {Vector3(a, 0), Vector3(b, 0), Vector3(b, depth), Vector3(a, depth)}) {
+                m.positions.push_back(p);
+                m.normals.push_back(normal);
+                m.uvs.emplace_back(p.x + p.y, p.z);
+            }
+            m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
         }
-        m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
     return m;
 }

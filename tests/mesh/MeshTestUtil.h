@@ -9,6 +9,8 @@ namespace MeshTest {
 
 /// A prism: the counter-clockwise polygon in XY extruded along +Z from 0 to `depth`.
 Engine::Mesh Extrude(const std::vector<Engine::Vector2>& polygon, float depth);
+/// The same with holes: outer loops counter-clockwise, holes clockwise.
+Engine::Mesh Extrude(const std::vector<std::vector<Engine::Vector2>>& loops, float depth);
 
 /// Sum of the parts' volumes.
 double Volume(const std::vector<Engine::Mesh>& parts);

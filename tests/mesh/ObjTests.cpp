@@ -78,3 +78,100 @@ TEST(ObjLoader, RejectsMalformedLinesNamingTheSourceAndLine) {
 }
 
 }  // namespace
+
+// An OBJ path in content goes through the content root like every other path: relative to it, never
+// out of it, only a regular file, and a refusal quotes the path alone, never what the file holds.
+#include <sys/stat.h>
+
+#include "engine/content/ContentLoader.h"
+#include "engine/core/Entity.h"
+#include "engine/core/Scene.h"
+#include "engine/mesh/MeshTypes.h"
+#include "engine/mesh/PrimitiveMesh.h"
+#include "engine/reflect/TypeRegistry.h"
+#include "support/ContentDir.h"
+
+namespace {
+
+std::string ObjScene(const std::string& path) {
+    return R"({"entities": [{"name": "M", "components": [{"type": "Engine.PrimitiveMesh", "kind": "Obj", "path": ")" +
+           path + R"("}]}]})";
+}
+
+TEST(ObjContentPath, PathsAreResolvedInsideTheContentRootOnly) {
+    TestSupport::ContentDir outside;
+    outside.Write("secret.obj", "root:x:0:0:hidden-words\n");
+    TestSupport::ContentDir content;
+    content.Write("build.json", R"({"scenes": ["Main"]})");
+    content.Write("models/cube.obj", kCube);
+    std::filesystem::create_symlink(outside.Root() / "secret.obj", content.Root() / "models/leak.obj");
+    std::filesystem::create_directories(content.Root() / "models/dir.obj");
+    ASSERT_EQ(::mkfifo((content.Root() / "models/fifo.obj").c_str(), 0600), 0);
+    const std::string field = "content/scenes/Main.json: entities[0].components[0].path: ";
+    const struct {
+        std::string path;
+        std::string message;  // empty: loads
+    } cases[] = {
+        {"models/cube.obj", ""},
+        {"../" + (outside.Root().filename() / "secret.obj").string(), field + "file \"../" +
+                                                                          (outside.Root().filename() / "secret.obj").string() +
+                                                                          "\" escapes the content root"},
+        {(outside.Root() / "secret.obj").string(),
+         field + "file \"" + (outside.Root() / "secret.obj").string() + "\" escapes the content root"},
+        {"/etc/shadow", field + "file \"/etc/shadow\" escapes the content root"},
+        {"models/leak.obj", field + "file \"models/leak.obj\" escapes the content root"},
+        {"models/dir.obj", field + "no such file \"models/dir.obj\" under the content root"},
+        {"models/fifo.obj", field + "no such file \"models/fifo.obj\" under the content root"},
+        {"models/none.obj", field + "no such file \"models/none.obj\" under the content root"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        content.Write("scenes/Main.json", ObjScene(c.path));
+        Engine::TypeRegistry registry;
+        RegisterMeshTypes(registry);
+        Engine::ContentLoader loader(registry, content.Root());
+        Engine::Scene scene("Main", 0);
+        try {
+            loader.BuildScene(scene, "Main");
+            EXPECT_EQ(c.message, "");
+            const auto* mesh = scene.RootEntities().at(0)->GetComponent<PrimitiveMesh>();
+            ASSERT_NE(mesh, nullptr);
+            EXPECT_EQ(mesh->path, std::filesystem::canonical(content.Root() / c.path).string());
+            EXPECT_EQ(mesh->Build()->positions.size(), ParseObj(kCube).mesh.positions.size());
+        } catch (const Engine::ContentError& e) {
+            EXPECT_EQ(e.what(), c.message);
+            EXPECT_EQ(std::string(e.what()).find("hidden-words"), std::string::npos);
+        }
+    }
+}
+
+TEST(ObjContentPath, OnlyRegularFilesUpToTheCapAreRead) {
+    TestSupport::ContentDir dir;
+    std::filesystem::create_directories(dir.Root() / "d.obj");
+    ASSERT_EQ(::mkfifo((dir.Root() / "fifo.obj").c_str(), 0600), 0);
+    {
+        std::ofstream big(dir.Root() / "big.obj", std::ios::binary);
+        big.seekp(static_cast<std::streamoff>(kMaxObjBytes));
+        big.put('\n');
+    }
+    const struct {
+        std::filesystem::path file;
+        std::string message;
+    } cases[] = {
+        {dir.Root() / "d.obj", ": not a regular file"},
+        {dir.Root() / "fifo.obj", ": not a regular file"},
+        {"/dev/zero", ": not a regular file"},
+        {dir.Root() / "big.obj", ": larger than 32 MiB"},
+        {dir.Root() / "none.obj", ": cannot be opened"},
+    };
+    for (const auto& c : cases) {
+        try {
+            LoadObj(c.file.string());
+            ADD_FAILURE() << c.file << " was read";
+        } catch (const ObjError& e) {
+            EXPECT_EQ(e.what(), c.file.string() + c.message);
+        }
+    }
+}
+
+}  // namespace

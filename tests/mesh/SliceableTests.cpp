@@ -218,6 +218,11 @@ TEST_F(SliceableFixture, UnusableRequestsAreClearErrors) {
 TEST_F(SliceableFixture, CapMaterialFollowsTheRandomColourSwitch) {
     auto fromGame = std::make_shared<Material>("GameRandom");
     auto fallback = std::make_shared<Material>("DefaultCap");
+    struct OneMaterial : RandomMaterialSource {
+        std::shared_ptr<Material> material;
+        std::shared_ptr<Material> GetRandomColorMaterial() const override { return material; }
+    } source;
+    source.material = fromGame;
     struct Case {
         bool randomColor;
         bool provider;
@@ -226,7 +231,7 @@ TEST_F(SliceableFixture, CapMaterialFollowsTheRandomColourSwitch) {
     for (const Case& c : {Case{true, true, fromGame}, Case{false, true, fallback}, Case{true, false, nullptr}}) {
         SliceableDef def;
         def.randomColor = c.randomColor;
-        if (c.provider) def.randomColorMaterial = [&] { return fromGame; };
+        if (c.provider) def.gameConfigs = &source;
         def.defaultCapMaterial = fallback;
         SliceableAsync& food = MakeFood({0, 0, 0}, def);
         std::vector<Handle<Entity>> parts;

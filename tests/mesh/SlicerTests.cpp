@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "MeshTestUtil.h"
+#include "ReferenceSlicer.h"
 #include "engine/core/Errors.h"
 #include "engine/mesh/MeshQuery.h"
 #include "engine/mesh/PlaneSlicer.h"
@@ -22,6 +24,20 @@ namespace {
 
 const std::vector<Vector2> kLShape = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
 const std::vector<Vector2> kUShape = {{0, 0}, {3, 0}, {3, 2}, {2, 2}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+
+// Two unit cubes meeting at one corner, the origin: one solid on each side of it.
+Mesh CubesTouchingAtACorner() {
+    Mesh m;
+    for (const Vector3 offset : {Vector3(-0.5f), Vector3(0.5f)}) {
+        const Mesh box = MakeBox({1, 1, 1});
+        const auto base = static_cast<std::uint32_t>(m.positions.size());
+        for (const Vector3& p : box.positions) m.positions.push_back(p + offset);
+        m.normals.insert(m.normals.end(), box.normals.begin(), box.normals.end());
+        m.uvs.insert(m.uvs.end(), box.uvs.begin(), box.uvs.end());
+        for (std::uint32_t i : box.indices) m.indices.push_back(base + i);
+    }
+    return m;
+}
 
 struct CutCase {
     std::string name;
@@ -89,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"torusAcrossTheTubeTwice", [] { return MakeTorus(1, 0.3f, 48, 24); }, P({0, 0, 1}, 0.5f), 1, 1},
         CutCase{"lPrismAlong", [] { return Extrude(kLShape, 1); }, P({0, 0, 1}, 0.4f), 1, 1},
         CutCase{"lPrismThroughNotch", [] { return Extrude(kLShape, 1); }, P({0, 1, 0}, 1), 1, 1},
-        CutCase{"uPrismProngs", [] { return Extrude(kUShape, 1); }, P({0, 1, 0}, 1.5f), 2, 1}),
+        CutCase{"uPrismProngs", [] { return Extrude(kUShape, 1); }, P({0, 1, 0}, 1.5f), 2, 1},
+        // Solids that meet at a point are two pieces: pieces join along edges, not at points.
+        CutCase{"cubesTouchingAtACorner", CubesTouchingAtACorner, P({1, 0, 0}, 0.5f), 1, 2},
+        CutCase{"cubesTouchingAtACornerCutThroughIt", CubesTouchingAtACorner, P({1, 1, 0}, 0), 1, 1}),
     [](const auto& info) { return info.param.name; });
 
 // A ring-shaped cut of a torus lying flat: one cap with a hole, and every cap triangle faces outward
@@ -235,6 +254,44 @@ TEST(SlicerOptions, TheSameCutGivesTheSameResult) {
                 EXPECT_EQ(x.submeshes[s].indexStart, y.submeshes[s].indexStart);
                 EXPECT_EQ(x.submeshes[s].indexCount, y.submeshes[s].indexCount);
             }
+        }
+    }
+}
+
+// A result kept from cut to cut: each cut into it equals a fresh cut, and once its arrays are large
+// enough a later cut builds in them instead of making new ones.
+TEST(SlicerOptions, CuttingIntoAKeptResultGivesAFreshCutsResultInTheSameStorage) {
+    const Mesh sausage = MakeCylinder(0.3f, 3.4f, 24);
+    SliceResult kept;
+    const Vector3* storage[2] = {nullptr, nullptr};
+    for (float x : {1.2f, 0.4f, 0.1f, 0.9f}) {
+        SCOPED_TRACE(x);
+        const Plane plane = Plane::FromNormalAndPoint({0, 1, 0.05f}, {0, x - 1.7f, 0});
+        SliceMesh(sausage, plane, {}, kept);
+        const SliceResult fresh = SliceMesh(sausage, plane);
+        for (const auto& [a, b] : {std::pair{&kept.positive, &fresh.positive}, std::pair{&kept.negative, &fresh.negative}}) {
+            ASSERT_EQ(a->parts.size(), 1u);
+            ASSERT_EQ(b->parts.size(), 1u);
+            EXPECT_EQ(a->parts[0].positions, b->parts[0].positions);
+            EXPECT_EQ(a->parts[0].indices, b->parts[0].indices);
+            EXPECT_EQ(a->parts[0].submeshes.size(), b->parts[0].submeshes.size());
+        }
+        // The sides are at their largest in the first cut; later ones fit in its arrays.
+        const Vector3* now[2] = {kept.positive.parts[0].positions.data(), kept.negative.parts[0].positions.data()};
+        if (storage[0]) {
+            EXPECT_EQ(now[0], storage[0]);
+            EXPECT_EQ(now[1], storage[1]);
+        }
+        if (!storage[0]) {
+            // Make room for any later cut of this mesh, as a caller that knows its mesh would.
+            for (Mesh* m : {&kept.positive.parts[0], &kept.negative.parts[0]}) {
+                m->positions.reserve(2 * sausage.positions.size());
+                m->normals.reserve(2 * sausage.positions.size());
+                m->uvs.reserve(2 * sausage.positions.size());
+                m->indices.reserve(2 * sausage.indices.size());
+            }
+            storage[0] = kept.positive.parts[0].positions.data();
+            storage[1] = kept.negative.parts[0].positions.data();
         }
     }
 }
@@ -502,6 +559,168 @@ TEST(Triangulation, EveryLoopGivesItsTrianglesAndUsesEveryPoint) {
         }
         EXPECT_NEAR(sum, area(c.loop), 1e-6 * area(c.loop));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Which sides hold a vertex at the position of input vertex 0 (projected onto the plane when it
+// lies on it): both when it is on the plane, else its own side.
+struct Holding {
+    bool positive, negative;
+};
+Holding SidesHolding(const SliceResult& r, float x) {
+    const auto holds = [x](const SliceSide& side) {
+        for (const Mesh& part : side.parts)
+            for (const Vector3& p : part.positions)
+                if (p.x == x) return true;
+        return false;
+    };
+    return {holds(r.positive), holds(r.negative)};
+}
+
+// A vertex exactly at the plane tolerance lies on the plane; one float step past it lies on its
+// side, unless it is within the weld tolerance of the plane and its edges cross the plane within
+// the weld tolerance of its foot (then it lies on it).
+TEST(SlicerTolerance, AVertexAtExactlyTheToleranceLiesOnThePlane) {
+    const float zero = 0, quarter = 0.25f;
+    const struct {
+        const char* name;
+        float tolerance, weld, distance;
+        bool positive, negative;  // which sides hold the vertex
+    } cases[] = {
+        {"tolerance 0, on the plane", zero, zero, 0.0f, true, true},
+        {"tolerance 0, the least distance above", zero, zero, std::nextafter(zero, 1.0f), true, false},
+        {"tolerance 0, the least distance below", zero, zero, std::nextafter(zero, -1.0f), false, true},
+        {"at the tolerance above", quarter, zero, quarter, true, true},
+        {"at the tolerance below", quarter, zero, -quarter, true, true},
+        {"just past the tolerance above", quarter, zero, std::nextafter(quarter, 1.0f), true, false},
+        {"just past the tolerance below", quarter, zero, std::nextafter(-quarter, -1.0f), false, true},
+        // Its edges cross 0.2 from its foot: welded there, crossings could fold the surface.
+        {"just past the tolerance, within the weld tolerance", quarter, 0.3f, std::nextafter(quarter, 1.0f), true, true},
+        {"just past the tolerance, farther than the weld tolerance", quarter, 0.24f, std::nextafter(quarter, 1.0f), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Vertex 0 at the tested distance from the plane y = 0; the other two on either side of it.
+        Mesh tri;
+        tri.positions = {{0, c.distance, 0}, {1, 1, 0}, {1, -1, 0}};
+        tri.normals.assign(3, {0, 0, 1});
+        tri.indices = {0, 1, 2};
+        SliceDef def;
+        def.planeEpsilon = c.tolerance;
+        def.weldTolerance = c.weld;
+        const SliceResult r = SliceMesh(tri, {{0, 1, 0}, 0}, def);
+        const Holding h = SidesHolding(r, 0);
+        EXPECT_EQ(h.positive, c.positive);
+        EXPECT_EQ(h.negative, c.negative);
+    }
+}
+
+// The cut points of a mesh do not depend on how its vertices are numbered, nor on whether its
+// triangles share vertices or each carry their own copies (as at seams): bit for bit.
+TEST(SlicerOptions, CutPointsDoNotDependOnVertexNumbering) {
+    const Mesh sphere = MakeSphere(1, 24, 12);  // its UV seam already duplicates a column of vertices
+    const Plane plane = Plane::FromNormalAndPoint({0.3f, 1, 0.2f}, {0.05f, 0.1f, -0.02f});
+    std::uint64_t state = 99;
+    const auto next = [&](std::size_t n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>((state >> 33) % n);
+    };
+    // Vertices renumbered at random, triangles reordered and their corners turned (same facing).
+    Mesh renumbered = sphere;
+    std::vector<std::uint32_t> order(sphere.positions.size());
+    std::iota(order.begin(), order.end(), 0u);
+    for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[next(i)]);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        renumbered.positions[order[i]] = sphere.positions[i];
+        renumbered.normals[order[i]] = sphere.normals[i];
+        renumbered.uvs[order[i]] = sphere.uvs[i];
+    }
+    renumbered.indices.clear();
+    std::vector<std::size_t> triangles(sphere.TriangleCount());
+    std::iota(triangles.begin(), triangles.end(), std::size_t{0});
+    for (std::size_t i = triangles.size(); i > 1; --i) std::swap(triangles[i - 1], triangles[next(i)]);
+    for (std::size_t t : triangles) {
+        const std::size_t turn = next(3);
+        for (std::size_t c = 0; c < 3; ++c) renumbered.indices.push_back(order[sphere.indices[3 * t + (c + turn) % 3]]);
+    }
+    // Every triangle with its own three vertices.
+    Mesh unshared;
+    for (std::uint32_t i : renumbered.indices) {
+        unshared.indices.push_back(static_cast<std::uint32_t>(unshared.positions.size()));
+        unshared.positions.push_back(renumbered.positions[i]);
+        unshared.normals.push_back(renumbered.normals[i]);
+        unshared.uvs.push_back(renumbered.uvs[i]);
+    }
+    const auto cutPoints = [&](const Mesh& mesh) {
+        const SliceResult r = SliceMesh(mesh, plane);
+        std::vector<std::array<float, 3>> points;
+        for (const SliceSide* side : {&r.positive, &r.negative})
+            for (const Mesh& part : side->parts) {
+                const SubMesh cap = part.submeshes.back();
+                for (std::uint32_t k = cap.indexStart; k < cap.indexStart + cap.indexCount; ++k) {
+                    const Vector3 p = part.positions[part.indices[k]];
+                    points.push_back({p.x, p.y, p.z});
+                }
+            }
+        std::sort(points.begin(), points.end());
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+        return points;
+    };
+    const auto expected = cutPoints(sphere);
+    ASSERT_GT(expected.size(), 10u);
+    EXPECT_EQ(cutPoints(renumbered), expected);
+    EXPECT_EQ(cutPoints(unshared), expected);
+}
+
+// Texture coordinates and normals where an edge crosses the plane are interpolated along it.
+TEST(SlicerOptions, AttributesAreInterpolatedAtEdgeCrossings) {
+    for (const float t : {0.25f, 0.5f, 0.75f}) {
+        SCOPED_TRACE(t);
+        // The edge from (0, -1, 0) to (0, 1, 0) crosses y = 2t - 1 a fraction t along it.
+        Mesh tri;
+        tri.positions = {{0, -1, 0}, {0, 1, 0}, {1, -1, 0}};
+        tri.normals = {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}};
+        tri.uvs = {{0, 0}, {1, 2}, {5, 5}};
+        tri.indices = {0, 2, 1};
+        const SliceResult r = SliceMesh(tri, {{0, 1, 0}, 2 * t - 1});
+        ASSERT_TRUE(r.Divided());
+        int found = 0;
+        for (const SliceSide* side : {&r.positive, &r.negative})
+            for (const Mesh& part : side->parts)
+                for (std::size_t i = 0; i < part.positions.size(); ++i) {
+                    if (part.positions[i].x != 0 || std::abs(part.positions[i].y - (2 * t - 1)) > 1e-6f) continue;
+                    ++found;
+                    EXPECT_NEAR(part.uvs[i].x, t, 1e-6f);
+                    EXPECT_NEAR(part.uvs[i].y, 2 * t, 1e-6f);
+                    const Vector3 n = glm::normalize(Vector3(1 - t, 0, t));
+                    EXPECT_NEAR(part.normals[i].x, n.x, 1e-6f);
+                    EXPECT_NEAR(part.normals[i].y, n.y, 1e-6f);
+                    EXPECT_NEAR(part.normals[i].z, n.z, 1e-6f);
+                }
+        EXPECT_EQ(found, 2);  // one vertex on each side
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A needle thinner than the weld tolerance cut across: two of its three crossings weld into one
+// point, which folds the tip's two remaining faces flat onto each other. The tip, of no volume,
+// is left out; the base stays closed.
+TEST(SlicerDegenerate, ANeedleThinnerThanTheWeldToleranceLeavesNoFlatTip) {
+    Mesh needle;
+    needle.positions = {{0, -1, 0}, {8e-6f, -1, 0}, {0, -1, 3e-5f}, {0, 1, 0}};
+    needle.normals.assign(4, {0, 1, 0});
+    needle.indices = {0, 1, 2, 3, 1, 0, 3, 2, 1, 3, 0, 2};
+    ASSERT_GT(MeshVolume(needle), 0.0);
+    const SliceResult r = SliceMesh(needle, {{0, 1, 0}, 0});
+    EXPECT_TRUE(r.positive.Empty());
+    ASSERT_EQ(r.negative.parts.size(), 1u);
+    EXPECT_EQ(MeshTest::SideFaults(r.negative.parts, {{0, 1, 0}, 0}, false, 1e-12), std::vector<std::string>{});
 }
 
 }  // namespace

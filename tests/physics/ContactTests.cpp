@@ -138,6 +138,61 @@ INSTANTIATE_TEST_SUITE_P(Ways, LeavingTrigger,
                                            LeaveCase{"DisableCollider", Leave::DisableCollider}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A collider whose trigger flag is switched while it overlaps another: the pair of the old kind ends and
+// the pair of the new kind begins in the same step, the end told first, on both sides.
+struct FlagSwitch {
+    const char* name;
+    bool switchBall;    // the ball's collider is switched, else the box's
+    bool fromTrigger;   // the switched collider starts as a trigger and becomes solid, else the other way
+};
+
+class TriggerFlagSwitch : public PhysicsFixture, public ::testing::WithParamInterface<FlagSwitch> {};
+
+TEST_P(TriggerFlagSwitch, EndsTheOldKindBeforeTheNewKindBeginsInTheSameStep) {
+    const FlagSwitch& c = GetParam();
+    // A ball without gravity sunk 0.3 m into the top of a 2 m box: they overlap for as long as the test runs.
+    Entity& box = Make("Box", {0, 0, 0});
+    auto& boxShape = box.AddComponent<BoxCollider>(
+        BoxColliderDef{.size = {2, 2, 2}, .isTrigger = !c.switchBall && c.fromTrigger});
+    auto& boxJournal = box.AddComponent<ContactJournal>(journal, "box");
+    Entity& ball = Make("Ball", {0, 1.2f, 0});
+    auto& ballShape = ball.AddComponent<SphereCollider>(
+        SphereColliderDef{.radius = 0.5f, .isTrigger = c.switchBall && c.fromTrigger});
+    ball.AddComponent<Rigidbody>(RigidbodyDef{.useGravity = false});
+    auto& ballJournal = ball.AddComponent<ContactJournal>(journal, "ball");
+    const std::string oldKind = c.fromTrigger ? "trigger" : "collision";
+    const std::string newKind = c.fromTrigger ? "collision" : "trigger";
+
+    Steps(1);
+    for (const ContactJournal* j : {&boxJournal, &ballJournal}) {
+        ASSERT_EQ(j->timeline.size(), 1u);
+        EXPECT_EQ(j->timeline[0].first, oldKind + " begin");
+    }
+    (c.switchBall ? static_cast<Collider&>(ballShape) : static_cast<Collider&>(boxShape)).SetTrigger(!c.fromTrigger);
+    const std::size_t before = journal.size();
+    Steps(1);
+    const std::uint64_t step = Time::FrameCount();
+    // Ends of the step go before its begins: each side hears the end first, then the begin.
+    EXPECT_EQ(std::vector<std::string>(journal.begin() + static_cast<std::ptrdiff_t>(before), journal.end()),
+              (std::vector<std::string>{"box: " + oldKind + " end Ball", "ball: " + oldKind + " end Box",
+                                        "box: " + newKind + " begin Ball", "ball: " + newKind + " begin Box"}));
+    for (const ContactJournal* j : {&boxJournal, &ballJournal}) {
+        ASSERT_EQ(j->timeline.size(), 3u);
+        EXPECT_EQ(j->timeline[1], std::make_pair(oldKind + " end", step));
+        EXPECT_EQ(j->timeline[2], std::make_pair(newKind + " begin", step));
+    }
+    // From then on the pair is of the new kind only.
+    Steps(1);
+    for (const ContactJournal* j : {&boxJournal, &ballJournal}) EXPECT_EQ(j->timeline.back().first, newKind + " stay");
+    EXPECT_TRUE(errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TriggerFlagSwitch,
+    ::testing::Values(FlagSwitch{"StaticTriggerBecomesSolid", false, true}, FlagSwitch{"StaticSolidBecomesTrigger", false, false},
+                      FlagSwitch{"BodyTriggerBecomesSolid", true, true}, FlagSwitch{"BodySolidBecomesTrigger", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A kill zone: destroys whatever enters it, at the end of the frame.
 class KillZone : public Behaviour {
 public:

@@ -40,24 +40,37 @@ protected:
     Contacts() { RegisterWiredRaisers(registry); }
 };
 
-TEST_F(Contacts, TriggerStayWithADelayInvokesOncePerOverlappingStepEachHalfASecondLater) {
+struct StayCase {
+    int overlappingSteps;
+    double delay;
+};
+
+class StayTest : public RaisersFixture, public ::testing::WithParamInterface<StayCase> {};
+
+TEST_P(StayTest, TriggerStayInvokesOncePerOverlappingStepTheFirstIncludedEachAfterItsDelay) {
+    const StayCase& c = GetParam();
     Engine::Entity& box = TriggerBox("Box");
     auto& raiser = box.AddComponent<TriggerStay>();
     auto& counter = box.AddComponent<StayCounter>();
-    Set(raiser, "startDuration", 0.5);
+    Set(raiser, "startDuration", c.delay);
     std::vector<double> invoked;
     raiser.AddListener([&](Engine::Collider*) { invoked.push_back(Engine::Time::GameTime()); });
     Engine::Entity& ball = HangingBall("Ball", {0, 0, 0});
-    Steps(10);
+    Steps(c.overlappingSteps);
     ball.GetTransform().SetPosition({10, 0, 0});
     Steps(40);
 
-    ASSERT_NEAR(counter.stays, 10, 1) << "ten steps of overlap";
-    EXPECT_EQ(static_cast<int>(invoked.size()), counter.stays) << "one invocation per stay notification";
-    EXPECT_NEAR(invoked.back() - counter.lastTime, 0.5, 0.021);
+    ASSERT_EQ(counter.begins, 1);
+    ASSERT_EQ(counter.begins + counter.stays, c.overlappingSteps) << "the first overlapping step is told as the begin";
+    EXPECT_EQ(static_cast<int>(invoked.size()), c.overlappingSteps);
+    // Each invocation waits its delay, at least into the next frame.
+    EXPECT_NEAR(invoked.back() - counter.lastTime, std::max(c.delay, 1.0 / 60), 0.021);
     EXPECT_TRUE(std::is_sorted(invoked.begin(), invoked.end()));
     EXPECT_TRUE(errors.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Overlaps, StayTest,
+                         ::testing::Values(StayCase{1, 0}, StayCase{3, 0.25}, StayCase{10, 0}, StayCase{10, 0.5}));
 
 TEST_F(Contacts, TriggerEnterWithoutDelayInvokesInTheFrameAfterTheContactOutsideThePhysicsStep) {
     Engine::Entity& box = TriggerBox("Box");
@@ -105,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Tags, TagTest,
                                            TagCase{"obstacle", "Obstacle", false},  // case-sensitive
                                            TagCase{"Obst", "Obstacle", false},      // whole strings only
                                            TagCase{"", nullptr, false},             // empty matches nothing
-                                           TagCase{"", "Piece", false}));
+                                           TagCase{"", "Piece", false},
+                                           TagCase{"", "", false}));                // not even an empty tag
 
 TEST_F(Contacts, TheDefaultTagIsUntagged) {
     Engine::Entity& box = TriggerBox("Box");
@@ -237,6 +251,15 @@ TEST_F(Contacts, NothingIsWrittenWhileTheLogIsOff) {
     EXPECT_EQ(count, 1);
 }
 
+// Counts the collision begin and stay notifications its entity receives.
+class ContactCounter : public Engine::Behaviour {
+public:
+    void OnCollisionBegin(const Engine::Collision&) override { ++begins; }
+    void OnCollisionStay(const Engine::Collision&) override { ++stays; }
+    int begins = 0;
+    int stays = 0;
+};
+
 // Collisions: a dynamic ball dropped on a floor with the raisers.
 class Collisions : public RaisersFixture {
 protected:
@@ -271,17 +294,31 @@ TEST_F(Collisions, EnterHandsOnTheRecordAndTestsTheTagOfTheEntityCarryingTheBody
 TEST_F(Collisions, StayWritesItsOwnLogLineForEveryStepOfTheContact) {
     Engine::LogCapture log;
     auto& raiser = floor->AddComponent<Wired<CollisionEventRaisers::CollisionStay>>();
+    auto& counter = floor->AddComponent<ContactCounter>();
     int invoked = 0;
     raiser.onHappened.AddListener([&](const Engine::Collision&) { ++invoked; });
     DropBody("Ball");
     Steps(60);
     const std::size_t lines = log.Lines().size();
+    const int told = counter.begins + counter.stays;
     // Each invocation runs in the frame after its contact: one more frame delivers the last ones.
     Steps(1);
     ASSERT_GT(invoked, 10);
+    EXPECT_EQ(counter.begins, 1);
+    EXPECT_EQ(invoked, told) << "every step of the contact, the first (the begin) included";
     EXPECT_EQ(static_cast<std::size_t>(invoked), lines);
     for (const auto& line : log.Lines())
         EXPECT_EQ(line.message, "[CollisionEventRaiser]: TarnFramework.EventRaisers.CollisionEventRaisers.CollisionStay");
+}
+
+TEST_F(Collisions, AnEmptyTagMatchesNoBodyNotEvenOneTaggedEmpty) {
+    auto& raiser = floor->AddComponent<Wired<CollisionEventRaisers::CollisionEnter>>();
+    Set(raiser, "tag", "");
+    int invoked = 0;
+    raiser.onHappened.AddListener([&](const Engine::Collision&) { ++invoked; });
+    DropBody("Ball").SetTag("");
+    Steps(60);
+    EXPECT_EQ(invoked, 0);
 }
 
 TEST_F(Collisions, ExitWaitsItsDelayAndDisabledRaisersIgnoreContacts) {

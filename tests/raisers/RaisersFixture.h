@@ -43,7 +43,7 @@ public:
     std::vector<std::string> seen;
 };
 
-/// Counts the stay notifications its entity receives, with the frame of the last one.
+/// Counts the begin and stay notifications its entity receives, with the time of the last one.
 class StayCounter : public Engine::Behaviour {
 public:
     void OnTriggerStay(Engine::Collider&) override {
@@ -51,7 +51,12 @@ public:
         lastFrame = Engine::Time::FrameCount();
         lastTime = Engine::Time::GameTime();
     }
-    void OnTriggerBegin(Engine::Collider&) override { beginFrame = Engine::Time::FrameCount(); }
+    void OnTriggerBegin(Engine::Collider&) override {
+        ++begins;
+        beginFrame = Engine::Time::FrameCount();
+        lastTime = Engine::Time::GameTime();
+    }
+    int begins = 0;
     int stays = 0;
     std::uint64_t beginFrame = 0, lastFrame = 0;
     double lastTime = 0;

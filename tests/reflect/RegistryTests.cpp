@@ -252,6 +252,67 @@ TEST_F(RegistryTest, AFunctionTakingTheObjectFirstServesAsAnOperation) {
     EXPECT_EQ(gauge.level, 1.5f);
 }
 
+TEST_F(RegistryTest, OneNameServesOperationsOfEachArityAndTheArgumentsChoose) {
+    struct Meter : Engine::DataAsset {
+        std::vector<std::string> heard;
+        void Tick() { heard.push_back("Tick()"); }
+        void TickBy(int v) { heard.push_back("Tick(" + std::to_string(v) + ")"); }
+    };
+    // The derived type adds a one-argument Tick beside the base's, as a typed event adds Raise(value).
+    struct FineMeter : Meter {};
+    registry.Asset<Meter>("Tests.Meter").Operation("Tick", &Meter::Tick);
+    registry.Asset<FineMeter>("Tests.FineMeter").Base<Meter>().Operation("Tick", &Meter::TickBy);
+    FineMeter meter;
+    meter.SetName("M");
+    TableContext context(registry, {{"m", &meter}});
+    const struct {
+        const char* call;
+        int passed;  // what the list passes: -1 for a no-argument list
+        const char* heard;
+    } cases[] = {
+        {R"({"target": {"ref": "m"}, "operation": "Tick"})", -1, "Tick()"},
+        {R"({"target": {"ref": "m"}, "operation": "Tick", "args": []})", -1, "Tick()"},
+        {R"({"target": {"ref": "m"}, "operation": "Tick", "args": [4]})", -1, "Tick(4)"},
+        {R"({"target": {"ref": "m"}, "operation": "Tick", "passArgs": true})", -1, "Tick()"},
+        {R"({"target": {"ref": "m"}, "operation": "Tick", "passArgs": true})", 9, "Tick(9)"},
+        {R"({"target": {"ref": "m"}, "operation": "Tick"})", 9, "Tick()"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        meter.heard.clear();
+        const json calls = json::array({json::parse(c.call)});
+        if (c.passed < 0) {
+            Engine::CallbackList<> list;
+            list.Read(calls, context);
+            list.Invoke();
+        } else {
+            Engine::CallbackList<int> list;
+            list.Read(calls, context);
+            list.Invoke(c.passed);
+        }
+        EXPECT_EQ(meter.heard, std::vector<std::string>{c.heard});
+    }
+    meter.heard.clear();
+    registry.Call(meter, "Tick", nullptr);
+    registry.Call(meter, "Tick", json::array({2}));
+    EXPECT_EQ(meter.heard, (std::vector<std::string>{"Tick()", "Tick(2)"}));
+    // Without one of the given arity, the nearest of the name says what it expects.
+    try {
+        registry.Call(meter, "Tick", json::array({1, 2}));
+        ADD_FAILURE() << "no error";
+    } catch (const ContentError& e) {
+        EXPECT_STREQ(e.what(), "Tests.FineMeter 'M': args: expected 1 argument, got 2");
+    }
+    // One name is registered once per arity.
+    struct Twice : Engine::DataAsset {
+        void Tick() {}
+        void Tock() {}
+    };
+    auto twice = registry.Asset<Twice>("Tests.Twice");
+    twice.Operation("Tick", &Twice::Tick);
+    EXPECT_THROW(twice.Operation("Tick", &Twice::Tock), Engine::EngineError);
+}
+
 TEST_F(RegistryTest, CallsTheEngineTypesOperations) {
     auto entity = Engine::Entity::CreateDetached("E");
     registry.Call(*entity, "SetTag", json::array({"Piece"}));
@@ -308,6 +369,19 @@ TEST_F(RegistryTest, RegistrationMistakesAreErrors) {
     EXPECT_THROW(spare.Field("id", &Spare::id), Engine::EngineError);  // reserved by content files
     spare.Field("fine", &Spare::fine);
     EXPECT_THROW(spare.Field("fine", &Spare::fine), Engine::EngineError);
+    // A declared base that was never registered: the type would silently lose its base's fields and
+    // stop counting as a behaviour.
+    struct Unlisted : Engine::Behaviour {};
+    struct Derived : Unlisted {};
+    auto derived = registry.Component<Derived>("Tests.Derived");
+    try {
+        derived.Base<Unlisted>();
+        ADD_FAILURE() << "an unregistered base was accepted";
+    } catch (const Engine::EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find("type Tests.Derived: its base"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("is not registered"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(registry.Find<Derived>()->IsA(*registry.Find<Engine::Behaviour>()));
 }
 
 TEST_F(RegistryTest, DescribesFieldTypes) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -64,21 +65,27 @@ std::vector<Ack> TakeLines(std::string& pending, std::string& badLine) {
 
 // Starts the writer on the store, reads its acknowledgements, and kills it as planned. Only whole
 // lines count: a line still being written at the kill was never acknowledged.
-RunResult RunAndKill(const std::filesystem::path& store, std::int64_t first, const KillPlan& plan) {
+RunResult RunAndKill(const std::filesystem::path& store, std::int64_t first, const KillPlan& plan,
+                     std::int64_t perFrame = 0) {
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
     const std::string exe = PREFS_WRITER_PATH;
     const std::string file = store.string();
     const std::string firstText = std::to_string(first);
     const std::string keysText = std::to_string(kKeys);
+    const std::string perFrameText = std::to_string(perFrame);
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
         ::close(out[0]);
         ::close(out[1]);
-        ::execl(exe.c_str(), exe.c_str(), file.c_str(), firstText.c_str(), keysText.c_str(),
-                static_cast<char*>(nullptr));
+        if (perFrame > 0)
+            ::execl(exe.c_str(), exe.c_str(), file.c_str(), firstText.c_str(), keysText.c_str(), perFrameText.c_str(),
+                    static_cast<char*>(nullptr));
+        else
+            ::execl(exe.c_str(), exe.c_str(), file.c_str(), firstText.c_str(), keysText.c_str(),
+                    static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);
@@ -175,8 +182,10 @@ TEST_F(KillTest, WriterAcknowledgesWhatAReopenedStoreHolds) {
 
 // The writer keeps one store across every kill; each run continues the sequence where the last one
 // stopped, so the model of what the store must hold carries over from kill to kill.
-TEST_F(KillTest, NoAcknowledgedWriteIsLostAcrossRepeatedKills) {
-    const int kills = EnvInt("SLICEFALL_KILLS", 500);
+// `perFrame` 0: one committed transaction per Set; otherwise that many writes per frame of the
+// game's frame store, which must land all together or not at all.
+void KillRepeatedly(const std::filesystem::path& storeFile, std::int64_t perFrame, int defaultKills) {
+    const int kills = EnvInt("SLICEFALL_KILLS", defaultKills);
     const unsigned seed = static_cast<unsigned>(EnvInt("SLICEFALL_KILL_SEED", 16));
     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(kills) + " kills");
     std::mt19937 random(seed);
@@ -198,7 +207,7 @@ TEST_F(KillTest, NoAcknowledgedWriteIsLostAcrossRepeatedKills) {
         else
             plan.after = std::chrono::microseconds(micros(random));
         plan.fromFirstAck = how >= 2;
-        const RunResult run = RunAndKill(Store(), next, plan);
+        const RunResult run = RunAndKill(storeFile, next, plan, perFrame);
         ASSERT_TRUE(run.killed) << "the writer ended before it was killed";
         ASSERT_TRUE(run.badLine.empty()) << "unreadable acknowledgement: " << run.badLine;
 
@@ -209,30 +218,37 @@ TEST_F(KillTest, NoAcknowledgedWriteIsLostAcrossRepeatedKills) {
             ASSERT_EQ(run.acks[i].value, seq);
             expected[run.acks[i].key] = seq;
         }
-        // The write after the last acknowledgement may have committed without being acknowledged.
+        // The write (or the frame of writes) after the last acknowledgement may have committed
+        // without being acknowledged.
         const std::int64_t inFlight = next + static_cast<std::int64_t>(run.acks.size());
+        const std::int64_t inFlightCount = std::max<std::int64_t>(perFrame, 1);
+        if (perFrame > 0) ASSERT_EQ(run.acks.size() % static_cast<std::size_t>(perFrame), 0u) << "a frame split";
         acknowledged += static_cast<std::int64_t>(run.acks.size());
         if (run.acks.empty()) ++beforeFirstAck;
 
         std::map<std::string, std::int64_t> found;
         {
             std::optional<Engine::SqlitePreferencesStore> store;
-            ASSERT_NO_THROW(store.emplace(Store())) << "the store did not open sound after the kill";
+            ASSERT_NO_THROW(store.emplace(storeFile)) << "the store did not open sound after the kill";
             for (std::int64_t k = 0; k < kKeys; ++k) {
                 const std::string key = KeyOf(k);
                 if (const auto value = store->Find(key)) found[key] = *value;
             }
         }
-        EXPECT_EQ(AllRows(Store()), found) << "the store holds rows outside the written keys";
+        EXPECT_EQ(AllRows(storeFile), found) << "the store holds rows outside the written keys";
+        std::int64_t landed = 0;  // writes in flight that are in the store
+        for (std::int64_t i = inFlight; i < inFlight + inFlightCount; ++i) {
+            const auto got = found.find(KeyOf(i));
+            landed += got != found.end() && got->second == i ? 1 : 0;
+        }
+        ASSERT_TRUE(landed == 0 || landed == inFlightCount) << landed << " of the frame's " << inFlightCount << " writes landed";
+        if (landed > 0) ++committedUnacknowledged;
         for (std::int64_t k = 0; k < kKeys; ++k) {
             const std::string key = KeyOf(k);
             const auto want = expected.find(key);
             const auto got = found.find(key);
-            const bool inFlightHere = key == KeyOf(inFlight) && got != found.end() && got->second == inFlight;
-            if (inFlightHere) {
-                ++committedUnacknowledged;
+            if (landed > 0 && got != found.end() && got->second >= inFlight && got->second < inFlight + inFlightCount)
                 continue;
-            }
             if (want == expected.end())
                 ASSERT_TRUE(got == found.end()) << key << " holds " << got->second << ", never written";
             else {
@@ -241,12 +257,19 @@ TEST_F(KillTest, NoAcknowledgedWriteIsLostAcrossRepeatedKills) {
             }
         }
         known = found;
-        next = inFlight + 1;
+        next = inFlight + inFlightCount;
     }
-    RecordProperty("acknowledged_writes", std::to_string(acknowledged));
-    std::printf("%d kills survived, %lld acknowledged writes checked; %d kills before the first "
+    ::testing::Test::RecordProperty("acknowledged_writes", std::to_string(acknowledged));
+    std::printf("%s: %d kills survived, %lld acknowledged writes checked; %d kills before the first "
                 "acknowledgement, %d between a commit and its acknowledgement\n",
-                kills, static_cast<long long>(acknowledged), beforeFirstAck, committedUnacknowledged);
+                perFrame > 0 ? "frame store" : "one transaction per set", kills, static_cast<long long>(acknowledged),
+                beforeFirstAck, committedUnacknowledged);
 }
+
+TEST_F(KillTest, NoAcknowledgedWriteIsLostAcrossRepeatedKills) { KillRepeatedly(Store(), 0, 500); }
+
+// The game's store: three writes a frame (a win's level marker, its coins, and one more), each frame
+// all in the store or none of it.
+TEST_F(KillTest, AFrameOfWritesLandsWholeOrNotAtAllAcrossRepeatedKills) { KillRepeatedly(Store(), 3, 300); }
 
 }  // namespace

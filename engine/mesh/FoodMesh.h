@@ -1,0 +1,38 @@
+#pragma once
+// FoodMesh: gives its entity's MeshFilter one of the generated food models, so scenes can name a food
+// and its size as data. Zero sizes keep the model's own defaults.
+#include <memory>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/mesh/Mesh.h"
+
+namespace Engine {
+
+/// The generated models a FoodMesh can build.
+enum class FoodKind { Tomato, Cucumber, Carrot, Sausage, Bread, Bar, BaguetteHalf, Cheese };
+
+class FoodMesh : public Component {
+public:
+    FoodKind kind = FoodKind::Tomato;
+    /// The model's extent: X along the length of lying foods, Y up, Z in depth; a zero keeps the
+    /// default of that axis. Round foods take their radius from X (tomato) or Y (cucumber, carrot),
+    /// the sausage and the baguette their length from Y and radius from X.
+    Vector3 size{0, 0, 0};
+    /// Bars: how much narrower the top is (0 straight), and edge sharpness (0 keeps the default).
+    float taper = 0;
+    float squareness = 0;
+    /// Bars: share of the length that closes to a blade's tip at the -Z end (0: none).
+    float tip = 0;
+    /// Baguette halves: which side of X the round back bulges to.
+    float side = 1;
+
+    /// The mesh these settings describe.
+    std::shared_ptr<Mesh> Build() const;
+
+protected:
+    /// Sets the mesh into the entity's MeshFilter, adding one when there is none.
+    void OnCreated() override;
+};
+
+}  // namespace Engine

@@ -1,0 +1,251 @@
+// Classify pass: each vertex against the plane (one compare pair per vertex), then each triangle by
+// its corners' classes through one table load, counting per side the triangles, touching triangles
+// and splits in packed counters, so that the output arrays are sized once, exactly, before anything is
+// written. Only vertices a side uses are copied later, so the cost of a cut is the mesh's passes plus
+// the cut, never a search. Vertices just past the plane tolerance are counted as the vertices are
+// classified; only when there are any does one more walk over the triangles look at them.
+#include "engine/mesh/SlicerPasses.h"
+
+#include <tuple>
+
+namespace Engine::detail {
+
+namespace {
+
+// What the classes of a triangle's corners (-1, 0, 1 each, as (c0 + 1) * 9 + (c1 + 1) * 3 + c2 + 1)
+// say about it: its category, which sides each corner goes to (bit 1 positive, bit 2 negative) and
+// how many triangles it gives each side.
+struct CornerCase {
+    std::uint8_t category = kSkip;
+    std::uint8_t sides[3] = {0, 0, 0};
+    std::uint8_t triangles[2] = {0, 0};
+    std::uint64_t counts = 0;  // what it adds to the counters, packed (see Counters)
+    std::uint32_t bytes = 0;   // category and sides as the bytes of one word: one load, not four
+};
+
+// The first pass's five counters (triangles per side, touching triangles per side, splits) as
+// 12-bit fields of one word: one add per triangle, and few enough live values that the loop keeps
+// them all in registers. A triangle adds at most 2 to a field, so a field holds kChunk of them.
+struct Counters {
+    static constexpr int kBits = 12;
+    static constexpr std::uint32_t kChunk = ((1u << kBits) - 1) / 2;  // triangles per word
+    enum Field { kTriPos, kTriNeg, kTouchPos, kTouchNeg, kSplits };
+    static constexpr std::uint64_t One(Field f) { return std::uint64_t{1} << (kBits * f); }
+    static std::size_t Get(std::uint64_t word, Field f) { return (word >> (kBits * f)) & ((1u << kBits) - 1); }
+};
+constexpr std::array<CornerCase, 27> MakeCornerCases() {
+    std::array<CornerCase, 27> table{};
+    for (int code = 0; code < 27; ++code) {
+        const int c[3] = {code / 9 - 1, code / 3 % 3 - 1, code % 3 - 1};
+        const int positives = (c[0] > 0) + (c[1] > 0) + (c[2] > 0);
+        const int negatives = (c[0] < 0) + (c[1] < 0) + (c[2] < 0);
+        CornerCase& e = table[static_cast<std::size_t>(code)];
+        if (positives && negatives) {
+            e.category = kSplit;
+            for (int k = 0; k < 3; ++k) e.sides[k] = c[k] > 0 ? 1 : c[k] < 0 ? 2 : 3;
+            const bool onPlane = positives + negatives == 2;
+            e.triangles[0] = onPlane || positives == 1 ? 1 : 2;
+            e.triangles[1] = onPlane || negatives == 1 ? 1 : 2;
+        } else if (positives || negatives) {
+            const int side = positives ? 0 : 1;
+            e.category = static_cast<std::uint8_t>((side == 0 ? kPositive : kNegative) | (positives + negatives < 3 ? kTouches : 0));
+            for (auto& s : e.sides) s = static_cast<std::uint8_t>(1 << side);
+            e.triangles[side] = 1;
+        } else {
+            e.category = kInPlane;  // decided by its facing
+        }
+        e.counts = e.triangles[0] * Counters::One(Counters::kTriPos) + e.triangles[1] * Counters::One(Counters::kTriNeg) +
+                   (e.category == kSplit ? Counters::One(Counters::kSplits) : 0) +
+                   (e.category == (kPositive | kTouches) ? Counters::One(Counters::kTouchPos) : 0) +
+                   (e.category == (kNegative | kTouches) ? Counters::One(Counters::kTouchNeg) : 0);
+        e.bytes = e.category | std::uint32_t{e.sides[0]} << 8 | std::uint32_t{e.sides[1]} << 16 | std::uint32_t{e.sides[2]} << 24;
+    }
+    return table;
+}
+constexpr std::array<CornerCase, 27> kCornerCases = MakeCornerCases();
+constexpr std::uint32_t kAllOnPlane = 13;  // the code of three corners on the plane
+static_assert(kCornerCases[kAllOnPlane].category == kInPlane);
+
+}  // namespace
+
+std::uint8_t Slicer::InPlaneSide(const std::uint32_t v[3]) const {
+    // It belongs to the side it closes, the one it faces away from.
+    const Vector3 fn = glm::cross(in_.positions[v[1]] - in_.positions[v[0]], in_.positions[v[2]] - in_.positions[v[0]]);
+    const float f = glm::dot(fn, plane_.normal);
+    if (f == 0) return kSkip;
+    return f > 0 ? kNegative : kPositive;
+}
+
+void Slicer::Classify() {
+    cls_ = Room(work_.cls, n_);
+    // Locals, so that the byte stores do not make the compiler reload the plane for every vertex.
+    const Plane plane = plane_;
+    const float eps = def_.planeEpsilon;
+    const Vector3* p = in_.positions.data();
+    const float near = std::max(eps, def_.weldTolerance);
+    std::uint8_t* cls = cls_;
+    std::uint32_t nearOff = 0;
+    for (std::uint32_t i = 0; i < n_; ++i) {
+        const float d = plane.SignedDistance(p[i]);
+        cls[i] = static_cast<std::uint8_t>(d > eps ? 2 : d < -eps ? 0 : 1);
+        nearOff += (std::abs(d) <= near) & (std::abs(d) > eps);
+    }
+    if (nearOff) SnapNearVertices();
+}
+
+void Slicer::SnapNearVertices() {
+    // A vertex just past the plane tolerance can have crossings on its edges within the weld
+    // tolerance of where it would meet the plane; welded, two of them on edges that are not
+    // neighbours would join the surface to itself along one edge. Such a vertex counts as on the
+    // plane (it moves less than the weld tolerance), decided per position so that all its copies agree.
+    const float eps = def_.planeEpsilon, tol = def_.weldTolerance;
+    std::vector<std::uint32_t>& snap = work_.snap;  // positions (as a vertex index of each) to snap
+    snap.clear();
+    const Vector3* p = in_.positions.data();
+    const float near = std::max(eps, tol);
+    // Off the plane by at most the weld tolerance, per vertex, and 0 for the one past the end that
+    // out-of-range indices are clamped to, so the walk below needs no branch to skip them.
+    std::uint8_t* nearby = Room(work_.nearby, n_ + 1);
+    for (std::uint32_t i = 0; i < n_; ++i) {
+        const float d = std::abs(plane_.SignedDistance(p[i]));
+        nearby[i] = d <= near && d > eps;
+    }
+    nearby[n_] = 0;
+    const std::uint32_t* idx = in_.indices.data();
+    const std::uint32_t n = n_;
+    const std::size_t end = in_.indices.size() / 3 * 3;
+    for (std::size_t k = 0; k < end; k += 3) {
+        const std::uint32_t v[3] = {std::min(idx[k], n), std::min(idx[k + 1], n), std::min(idx[k + 2], n)};
+        if (!(nearby[v[0]] | nearby[v[1]] | nearby[v[2]])) [[likely]] continue;
+        if (std::max({v[0], v[1], v[2]}) >= n) continue;
+        for (int c = 0; c < 3; ++c) {
+            const std::uint32_t a = v[c];
+            if (!nearby[a]) continue;
+            const float da = plane_.SignedDistance(p[a]);
+            const Vector3 onPlane = p[a] - plane_.normal * da;
+            for (int o = 1; o < 3; ++o) {
+                const std::uint32_t d = v[(c + o) % 3];
+                if (cls_[d] == 1 || cls_[d] == cls_[a]) continue;
+                const float dd = plane_.SignedDistance(p[d]);
+                const Vector3 crossing = glm::mix(p[a], p[d], da / (da - dd));
+                if (glm::length(crossing - onPlane) <= tol) snap.push_back(a);
+            }
+        }
+    }
+    if (snap.empty()) return;
+    // Every copy of a snapped position snaps; near vertices are few, so a sorted list serves.
+    const auto byPosition = [p](std::uint32_t x, std::uint32_t y) {
+        return std::tie(p[x].x, p[x].y, p[x].z) < std::tie(p[y].x, p[y].y, p[y].z);
+    };
+    std::sort(snap.begin(), snap.end(), byPosition);
+    for (std::uint32_t i = 0; i < n_; ++i) {
+        if (!nearby[i]) continue;
+        const auto it = std::lower_bound(snap.begin(), snap.end(), i, byPosition);
+        if (it != snap.end() && p[*it] == p[i]) cls_[i] = 1;
+    }
+}
+
+void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
+    // One category per triangle visit, in visiting order: submesh ranges may overlap or start off a
+    // multiple of three, and the second pass must see the same triangles in the same order.
+    std::size_t visits = 0;
+    for (const SubMesh& sm : subs) {
+        const std::uint32_t end = SubmeshEnd(sm);
+        if (end >= sm.indexStart + 3u) visits += (end - sm.indexStart) / 3;
+    }
+    category_ = Room(work_.category, visits);
+    used_ = Room(work_.used, n_);
+    std::fill_n(used_, n_, std::uint8_t{0});
+    // Locals throughout: the byte stores below may alias anything, so members would be reloaded.
+    const std::uint32_t* idx = in_.indices.data();
+    const std::uint8_t* cls = cls_;
+    std::uint8_t* used = used_;
+    std::uint8_t* category = category_;
+    const std::uint32_t n = n_;
+    std::size_t totals[5] = {0, 0, 0, 0, 0};
+    const auto flush = [&](std::uint64_t word) {
+        for (int f = 0; f < 5; ++f) totals[f] += Counters::Get(word, static_cast<Counters::Field>(f));
+    };
+    for (const SubMesh& sm : subs) {
+        const std::uint32_t end = SubmeshEnd(sm);
+        for (std::uint32_t k = sm.indexStart; k + 3 <= end;) {
+            const std::uint32_t stop = k + 3 * std::min<std::uint32_t>(Counters::kChunk, (end - k) / 3);
+            std::uint64_t counts = 0;
+            for (; k < stop; k += 3) {
+                const std::uint32_t v[3] = {idx[k], idx[k + 1], idx[k + 2]};
+                if (std::max({v[0], v[1], v[2]}) >= n) {
+                    *category++ = kSkip;
+                    continue;
+                }
+                const std::uint32_t code = cls[v[0]] * 9u + cls[v[1]] * 3u + cls[v[2]];
+                const CornerCase& e = kCornerCases[code];
+                if (code == kAllOnPlane) [[unlikely]] {  // tested on the code, so the branch need not wait for the table
+                    const std::uint8_t side = InPlaneSide(v);
+                    *category++ = side == kSkip ? kSkip : static_cast<std::uint8_t>(side | kTouches);
+                    if (side == kSkip) continue;
+                    for (std::uint32_t i : v) used[i] |= side;
+                    counts += side == kPositive ? Counters::One(Counters::kTriPos) + Counters::One(Counters::kTouchPos)
+                                                : Counters::One(Counters::kTriNeg) + Counters::One(Counters::kTouchNeg);
+                    continue;
+                }
+                const std::uint32_t bytes = e.bytes;
+                *category++ = static_cast<std::uint8_t>(bytes);
+                used[v[0]] |= static_cast<std::uint8_t>(bytes >> 8);
+                used[v[1]] |= static_cast<std::uint8_t>(bytes >> 16);
+                used[v[2]] |= static_cast<std::uint8_t>(bytes >> 24);
+                counts += e.counts;
+            }
+            flush(counts);
+        }
+    }
+    triangles_[0] = totals[Counters::kTriPos];
+    triangles_[1] = totals[Counters::kTriNeg];
+    touching_[0] = totals[Counters::kTouchPos];
+    touching_[1] = totals[Counters::kTouchNeg];
+    splits_ = totals[Counters::kSplits];
+}
+
+void Slicer::LayOut(const std::vector<SubMesh>& subs) {
+    const std::uint8_t* used = used_;
+    const std::uint8_t* cls = cls_;
+    std::size_t vertices[2] = {0, 0}, onPlane = 0;
+    for (std::uint32_t i = 0; i < n_; ++i) {
+        vertices[0] += used[i] & 1;
+        vertices[1] += (used[i] >> 1) & 1;
+        onPlane += used[i] != 0 && cls[i] == 1;
+    }
+    vertices_[0] = vertices[0];
+    vertices_[1] = vertices[1];
+    onPlane_ = onPlane;
+    // Split triangles cross the plane on two edges, each shared with a neighbour: about one crossing
+    // edge, cut point and edge end per split triangle (the tables grow if a mesh has more).
+    cut_->Reset(plane_, def_.weldTolerance, onPlane_ + splits_);
+    endWeld_->Reset(in_.positions, splits_);
+    crossings_->Reset(splits_);
+    if (onPlane_) vertexCut_ = Room(work_.vertexCut, n_);
+    for (int side = 0; side < 2; ++side) {
+        SideBuilder& sb = sides_[side];
+        sb.fromInput = Room(work_.sides[side].fromInput, n_);
+        sb.hasUvs = !in_.uvs.empty();
+        sb.start.reserve(subs.size() + 1);
+        // Room for the cap too, so that adding it never moves what is already written: each side
+        // gets at most one cut edge per split triangle and three per touching one, and a cap at most
+        // two triangles per border edge.
+        const std::size_t edges = splits_ + 3 * touching_[side];
+        sb.cutEdges.reserve(edges);
+        sb.mesh.indices.reserve(3 * triangles_[side] + 6 * edges);
+        sb.mesh.indices.resize(3 * triangles_[side]);
+        sb.out = sb.mesh.indices.data();
+        const std::size_t room = vertices_[side] + 4 * splits_ + onPlane_;
+        sb.mesh.positions.reserve(room);
+        sb.mesh.normals.reserve(room);
+        sb.mesh.positions.resize(vertices_[side]);
+        sb.mesh.normals.resize(vertices_[side]);
+        if (sb.hasUvs) {
+            sb.mesh.uvs.reserve(room);
+            sb.mesh.uvs.resize(vertices_[side]);
+        }
+    }
+}
+
+}  // namespace Engine::detail
