@@ -1,6 +1,7 @@
 """make web-test: opens build/web in Debian's headless Chromium, drives it over the remote-debugging
 protocol with touch events and checks what the page shows. Prints the figures it measured."""
 import base64
+import gzip
 import json
 import os
 import shutil
@@ -135,8 +136,21 @@ def page_target():
     raise RuntimeError("Chromium's remote-debugging port never answered")
 
 
+def download_size():
+    """What a browser downloads, gzip-compressed as a web server would send it."""
+    total = 0
+    for name in sorted(os.listdir(WEB)):
+        with open(os.path.join(WEB, name), "rb") as f:
+            raw = f.read()
+        packed = len(gzip.compress(raw, 9))
+        total += packed
+        print(f"web-test: {name}: {len(raw) / 1e6:.2f} MB, {packed / 1e6:.2f} MB compressed")
+    print(f"web-test: download {total / 1e6:.2f} MB compressed (goal <= 8 MB)")
+
+
 def main():
     shot = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "web-test.png")
+    download_size()
     server = subprocess.Popen([sys.executable, os.path.join(ROOT, "scripts", "web_serve.py"), WEB, "127.0.0.1",
                                str(PAGE_PORT)])
     profile = tempfile.mkdtemp(prefix="slicefall-chromium-")
@@ -150,7 +164,7 @@ def main():
         page.call("Page.navigate", url=f"http://127.0.0.1:{PAGE_PORT}/index.html")
         page.wait_for("window.slicefallFirstFrame !== undefined", 60, "the first frame")
         first_frame = page.eval("window.slicefallFirstFrame") / 1000.0
-        print(f"web-test: first frame {first_frame:.2f} s after opening the page")
+        print(f"web-test: first frame {first_frame:.2f} s after opening the page (goal <= 3 s)")
         time.sleep(2)
         data = page.call("Page.captureScreenshot", format="png")["data"]
         with open(shot, "wb") as f:
