@@ -3,7 +3,7 @@ PRESET ?= dev
 JOBS ?= $(shell nproc)
 BUILD_DIR = build/$(PRESET)
 
-.PHONY: deps configure build run test asan fuzz bench soak check-content difficulty clean
+.PHONY: deps configure build run test asan fuzz bench soak check-content difficulty web web-serve web-test clean
 
 deps:
 	@bash scripts/deps.sh
@@ -64,6 +64,18 @@ soak: deps
 # Fuzzes the content loader for FUZZ_TIME seconds (clang and libFuzzer).
 fuzz:
 	@bash scripts/fuzz.sh $(or $(FUZZ_TIME),60)
+
+# The browser build in build/web (Debian's emscripten; third-party libraries built once from Debian's
+# source packages into build/web-deps). web-serve serves it on 127.0.0.1 (WEB_HOST/WEB_PORT to change).
+web:
+	@JOBS=$(JOBS) bash scripts/web.sh
+
+web-serve: web
+	@bash scripts/web-serve.sh
+
+# Opens the browser build in Debian's headless Chromium over its remote-debugging protocol (not in CI).
+web-test: web
+	@bash scripts/web-test.sh
 
 clean:
 	rm -rf build

@@ -1,6 +1,11 @@
 // slicefall: the command line, then either the window loop or a headless run. Real frame time is
 // measured here and nowhere else; the engine only ever sees the seconds it is handed.
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "app/web/BrowserPage.h"
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -384,6 +389,78 @@ int RunWindow(const AppOptions& options, const Build& build) {
     return 0;
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser build: the page drives the frames (one call per animation frame), so nothing blocks. The
+// session lives on the heap for the page's lifetime: main's stack is left behind when the loop starts.
+struct BrowserSession {
+    explicit BrowserSession(const AppOptions& options, const Build& build)
+        : options(options), window({.width = options.width, .height = options.height}),
+          runtime({.seed = options.seed}), input(InstallInput(runtime, [this] { return window.PixelScale(); })),
+          bot(StartPlayer(options, build, input, {}, [this] { return window.PixelScale(); })) {
+        runtime.AddModule(std::make_unique<Engine::GlRenderer>());
+        runtime.AddModule(Engine::AudioSystem::Create(false));
+        // The phone's motor where it has one: longer pulses for heavier taps.
+        Engine::Haptics::Use(std::make_shared<Engine::CallbackHaptics>([](Engine::HapticKind kind) {
+            using K = Engine::HapticKind;
+            switch (kind) {
+                case K::None: break;
+                case K::HeavyImpact:
+                case K::Failure: PageVibrate(40); break;
+                case K::MediumImpact:
+                case K::RigidImpact:
+                case K::Warning: PageVibrate(25); break;
+                default: PageVibrate(10); break;
+            }
+        }));
+        SetBuildList(runtime, build);
+        UpdatePageScreen();
+        runtime.Start();
+        last = SDL_GetPerformanceCounter();
+    }
+    void Frame() {
+        int windowW = 0, windowH = 0;
+        SDL_GetWindowSize(window.Sdl(), &windowW, &windowH);
+        mapper.SetWindowSize(windowW, windowH);
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) mapper.Handle(ev, input);  // touch and mouse are the finger
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+        const float dt = std::min(kMaxFrame, static_cast<float>(static_cast<double>(now - last) / ticksPerSecond));
+        last = now;
+        UpdatePageScreen();
+        if (bot) bot->Update();
+        runtime.Step(dt);
+    }
+    // The safe area is the page's, in CSS pixels, scaled to the drawable like everything else.
+    void UpdatePageScreen() {
+        int w = 0, h = 0;
+        window.DrawableSize(w, h);
+        Engine::Screen::SetSize(w, h);
+        Engine::ScreenInsets insets = PageSafeAreaInsets();
+        const float scale = window.PixelScale();
+        insets = {.left = insets.left * scale, .right = insets.right * scale, .top = insets.top * scale,
+                  .bottom = insets.bottom * scale};
+        Engine::Screen::SetInsets(insets);
+    }
+
+    AppOptions options;
+    Window window;
+    Engine::Runtime runtime;
+    Engine::Input::InputModule& input;
+    std::unique_ptr<GameAssets::Scripts::Bot::AutoplayBot> bot;
+    Engine::Input::SdlInputMapper mapper;
+    Uint64 last = 0;
+};
+
+int RunBrowser(const AppOptions& options, const Build& build) {
+    static std::unique_ptr<BrowserSession> session;
+    session = std::make_unique<BrowserSession>(options, build);
+    std::printf("slicefall: %s\n", session->window.Description().c_str());
+    emscripten_set_main_loop([] { session->Frame(); }, 0, true);
+    return 0;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -434,7 +511,12 @@ int main(int argc, char** argv) {
         if (!build.content) build.demo.clips = Engine::SynthesizeAllClips();
         if (options.headless) return FinishProgress(RunHeadless(options, build, mainStarted));
         if (options.screenshot) return FinishProgress(RunScreenshot(options, build));
+#ifdef __EMSCRIPTEN__
+        // The page keeps running after main: the progress stays open for its frames.
+        return RunBrowser(options, build);
+#else
         return FinishProgress(RunWindow(options, build));
+#endif
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         FinishProgress(1);

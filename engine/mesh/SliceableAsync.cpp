@@ -83,13 +83,21 @@ private:
     bool done_ = false;
 };
 
+// A browser build without shared memory has no threads: there a cut is computed when it is queued.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kWorkerThread = false;
+#else
+constexpr bool kWorkerThread = true;
+#endif
+
 // One thread that computes queued cuts in the order they were asked for.
 struct SliceJobs::Worker {
     Worker() {
         queue_.reserve(16);
-        thread_ = std::thread([this] { Run(); });
+        if (kWorkerThread) thread_ = std::thread([this] { Run(); });
     }
     ~Worker() {
+        if (!kWorkerThread) return;
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
@@ -98,6 +106,10 @@ struct SliceJobs::Worker {
         thread_.join();  // after the queued cuts: their owners may still wait for them
     }
     void Push(SliceableAsync::Pending& record) {
+        if (!kWorkerThread) {
+            record.Compute();
+            return;
+        }
         std::lock_guard lock(mutex_);
         queue_.push_back(&record);
         wake_.notify_one();

@@ -434,9 +434,10 @@ void HttpClient::Pump() {
     auto progressing = active_;
     for (const auto& entry : done) progressing.push_back(entry.first);
     for (const auto& request : progressing) invoke([&] { request->DeliverProgress(); });
-    for (auto& [request, outcome] : done) {
-        request->transfer_.reset();
-        invoke([&] { request->Deliver(std::move(outcome)); });
+    // No structured binding here: clang 14 (the browser build's compiler) cannot capture one.
+    for (auto& entry : done) {
+        entry.first->transfer_.reset();
+        invoke([&] { entry.first->Deliver(std::move(entry.second)); });
     }
     invoke.RethrowFirst();
 }

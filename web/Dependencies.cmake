@@ -1,0 +1,17 @@
+# The browser build's libraries are static (built by scripts/web-deps.sh); their packages name them
+# "-static". The desktop names are given to them here, for every directory of the build.
+foreach(pkg SDL2 SDL2_ttf SDL2_mixer)
+  find_package(${pkg} REQUIRED)
+  if(NOT TARGET ${pkg}::${pkg})
+    set_target_properties(${pkg}::${pkg}-static PROPERTIES IMPORTED_GLOBAL TRUE)
+    add_library(${pkg}::${pkg} ALIAS ${pkg}::${pkg}-static)
+  endif()
+endforeach()
+
+# The engine reports errors with exceptions: emscripten leaves them off unless asked.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/shim/std)
+# libc++ 14's containers have no constexpr constructors, so "constinit" on one cannot compile; without it
+# the same empty container is still initialised before main, which is all the browser build needs.
+add_compile_options(-Dconstinit= -Wno-keyword-macro)
