@@ -1,13 +1,15 @@
 #include "app/ContentRun.h"
 
-#include <fstream>
-#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "engine/audio/AudioTypes.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Runtime.h"
 #include "engine/mesh/MeshTypes.h"
 #include "engine/physics/PhysicsRegistration.h"
+#include "engine/reflect/ReadContext.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/tween/TweenModule.h"
 #include "game/character/Registration.h"
@@ -15,6 +17,7 @@
 #include "game/events/Settings.h"
 #include "game/gameplay/Registration.h"
 #include "game/levelcontent/Registration.h"
+#include "game/levels/LevelLoader.h"
 #include "game/levels/LevelSystem.h"
 #include "game/levels/Registration.h"
 #include "game/raisers/Registration.h"
@@ -64,18 +67,13 @@ void UseContentResources(Engine::ContentLoader& content) {
     Relay::Relay_Settings::SetResourceLookup(Relay::Relay_Settings::LookupIn(content.Assets()));
 }
 
-bool IsCompleteBuild(const std::filesystem::path& dir) {
-    std::error_code ec;
-    std::ifstream in(dir / "build.json");
-    if (!in) return false;
-    const nlohmann::json build = nlohmann::json::parse(in, nullptr, false);
-    if (build.is_discarded() || !build.is_object() || !build.contains("scenes") || !build["scenes"].is_array())
-        return true;
-    for (const auto& name : build["scenes"]) {
-        if (!name.is_string()) return true;
-        if (!std::filesystem::is_regular_file(dir / "scenes" / (name.get<std::string>() + ".json"), ec)) return false;
-    }
-    return true;
+void RequirePlayableBuild(const Engine::ContentLoader& content) {
+    const auto& names = content.SceneNames();
+    const std::string_view game = GameAssets::Scripts::Level::LevelLoader::kGameScene;
+    const std::string where = Engine::ContentRoot::Display("build.json") + ": scenes: ";
+    if (names.empty()) throw Engine::ContentError(where + "the build lists no scenes");
+    if (std::find(names.begin(), names.end(), game) == names.end())
+        throw Engine::ContentError(where + "the build has no \"" + std::string(game) + "\" scene");
 }
 
 void AddContentModules(Engine::Runtime& runtime) { Engine::Tweening::TweenModule::Install(runtime); }

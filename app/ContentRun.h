@@ -15,9 +15,9 @@ namespace Slicefall {
 /// lights, interface, particles and audio, and every type of the game.
 void RegisterProgramTypes(Engine::TypeRegistry& registry);
 
-/// Whether `dir` holds a build whose every listed scene has its file. A malformed build.json counts
-/// as complete, so that loading it reports the fault.
-bool IsCompleteBuild(const std::filesystem::path& dir);
+/// Throws ContentError "content/build.json: scenes: ..." for a build the game cannot start: one that
+/// lists no scenes, or lacks the "Game" scene every level is played beside.
+void RequirePlayableBuild(const Engine::ContentLoader& content);
 
 /// Lets resource lookups by name (the Relay settings) find assets of `content`, which must outlive the run.
 void UseContentResources(Engine::ContentLoader& content);

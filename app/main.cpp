@@ -403,13 +403,17 @@ int main(int argc, char** argv) {
         const Progress progress = OpenProgress(options, interactive);
         const std::optional<std::filesystem::path>& dataDir = progress.dir;
 
-        // Content given on the command line is loaded (and its faults reported); the default content
-        // is played once every scene it lists exists, the demo stands in until then.
+        // The game's content, from --content or the default place, is loaded and its faults reported the
+        // same way; the built-in demo plays only when asked for.
         Engine::TypeRegistry registry;
         std::unique_ptr<Engine::ContentLoader> loader;
-        if (!options.demo && !content.empty() && (options.contentDir || IsCompleteBuild(content))) {
+        if (!options.demo) {
+            if (content.empty())
+                throw std::runtime_error("slicefall: no content found beside the program or in the source tree; "
+                                         "give --content DIR, or --demo for the built-in demo");
             RegisterProgramTypes(registry);
             loader = std::make_unique<Engine::ContentLoader>(registry, content);
+            RequirePlayableBuild(*loader);
             UseContentResources(*loader);
             // The game's start-up logging: one line after the first scene, then the log is off.
             TarnGame::LogController::Install();

@@ -40,9 +40,13 @@ ContentLoader::ContentLoader(TypeRegistry& registry, const std::filesystem::path
         if (std::find(sceneNames_.begin(), sceneNames_.begin() + static_cast<std::ptrdiff_t>(i), name) !=
             sceneNames_.begin() + static_cast<std::ptrdiff_t>(i))
             context.Fail("duplicate scene \"" + name + "\"");
+        const std::string file = "scenes/" + name + ".json";
         std::filesystem::path unused;
-        if (root_.Locate("scenes/" + name + ".json", unused) != ContentRoot::Lookup::Found)
-            context.Fail("no scene file " + ContentRoot::Display("scenes/" + name + ".json"));
+        switch (root_.Locate(file, unused)) {
+            case ContentRoot::Lookup::Found: break;
+            case ContentRoot::Lookup::Escapes: context.Fail("scene file " + ContentRoot::Display(file) + " escapes the content root");
+            default: context.Fail("no scene file " + ContentRoot::Display(file));
+        }
     }
 }
 
@@ -72,7 +76,7 @@ void ContentLoader::BuildScene(Scene& scene, std::string_view name) {
     if (!data.contains("entities")) return;
     ReadContext::Scope scope(context, "entities");
     content_detail::BuildEntities(data.at("entities"), scene, context,
-                                  {.follow = parsed.plan.get(), .record = parsed.plan.get()});
+                                  {.plan = parsed.plan.get()});
 }
 
 ContentLoader::ParsedScene ContentLoader::SceneData(const std::string& file) {

@@ -7,7 +7,7 @@
 //
 // The loader must outlive every scene manager that uses its build list. Each scene file is read and
 // parsed once per loader: a reload of the scene builds fresh entities from the data kept in memory,
-// following what the first build looked up (types, fields, poses) rather than reading the data again.
+// replaying what the first build recorded (types, fields, poses) rather than reading the data again.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -52,7 +52,7 @@ public:
     void ForgetParsedScenes();
 
 private:
-    /// A scene file as parsed, and what its first successful build looked up (followed by later builds).
+    /// A scene file as parsed, and what its first successful build recorded (replayed by later builds).
     struct ParsedScene {
         std::shared_ptr<const nlohmann::json> data;
         std::shared_ptr<content_detail::BuildPlan> plan;

@@ -50,14 +50,19 @@ public:
     bool end_array() { return dom_.end_array(); }
     template <class Exception>
     bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
+        // Where the offending token starts: a number too large is reported only once it has been read.
+        tokenStart_ = position >= token.size() ? position - token.size() : 0;
         return dom_.parse_error(position, token, e);
     }
+    /// Where the token the parser failed on starts, as a byte offset.
+    std::size_t TokenStart() const { return tokenStart_; }
 
 private:
     nlohmann::detail::json_sax_dom_parser<Json> dom_;
     std::vector<std::string> keys_;
     std::vector<std::size_t> objectStarts_;
     std::string duplicate_;
+    std::size_t tokenStart_ = 0;
 };
 
 }  // namespace
@@ -118,7 +123,7 @@ void ContentRoot::ReadJson(std::string_view relative, nlohmann::json& out) const
     text << in.rdbuf();
     const std::string data = text.str();
     // Reports a place in the text as a line and column, counted from 1.
-    const auto invalidAt = [&](std::size_t at) {
+    const auto errorAt = [&](std::size_t at, const char* what) {
         at = std::min(at, data.size());
         std::size_t line = 1, column = 1;
         for (std::size_t i = 0; i < at; ++i) {
@@ -129,23 +134,24 @@ void ContentRoot::ReadJson(std::string_view relative, nlohmann::json& out) const
                 ++column;
             }
         }
-        return ContentError(display + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
-                            ": invalid JSON");
+        return ContentError(display + ": line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what);
     };
+    const auto invalidAt = [&](std::size_t at) { return errorAt(at, "invalid JSON"); };
     // The parser takes a NUL byte for the end of the text and would ignore whatever follows it.
     if (const std::size_t nul = data.find('\0'); nul != std::string::npos) throw invalidAt(nul);
     std::string duplicate;
+    // Built aside, so a file that fails leaves `out` as it was.
+    nlohmann::json parsed;
+    DuplicateKeyWatch watch(parsed);
     try {
-        // Built aside, so a file that fails leaves `out` as it was.
-        nlohmann::json parsed;
-        DuplicateKeyWatch watch(parsed);
         nlohmann::json::sax_parse(data, &watch);
         duplicate = watch.Duplicate();
         if (duplicate.empty()) out = std::move(parsed);
     } catch (const nlohmann::json::parse_error& e) {
         throw invalidAt(e.byte > 0 ? e.byte - 1 : 0);
     } catch (const nlohmann::json::out_of_range&) {
-        throw ContentError(display + ": a number is too large");
+        // Well-formed JSON whose number no double holds (1e400).
+        throw errorAt(watch.TokenStart(), "number out of range");
     } catch (const nlohmann::json::exception&) {
         throw ContentError(display + ": invalid JSON");
     }

@@ -1,5 +1,9 @@
 #include "engine/content/ContentSchema.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/reflect/TypeRegistry.h"
@@ -11,16 +15,25 @@ using nlohmann::json;
 
 json DefRef(const std::string& name) { return {{"$ref", "#/$defs/" + name}}; }
 
-json Numbers(std::size_t count) {
-    return {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", count}, {"maxItems", count}};
+// A number, held to a field's range when it has one.
+json Number(const std::optional<FieldRange>& range) {
+    json schema = {{"type", "number"}};
+    if (!range) return schema;
+    if (std::isfinite(range->minimum)) schema[range->exclusiveMinimum ? "exclusiveMinimum" : "minimum"] = range->minimum;
+    if (std::isfinite(range->maximum)) schema[range->exclusiveMaximum ? "exclusiveMaximum" : "maximum"] = range->maximum;
+    return schema;
 }
 
-json KeyedNumbers(std::initializer_list<const char*> keys, std::size_t required) {
+json Numbers(std::size_t count, const std::optional<FieldRange>& range = {}) {
+    return {{"type", "array"}, {"items", Number(range)}, {"minItems", count}, {"maxItems", count}};
+}
+
+json KeyedNumbers(std::initializer_list<const char*> keys, std::size_t required, const std::optional<FieldRange>& range = {}) {
     json properties = json::object();
     json needed = json::array();
     std::size_t i = 0;
     for (const char* k : keys) {
-        properties[k] = {{"type", "number"}};
+        properties[k] = Number(range);
         if (i++ < required) needed.push_back(k);
     }
     return {{"type", "object"}, {"properties", properties}, {"required", needed}, {"additionalProperties", false}};
@@ -52,15 +65,24 @@ json ValueSchema(const ValueShape& shape, const TypeRegistry& registry) {
     using K = ValueShape::Kind;
     switch (shape.kind) {
         case K::Bool: return {{"type", "boolean"}};
-        case K::Integer: return {{"type", "integer"}, {"minimum", shape.minimum}, {"maximum", shape.maximum}};
-        case K::Number: return {{"type", "number"}};
+        case K::Integer: {
+            json schema = {{"type", "integer"}, {"minimum", shape.minimum}, {"maximum", shape.maximum}};
+            if (shape.range) {
+                // Integer bounds are whole numbers, so an exclusive one is the next integer in.
+                const FieldRange& r = *shape.range;
+                schema["minimum"] = std::max(shape.minimum, r.exclusiveMinimum ? std::floor(r.minimum) + 1 : std::ceil(r.minimum));
+                schema["maximum"] = std::min(shape.maximum, r.exclusiveMaximum ? std::ceil(r.maximum) - 1 : std::floor(r.maximum));
+            }
+            return schema;
+        }
+        case K::Number: return Number(shape.range);
         case K::String: return {{"type", "string"}};
         case K::Character:
             return {{"oneOf", {{{"type", "string"}, {"minLength", 1}, {"maxLength", 1}},
                                {{"type", "integer"}, {"minimum", 0}, {"maximum", 65535}}}}};
-        case K::Vector2: return {{"oneOf", {Numbers(2), KeyedNumbers({"x", "y"}, 2)}}};
-        case K::Vector3: return {{"oneOf", {Numbers(3), KeyedNumbers({"x", "y", "z"}, 3)}}};
-        case K::Vector4: return {{"oneOf", {Numbers(4), KeyedNumbers({"x", "y", "z", "w"}, 4)}}};
+        case K::Vector2: return {{"oneOf", {Numbers(2, shape.range), KeyedNumbers({"x", "y"}, 2, shape.range)}}};
+        case K::Vector3: return {{"oneOf", {Numbers(3, shape.range), KeyedNumbers({"x", "y", "z"}, 3, shape.range)}}};
+        case K::Vector4: return {{"oneOf", {Numbers(4, shape.range), KeyedNumbers({"x", "y", "z", "w"}, 4, shape.range)}}};
         case K::Quaternion: return {{"oneOf", {Numbers(3), Numbers(4), KeyedNumbers({"x", "y", "z", "w"}, 4)}}};
         case K::Color:
             return {{"oneOf",

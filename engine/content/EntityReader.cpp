@@ -71,178 +71,131 @@ Component* AsComponent(std::unique_ptr<Object>& made, const TypeInfo& type, Read
     return raw;
 }
 
+// Builds entities from a record of what their definitions say. The first build of a definition reads
+// each entity's keys into the record just before making it; later builds take the same entries from
+// the record without reading the definitions' structure again. Every object is made from a record entry
+// by the same code, so a new entity key is read in ReadEntity and applied in MakeEntity, once for both.
 class Builder {
 public:
     Builder(Scene& scene, ContentReadContext& context, BuildOptions options)
         : scene_(scene), context_(context), registry_(context.Registry()), options_(options),
-          record_(options.follow && options.follow->recorded ? nullptr : options.record) {
-        if (record_) *record_ = BuildPlan{};
+          plan_(options.plan ? *options.plan : scratch_), replaying_(plan_.recorded) {
+        if (!replaying_) plan_ = BuildPlan{};
     }
 
-    BuiltRoot One(const json& def, Engine::Entity* parent) {
-        static const char* const kKeys[] = {"name", "id", "tag", "layer", "active", "transform", "components", "children"};
-        if (!def.is_object()) context_.Fail("expected an object");
-        const auto [nameValue, idValue, tagValue, layerValue, activeValue, transformValue, componentsValue,
-                    childrenValue] = Members(def, kKeys, "an entity", context_);
-        // Recorded by index: the children recorded below move the list.
-        const std::size_t planned = record_ ? record_->entities.size() : 0;
-        if (record_) record_->entities.emplace_back();
-        const auto plan = [&]() -> BuildPlan::Entity& { return record_->entities[planned]; };
-        std::string name = nameValue ? ReadString(*nameValue, "name", context_) : std::string("Entity");
-        if (record_) plan().name = name;
-        Engine::Entity& entity = scene_.CreateEntity(std::move(name), parent);
-        const bool hold = !parent && options_.holdRootsInactive;
-        if (hold) entity.SetActive(false);
-        if (idValue) {
-            const std::string id = AddId(*idValue, entity);
-            if (record_) plan().id = id;
-        }
-        if (tagValue) {
-            std::string tag = ReadString(*tagValue, "tag", context_);
-            if (record_) plan().tag = tag;
-            entity.SetTag(std::move(tag));
-        }
-        if (layerValue) {
-            ReadContext::Scope scope(context_, "layer");
-            int layer = 0;
-            ReadValue(*layerValue, layer, context_);
-            if (layer < 0 || layer > 31) context_.Fail("layer " + std::to_string(layer) + " is outside 0..31");
-            entity.SetLayer(layer);
-            if (record_) plan().layer = layer;
-        }
-        if (transformValue) Pose(*transformValue, entity, record_ ? &plan() : nullptr);
-        bool active = true;
-        if (activeValue) {
-            ReadContext::Scope scope(context_, "active");
-            ReadValue(*activeValue, active, context_);
-        }
-        if (record_) plan().active = active;
-        if (!hold) entity.SetActive(active);
-        if (record_) plan().firstComponent = record_->components.size();
-        if (componentsValue) Components(*componentsValue, entity);
-        if (record_) plan().componentCount = record_->components.size() - plan().firstComponent;
-        if (childrenValue) {
-            ReadContext::Scope scope(context_, "children");
-            const json& children = *childrenValue;
-            if (!children.is_array()) context_.Fail("expected an array");
-            for (std::size_t i = 0; i < children.size(); ++i) {
-                ReadContext::Scope item(context_, i);
-                One(children[i], &entity);
-            }
-            if (record_) plan().childCount = children.size();
-        }
-        if (record_ && !parent) ++record_->roots;
-        return {&entity, active};
-    }
+    bool Replaying() const { return replaying_; }
+    std::size_t RecordedRoots() const { return plan_.roots; }
 
-    // The same build from a recorded plan: the same objects made in the same order with the same
-    // values, without reading the definitions' structure again. `next` walks the plan's entities.
-    BuiltRoot Follow(const BuildPlan& plan, std::size_t& next, Engine::Entity* parent) {
-        const BuildPlan::Entity& p = plan.entities[next++];
-        Engine::Entity& entity = scene_.CreateEntity(p.name, parent);
-        const bool hold = !parent && options_.holdRootsInactive;
-        if (hold) entity.SetActive(false);
-        if (p.id) context_.AddId(*p.id, entity);
-        if (p.tag) entity.SetTag(*p.tag);
-        if (p.layer) entity.SetLayer(*p.layer);
-        Transform& t = entity.GetTransform();
-        if (p.position) t.SetLocalPosition(*p.position);
-        if (p.rotation) t.SetLocalRotation(*p.rotation);
-        if (p.scale) t.SetLocalScale(*p.scale);
-        if (!hold) entity.SetActive(p.active);
-        for (std::size_t c = p.firstComponent; c < p.firstComponent + p.componentCount; ++c) {
-            const BuildPlan::Component& planned = plan.components[c];
-            std::unique_ptr<Object> made = planned.type->Create();
-            // A factory that made another class than when recorded has its fields looked up again.
-            const bool sameClass = made && std::type_index(typeid(*made)) == planned.made;
-            std::unique_ptr<Component> component(AsComponent(made, *planned.type, context_));
-            if (planned.enabled) component->SetEnabled(*planned.enabled);
-            Component& attached = entity.AddComponent(std::move(component));
-            if (planned.id) context_.AddId(*planned.id, attached);
-            followed_.push_back({&attached, &planned, sameClass});
-        }
-        for (std::size_t i = 0; i < p.childCount; ++i) Follow(plan, next, &entity);
-        return {&entity, p.active};
+    /// Builds one root entity and its subtree: from `def` when recording, from the record's next entry
+    /// when replaying (`def` unused).
+    BuiltRoot Root(const json* def) {
+        const BuiltRoot root = Entity(def, nullptr);
+        if (!replaying_) ++plan_.roots;
+        return root;
     }
 
     // Second pass: every id of the file is known now, so references may point forwards. Runs once.
     void Fields() {
-        for (Pending& p : pending_) {
-            ReadContext::At at(context_, std::move(p.path));
+        for (const Built& b : built_) {
+            BuildPlan::Component& planned = plan_.components[b.planned];
+            ReadContext::At at(context_, planned.path);
             const TypeInfo* type = nullptr;
-            BuildPlan::Component* planned = record_ ? &record_->components[p.planned] : nullptr;
-            for (auto it = p.definition->begin(); it != p.definition->end(); ++it) {
-                const std::string& key = it.key();
-                if (IsReserved(key)) continue;
-                const FieldInfo* info = ReadField(*p.component, key, *it, nullptr, type, context_);
-                if (planned) planned->fields.push_back({&key, info, &*it});
+            // The recorded readers serve an object of the class they were looked up for.
+            const bool known = replaying_ && b.sameClass;
+            for (BuildPlan::Field& field : planned.fields) {
+                const FieldInfo* info = ReadField(*b.component, *field.key, *field.value, known ? field.info : nullptr, type, context_);
+                if (!replaying_) field.info = info;
             }
         }
-        for (const Followed& f : followed_) {
-            ReadContext::At at(context_, f.planned->path);
-            const TypeInfo* type = nullptr;
-            for (const BuildPlan::Field& field : f.planned->fields)
-                ReadField(*f.component, *field.key, *field.value, f.sameClass ? field.info : nullptr, type, context_);
-        }
     }
 
-    /// Marks the plan being recorded as complete; call once the build has succeeded.
-    void FinishRecording() {
-        if (record_) record_->recorded = true;
-    }
+    /// Marks the record as complete; call once the build has succeeded.
+    void Finish() { plan_.recorded = true; }
 
 private:
-    struct Pending {
+    struct Built {
         Object* component;
-        const json* definition;
-        std::string path;
-        std::size_t planned;  // its entry in the plan being recorded
-    };
-    struct Followed {
-        Object* component;
-        const BuildPlan::Component* planned;
-        bool sameClass;
+        std::size_t planned;  // its entry in plan_.components
+        bool sameClass;       // its factory made the class the record was made with
     };
 
-    std::string AddId(const json& value, Object& object) {
-        ReadContext::Scope scope(context_, "id");
-        std::string id;
-        ReadValue(value, id, context_);
-        if (id.empty()) context_.Fail("an id cannot be empty");
-        context_.AddId(id, object);
-        return id;
+    BuiltRoot Entity(const json* def, Engine::Entity* parent) {
+        // By index: the children recorded below move the list.
+        const std::size_t index = replaying_ ? next_++ : plan_.entities.size();
+        const json* componentsValue = nullptr;
+        const json* childrenValue = nullptr;
+        if (!replaying_) {
+            plan_.entities.emplace_back();
+            ReadEntity(*def, plan_.entities[index], componentsValue, childrenValue);
+        }
+        Engine::Entity& entity = MakeEntity(plan_.entities[index], parent);
+        if (!replaying_) {
+            plan_.entities[index].firstComponent = plan_.components.size();
+            if (componentsValue) ReadComponents(*componentsValue);
+            plan_.entities[index].componentCount = plan_.components.size() - plan_.entities[index].firstComponent;
+        }
+        const std::size_t first = plan_.entities[index].firstComponent;
+        for (std::size_t c = first; c < first + plan_.entities[index].componentCount; ++c) MakeComponent(c, entity);
+        if (replaying_) {
+            for (std::size_t i = 0, n = plan_.entities[index].childCount; i < n; ++i) Entity(nullptr, &entity);
+        } else if (childrenValue) {
+            ReadContext::Scope scope(context_, "children");
+            const json& children = *childrenValue;
+            if (!children.is_array()) context_.Fail("expected an array");
+            plan_.entities[index].childCount = children.size();
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                ReadContext::Scope item(context_, i);
+                Entity(&children[i], &entity);
+            }
+        }
+        return {&entity, plan_.entities[index].active};
     }
 
-    void Pose(const json& transform, Engine::Entity& entity, BuildPlan::Entity* plan) {
+    // Reads an entity's own keys into its record entry; its components and children are read later,
+    // each in turn, and handed back here.
+    void ReadEntity(const json& def, BuildPlan::Entity& plan, const json*& components, const json*& children) {
+        static const char* const kKeys[] = {"name", "id", "tag", "layer", "active", "transform", "components", "children"};
+        if (!def.is_object()) context_.Fail("expected an object");
+        const auto [name, id, tag, layer, active, transform, componentsValue, childrenValue] =
+            Members(def, kKeys, "an entity", context_);
+        if (name) plan.name = ReadString(*name, "name", context_);
+        if (id) plan.id = ReadId(*id);
+        if (tag) plan.tag = ReadString(*tag, "tag", context_);
+        if (layer) {
+            ReadContext::Scope scope(context_, "layer");
+            ReadValue(*layer, plan.layer.emplace(), context_);
+            if (*plan.layer < 0 || *plan.layer > 31) context_.Fail("layer " + std::to_string(*plan.layer) + " is outside 0..31");
+        }
+        if (transform) ReadPose(*transform, plan);
+        if (active) {
+            ReadContext::Scope scope(context_, "active");
+            ReadValue(*active, plan.active, context_);
+        }
+        components = componentsValue;
+        children = childrenValue;
+    }
+
+    void ReadPose(const json& transform, BuildPlan::Entity& plan) {
         static const char* const kKeys[] = {"position", "rotation", "scale"};
         ReadContext::Scope scope(context_, "transform");
         if (!transform.is_object()) context_.Fail("expected an object");
         const auto [position, rotation, scale] = Members(transform, kKeys, "a transform", context_);
-        Transform& t = entity.GetTransform();
         if (position) {
             ReadContext::Scope s(context_, "position");
-            Vector3 p;
-            ReadValue(*position, p, context_);
-            t.SetLocalPosition(p);
-            if (plan) plan->position = p;
+            ReadValue(*position, plan.position.emplace(), context_);
         }
         if (rotation) {
             ReadContext::Scope s(context_, "rotation");
-            Quaternion q;
-            ReadValue(*rotation, q, context_);
-            t.SetLocalRotation(q);
-            if (plan) plan->rotation = q;
+            ReadValue(*rotation, plan.rotation.emplace(), context_);
         }
         if (scale) {
             ReadContext::Scope s(context_, "scale");
-            Vector3 v;
-            ReadValue(*scale, v, context_);
-            t.SetLocalScale(v);
-            if (plan) plan->scale = v;
+            ReadValue(*scale, plan.scale.emplace(), context_);
         }
     }
 
-    void Components(const json& list, Engine::Entity& entity) {
+    // Records each component's type, switch and id, and its fields for the second pass.
+    void ReadComponents(const json& list) {
         ReadContext::Scope scope(context_, "components");
         if (!list.is_array()) context_.Fail("expected an array");
         for (std::size_t i = 0; i < list.size(); ++i) {
@@ -252,41 +205,87 @@ private:
             // The reserved keys in one look each; the rest are fields, read in the second pass.
             const auto typeValue = def.find("type");
             if (typeValue == def.end()) context_.Fail("missing \"type\"");
-            const TypeInfo* type = nullptr;
+            BuildPlan::Component planned{nullptr, typeid(void), std::nullopt, std::nullopt, {}, {}};
             {
                 ReadContext::Scope s(context_, "type");
                 if (!typeValue->is_string()) context_.Fail("expected a string");
                 const std::string& name = typeValue->get_ref<const std::string&>();
-                type = registry_.Find(name);
-                if (!type) context_.Fail("unknown type \"" + name + "\"");
-                if (type->Kind() != TypeKind::Component || !type->CanCreate())
-                    context_.Fail("type " + type->Name() + " is not a component type");
+                planned.type = registry_.Find(name);
+                if (!planned.type) context_.Fail("unknown type \"" + name + "\"");
+                if (planned.type->Kind() != TypeKind::Component || !planned.type->CanCreate())
+                    context_.Fail("type " + planned.type->Name() + " is not a component type");
             }
-            std::unique_ptr<Object> made = type->Create();
-            const std::type_index madeClass = made ? std::type_index(typeid(*made)) : std::type_index(typeid(void));
-            std::unique_ptr<Component> component(AsComponent(made, *type, context_));
-            std::optional<bool> enabled;
             if (const auto enabledValue = def.find("enabled"); enabledValue != def.end()) {
                 ReadContext::Scope s(context_, "enabled");
-                ReadValue(*enabledValue, enabled.emplace(true), context_);
-                component->SetEnabled(*enabled);
+                ReadValue(*enabledValue, planned.enabled.emplace(true), context_);
             }
-            Component& attached = entity.AddComponent(std::move(component));
-            std::optional<std::string> id;
-            if (const auto idValue = def.find("id"); idValue != def.end()) id = AddId(*idValue, attached);
-            const std::size_t planned = record_ ? record_->components.size() : 0;
-            if (record_) record_->components.push_back({type, madeClass, enabled, std::move(id), context_.Path(), {}});
-            pending_.push_back({&attached, &def, context_.Path(), planned});
+            if (const auto idValue = def.find("id"); idValue != def.end()) planned.id = ReadId(*idValue);
+            planned.path = context_.Path();
+            for (auto it = def.begin(); it != def.end(); ++it)
+                if (!IsReserved(it.key())) planned.fields.push_back({&it.key(), nullptr, &*it});
+            plan_.components.push_back(std::move(planned));
         }
+    }
+
+    // Makes an entity from its record entry, at the root of the scene or under `parent`.
+    Engine::Entity& MakeEntity(const BuildPlan::Entity& p, Engine::Entity* parent) {
+        Engine::Entity& entity = scene_.CreateEntity(p.name, parent);
+        const bool hold = !parent && options_.holdRootsInactive;
+        if (hold) entity.SetActive(false);
+        if (p.id) AddId(*p.id, entity);
+        if (p.tag) entity.SetTag(*p.tag);
+        if (p.layer) entity.SetLayer(*p.layer);
+        Transform& t = entity.GetTransform();
+        if (p.position) t.SetLocalPosition(*p.position);
+        if (p.rotation) t.SetLocalRotation(*p.rotation);
+        if (p.scale) t.SetLocalScale(*p.scale);
+        if (!hold) entity.SetActive(p.active);
+        return entity;
+    }
+
+    // Makes the component of record entry `index` and attaches it; its fields follow in Fields().
+    void MakeComponent(std::size_t index, Engine::Entity& entity) {
+        BuildPlan::Component& planned = plan_.components[index];
+        // A recording build reports at the component's own place; a replay of a good record has no
+        // faults of its own to report, and saves the copy of the path.
+        std::optional<ReadContext::At> at;
+        if (!replaying_) at.emplace(context_, planned.path);
+        std::unique_ptr<Object> made = planned.type->Create();
+        const std::type_index madeClass = made ? std::type_index(typeid(*made)) : std::type_index(typeid(void));
+        if (!replaying_) planned.made = madeClass;
+        std::unique_ptr<Component> component(AsComponent(made, *planned.type, context_));
+        if (planned.enabled) component->SetEnabled(*planned.enabled);
+        Component& attached = entity.AddComponent(std::move(component));
+        if (planned.id) AddId(*planned.id, attached);
+        built_.push_back({&attached, index, madeClass == planned.made});
+    }
+
+    std::string ReadId(const json& value) {
+        ReadContext::Scope scope(context_, "id");
+        std::string id;
+        ReadValue(value, id, context_);
+        if (id.empty()) context_.Fail("an id cannot be empty");
+        return id;
+    }
+
+    void AddId(const std::string& id, Object& object) {
+        if (replaying_) {
+            context_.AddId(id, object);
+            return;
+        }
+        ReadContext::Scope scope(context_, "id");
+        context_.AddId(id, object);
     }
 
     Scene& scene_;
     ContentReadContext& context_;
     const TypeRegistry& registry_;
     BuildOptions options_;
-    BuildPlan* record_;
-    std::vector<Pending> pending_;
-    std::vector<Followed> followed_;
+    BuildPlan scratch_;  // the record of a build that keeps none
+    BuildPlan& plan_;
+    const bool replaying_;
+    std::size_t next_ = 0;  // the next entity entry a replay makes
+    std::vector<Built> built_;
 };
 
 }  // namespace
@@ -344,30 +343,27 @@ std::vector<BuiltRoot> BuildEntities(const json& definitions, Scene& scene, Cont
                                      BuildOptions options) {
     Builder builder(scene, context, options);
     std::vector<BuiltRoot> roots;
-    if (options.follow && options.follow->recorded) {
-        roots.reserve(options.follow->roots);
-        for (std::size_t next = 0; next < options.follow->entities.size();)
-            roots.push_back(builder.Follow(*options.follow, next, nullptr));
+    if (builder.Replaying()) {
+        roots.reserve(builder.RecordedRoots());
+        for (std::size_t i = 0; i < builder.RecordedRoots(); ++i) roots.push_back(builder.Root(nullptr));
     } else {
         if (!definitions.is_array()) context.Fail("expected an array");
         roots.reserve(definitions.size());
         for (std::size_t i = 0; i < definitions.size(); ++i) {
             ReadContext::Scope scope(context, i);
-            roots.push_back(builder.One(definitions[i], nullptr));
+            roots.push_back(builder.Root(&definitions[i]));
         }
     }
     builder.Fields();
-    builder.FinishRecording();
+    builder.Finish();
     return roots;
 }
 
 BuiltRoot BuildEntity(const json& definition, Scene& scene, ContentReadContext& context, BuildOptions options) {
     Builder builder(scene, context, options);
-    std::size_t next = 0;
-    const BuiltRoot root = options.follow && options.follow->recorded ? builder.Follow(*options.follow, next, nullptr)
-                                                                      : builder.One(definition, nullptr);
+    const BuiltRoot root = builder.Root(&definition);
     builder.Fields();
-    builder.FinishRecording();
+    builder.Finish();
     return root;
 }
 

@@ -37,14 +37,14 @@ private:
     std::unordered_map<std::string, Object*> ids_;
 };
 
-/// What one successful build of a definition (an array of entities, or one) looked up and read: names,
-/// poses, component types, each field's registered reader. A later build of the same parsed data follows
-/// it and only makes objects and reads field values, which refer to that build's own objects. Points into
+/// What one successful build of a definition (an array of entities, or one) read: names, poses,
+/// component types, each field's registered reader. A later build of the same parsed data replays it
+/// and only makes objects and reads field values, which refer to that build's own objects. Points into
 /// the parsed data it was recorded from, so it must not outlive it.
 struct BuildPlan {
     struct Field {
         const std::string* key;  // the key in the parsed data
-        const FieldInfo* info;
+        const FieldInfo* info;   // looked up by the recording build
         const nlohmann::json* value;
     };
     struct Component {
@@ -56,7 +56,7 @@ struct BuildPlan {
         std::vector<Field> fields;
     };
     struct Entity {
-        std::string name;
+        std::string name = "Entity";
         std::optional<std::string> id, tag;
         std::optional<int> layer;
         std::optional<Vector3> position, scale;
@@ -75,10 +75,9 @@ struct BuildPlan {
 struct BuildOptions {
     /// Root entities start inactive whatever their file says, and are returned with their wanted state.
     bool holdRootsInactive = false;
-    /// A plan recorded by an earlier build of the same parsed definitions, followed instead of reading them.
-    const BuildPlan* follow = nullptr;
-    /// Where this build records its plan (unless it follows one); left unrecorded when the build fails.
-    BuildPlan* record = nullptr;
+    /// The record of the parsed definitions: replayed once complete, else recorded by this build (and
+    /// left unrecorded when the build fails). Null: the build reads the definitions and keeps nothing.
+    BuildPlan* plan = nullptr;
 };
 
 struct BuiltRoot {

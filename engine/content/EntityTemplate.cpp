@@ -31,7 +31,7 @@ void EntityTemplate::Load(nlohmann::json definition, AssetDatabase& database, st
     // records what the copies will follow.
     plan_ = std::make_unique<content_detail::BuildPlan>();
     Scene trial("template check", -1);
-    Build(trial, nullptr, plan_.get());
+    Build(trial, nullptr);
 }
 
 std::unique_ptr<EntityTemplate> EntityTemplate::FromBuilder(std::string name, std::function<void(Entity& root)> build,
@@ -53,7 +53,7 @@ Entity& EntityTemplate::Instantiate(Transform& parent) const {
     return Build(*scene, &parent);
 }
 
-Entity& EntityTemplate::Build(Scene& scene, Transform* parent, content_detail::BuildPlan* record) const {
+Entity& EntityTemplate::Build(Scene& scene, Transform* parent) const {
     if (builder_) {
         Entity& root = scene.CreateEntity(Name());
         root.SetActive(false);
@@ -70,7 +70,7 @@ Entity& EntityTemplate::Build(Scene& scene, Transform* parent, content_detail::B
     try {
         root = content_detail::BuildEntity(
             *definition_, scene, context,
-            content_detail::BuildOptions{.holdRootsInactive = true, .follow = plan_.get(), .record = record});
+            content_detail::BuildOptions{.holdRootsInactive = true, .plan = plan_.get()});
     } catch (...) {
         // A half-built copy is still inactive; have it removed at the end of the frame.
         if (scene.RootCount() > rootsBefore && Runtime::HasCurrent() && scene.IsLoaded())

@@ -48,8 +48,8 @@ private:
     /// Takes and checks the definition; called once by the database that loads the template. Taken by
     /// value so the parsed file moves in: copying a deeply nested value recurses once per level.
     void Load(nlohmann::json definition, AssetDatabase& database, std::string file);
-    /// Builds a copy; `record` (the trial build's) keeps what it looked up for the copies after it.
-    Entity& Build(Scene& scene, Transform* parent, content_detail::BuildPlan* record = nullptr) const;
+    /// Builds a copy; the first (the trial build) records what it read, for the copies after it.
+    Entity& Build(Scene& scene, Transform* parent) const;
 
     std::unique_ptr<nlohmann::json> definition_;
     std::unique_ptr<content_detail::BuildPlan> plan_;  // points into definition_

@@ -17,7 +17,14 @@ struct MeshTypeAccess {
     static MeshExploderDef MeshExploder::*Exploder() { return &MeshExploder::def_; }
 };
 
+// Segment and ring counts beyond this would build meshes of many megabytes from one line of content.
+constexpr int kMaxSegments = 512;
+// Each cut of a shattering can double the fragments; this many are already more than can be seen.
+constexpr int kMaxFragments = 256;
+
 void RegisterMeshTypes(TypeRegistry& r) {
+    constexpr FieldRange kPositive = FieldRange::Positive();
+    constexpr FieldRange kNonNegative = FieldRange::NonNegative();
     r.Enum<PrimitiveKind>("Engine.PrimitiveKind")
         .Value("Box", PrimitiveKind::Box)
         .Value("Cylinder", PrimitiveKind::Cylinder)
@@ -28,12 +35,12 @@ void RegisterMeshTypes(TypeRegistry& r) {
     r.Component<MeshFilter>("Engine.MeshFilter");
     r.Component<PrimitiveMesh>("Engine.PrimitiveMesh")
         .Field("kind", &PrimitiveMesh::kind)
-        .Field("size", &PrimitiveMesh::size)
-        .Field("radius", &PrimitiveMesh::radius)
-        .Field("minorRadius", &PrimitiveMesh::minorRadius)
-        .Field("height", &PrimitiveMesh::height)
-        .Field("segments", &PrimitiveMesh::segments)
-        .Field("rings", &PrimitiveMesh::rings)
+        .Field("size", &PrimitiveMesh::size, kPositive)
+        .Field("radius", &PrimitiveMesh::radius, kPositive)
+        .Field("minorRadius", &PrimitiveMesh::minorRadius, kPositive)
+        .Field("height", &PrimitiveMesh::height, kPositive)
+        .Field("segments", &PrimitiveMesh::segments, FieldRange::Between(3, kMaxSegments))
+        .Field("rings", &PrimitiveMesh::rings, FieldRange::Between(1, kMaxSegments))
         .FileField("path", &PrimitiveMesh::path);
 
     r.Enum<FoodKind>("Engine.FoodKind")
@@ -54,14 +61,14 @@ void RegisterMeshTypes(TypeRegistry& r) {
         .Field("side", &FoodMesh::side);
 
     r.Record<SliceableDef>("Engine.SliceableDef")
-        .Field("minimumDelay", &SliceableDef::minimumDelay)
+        .Field("minimumDelay", &SliceableDef::minimumDelay, kNonNegative)
         .Field("randomColor", &SliceableDef::randomColor)
         .Field("gameConfigs", &SliceableDef::gameConfigs)
         .Field("defaultCapMaterial", &SliceableDef::defaultCapMaterial)
         .Field("capUvScale", &SliceableDef::capUvScale)
         .Field("splitDisjoint", &SliceableDef::splitDisjoint)
         .Field("partsSliceable", &SliceableDef::partsSliceable)
-        .Field("massWhenUnbodied", &SliceableDef::massWhenUnbodied);
+        .Field("massWhenUnbodied", &SliceableDef::massWhenUnbodied, kPositive);
     r.Component<SliceableAsync>("Engine.SliceableAsync").Field("settings", MeshTypeAccess::Sliceable());
 
     r.Record<BendDef>("Engine.BendDef")
@@ -77,13 +84,13 @@ void RegisterMeshTypes(TypeRegistry& r) {
         .Value("Destroy", ShatteredTarget::Destroy)
         .Value("Keep", ShatteredTarget::Keep);
     r.Record<MeshExploderDef>("Engine.MeshExploderDef")
-        .Field("cuts", &MeshExploderDef::cuts)
-        .Field("maxFragments", &MeshExploderDef::maxFragments)
-        .Field("speed", &MeshExploderDef::speed)
+        .Field("cuts", &MeshExploderDef::cuts, FieldRange::Between(0, 16))
+        .Field("maxFragments", &MeshExploderDef::maxFragments, FieldRange::Between(1, kMaxFragments))
+        .Field("speed", &MeshExploderDef::speed, kNonNegative)
         .Field("upwardSpeed", &MeshExploderDef::upwardSpeed)
-        .Field("spin", &MeshExploderDef::spin)
-        .Field("lifetime", &MeshExploderDef::lifetime)
-        .Field("fragmentMass", &MeshExploderDef::fragmentMass)
+        .Field("spin", &MeshExploderDef::spin, kNonNegative)
+        .Field("lifetime", &MeshExploderDef::lifetime, kNonNegative)
+        .Field("fragmentMass", &MeshExploderDef::fragmentMass, kPositive)
         .Field("target", &MeshExploderDef::target);
     r.Component<MeshExploder>("Engine.MeshExploder").Field("settings", MeshTypeAccess::Exploder());
 }

@@ -10,10 +10,12 @@ namespace Engine {
 // Content sets settings through the components' own getters and setters. It does so before a component
 // first activates, when the setters keep what they are given: the component checks it as it activates.
 void RegisterPhysicsTypes(TypeRegistry& r) {
+    constexpr FieldRange kPositive = FieldRange::Positive();
+    constexpr FieldRange kNonNegative = FieldRange::NonNegative();
     r.Record<RigidbodyDef>("Engine.RigidbodyDef")
-        .Field("mass", &RigidbodyDef::mass)
-        .Field("drag", &RigidbodyDef::drag)
-        .Field("angularDrag", &RigidbodyDef::angularDrag)
+        .Field("mass", &RigidbodyDef::mass, kPositive)
+        .Field("drag", &RigidbodyDef::drag, kNonNegative)
+        .Field("angularDrag", &RigidbodyDef::angularDrag, kNonNegative)
         .Field("useGravity", &RigidbodyDef::useGravity)
         .Field("isKinematic", &RigidbodyDef::isKinematic)
         .Field("constraints", &RigidbodyDef::constraints);
@@ -26,18 +28,18 @@ void RegisterPhysicsTypes(TypeRegistry& r) {
         .Base<Component>()
         .Field("isTrigger", &Collider::IsTrigger, &Collider::SetTrigger)
         .Field("center", &Collider::Center, &Collider::SetCenter);
-    r.Component<BoxCollider>("Engine.BoxCollider").Base<Collider>().Field("size", &BoxCollider::Size, &BoxCollider::SetSize);
+    r.Component<BoxCollider>("Engine.BoxCollider").Base<Collider>().Field("size", &BoxCollider::Size, &BoxCollider::SetSize, kPositive);
     r.Component<SphereCollider>("Engine.SphereCollider")
         .Base<Collider>()
-        .Field("radius", &SphereCollider::Radius, &SphereCollider::SetRadius);
+        .Field("radius", &SphereCollider::Radius, &SphereCollider::SetRadius, kPositive);
 
     r.Enum<CapsuleAxis>("Engine.CapsuleAxis")
         .Value("X", CapsuleAxis::X)
         .Value("Y", CapsuleAxis::Y)
         .Value("Z", CapsuleAxis::Z);
     r.Record<CapsuleColliderDef>("Engine.CapsuleColliderDef")
-        .Field("radius", &CapsuleColliderDef::radius)
-        .Field("height", &CapsuleColliderDef::height)
+        .Field("radius", &CapsuleColliderDef::radius, kPositive)
+        .Field("height", &CapsuleColliderDef::height, kPositive)
         .Field("axis", &CapsuleColliderDef::axis);
     r.Component<CapsuleCollider>("Engine.CapsuleCollider")
         .Base<Collider>()
@@ -45,9 +47,9 @@ void RegisterPhysicsTypes(TypeRegistry& r) {
     r.Component<MeshCollider>("Engine.MeshCollider").Base<Collider>().Field("convex", &MeshCollider::Convex, &MeshCollider::SetConvex);
 
     r.Record<CharacterControllerDef>("Engine.CharacterControllerDef")
-        .Field("radius", &CharacterControllerDef::radius)
-        .Field("height", &CharacterControllerDef::height)
-        .Field("skinWidth", &CharacterControllerDef::skinWidth)
+        .Field("radius", &CharacterControllerDef::radius, kPositive)
+        .Field("height", &CharacterControllerDef::height, kNonNegative)
+        .Field("skinWidth", &CharacterControllerDef::skinWidth, kNonNegative)
         .Field("slopeLimit", &CharacterControllerDef::slopeLimit);
     r.Component<CharacterController>("Engine.CharacterController")
         .Base<Collider>()

@@ -188,6 +188,27 @@ OperationInfo MakeOperation(std::string name, F fn, std::tuple<P...>*, std::inde
     };
     return op;
 }
+/// Whether a field of type T can carry a FieldRange: a number, or a vector of floats.
+template <class T>
+inline constexpr bool HasRange = (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) || std::is_same_v<T, Vector2> ||
+                                 std::is_same_v<T, Vector3> || std::is_same_v<T, Vector4>;
+
+/// Fails through `context` unless `value` (every component of a vector, each at its index) lies in `range`.
+template <class T>
+void CheckRange(const T& value, const FieldRange& range, ReadContext& context) {
+    if constexpr (std::is_same_v<T, float>) {
+        if (auto problem = range.Problem(value)) context.Fail(*problem);
+    } else if constexpr (std::is_arithmetic_v<T>) {
+        if (auto problem = range.Problem(static_cast<double>(value))) context.Fail(*problem);
+    } else {
+        for (int i = 0; i < T::length(); ++i)
+            if (auto problem = range.Problem(value[i])) {
+                ReadContext::Scope scope(context, static_cast<std::size_t>(i));
+                context.Fail(*problem);
+            }
+    }
+}
+
 }  // namespace detail
 
 }  // namespace Engine

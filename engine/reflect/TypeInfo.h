@@ -17,6 +17,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/Object.h"
+#include "engine/reflect/FieldRange.h"
 #include "engine/reflect/ReadContext.h"
 
 namespace Engine {
@@ -37,6 +38,7 @@ struct ValueShape {
     double minimum = 0, maximum = 0;            // integers
     std::shared_ptr<const ValueShape> element;  // arrays, and the value of an optional
     bool nullable = false;                      // an optional value: null means absent
+    std::optional<FieldRange> range;            // numbers (each component of a vector) the field accepts
 };
 
 /// A data field: reads its value from JSON into a live instance.

@@ -63,12 +63,41 @@ public:
         return *this;
     }
 
+    /// A number or float-vector field whose values must lie in `range`; the reader refuses any other
+    /// value with the field's path, and the field keeps its old value.
+    template <class M, class C>
+    ClassBuilder& Field(std::string name, M C::*member, FieldRange range) {
+        static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>, "Field: the member belongs to another class");
+        static_assert(detail::HasRange<M>, "a range applies to a number or a float vector");
+        FieldInfo field;
+        field.name = std::move(name);
+        field.typeName = detail::TypeNameOf<M>();
+        field.shape = detail::ShapeOf<M>();
+        field.shape.range = range;
+        field.read = [member, range](void* self, const nlohmann::json& value, ReadContext& context) {
+            C* instance = Self(self);
+            M item = instance->*member;
+            ReadInto(value, item, context);
+            detail::CheckRange(item, range, context);
+            instance->*member = item;
+        };
+        info_.AddField(std::move(field));
+        return *this;
+    }
+
     /// A data field set from content through the class's own getter and setter: the value content
     /// leaves out keeps what the getter returns (a record keeps its unnamed fields). The setter takes
     /// the value (or a const reference to it) the getter returns.
     template <class V, class C, class S>
     ClassBuilder& Field(std::string name, V (C::*get)() const, void (S::*set)(V)) {
         return Property<std::decay_t<V>, C, S>(std::move(name), get, set);
+    }
+
+    /// The same, for a number or float vector whose values must lie in `range`.
+    template <class V, class C, class S>
+    ClassBuilder& Field(std::string name, V (C::*get)() const, void (S::*set)(V), FieldRange range) {
+        static_assert(detail::HasRange<std::decay_t<V>>, "a range applies to a number or a float vector");
+        return Property<std::decay_t<V>, C, S>(std::move(name), get, set, range);
     }
 
     /// A file named in content by a path under the content root; the member receives the file's full
@@ -118,16 +147,19 @@ private:
     }
 
     template <class V, class C, class S, class Get, class Set>
-    ClassBuilder& Property(std::string name, Get get, Set set) {
+    ClassBuilder& Property(std::string name, Get get, Set set, std::optional<FieldRange> range = std::nullopt) {
         static_assert(std::is_base_of_v<C, T> && std::is_base_of_v<S, T>, "Field: the accessors belong to another class");
         FieldInfo field;
         field.name = std::move(name);
         field.typeName = detail::TypeNameOf<V>();
         field.shape = detail::ShapeOf<V>();
-        field.read = [get, set](void* self, const nlohmann::json& value, ReadContext& context) {
+        field.shape.range = range;
+        field.read = [get, set, range](void* self, const nlohmann::json& value, ReadContext& context) {
             T* typed = Self(self);
             V current = (static_cast<const C&>(*typed).*get)();
             ReadInto(value, current, context);
+            if constexpr (detail::HasRange<V>)
+                if (range) detail::CheckRange(current, *range, context);
             (static_cast<S&>(*typed).*set)(current);
         };
         info_.AddField(std::move(field));

@@ -41,6 +41,14 @@ double Number(const json& value, ReadContext& context) {
     return d;
 }
 
+// A number that fits a float; beyond the float range it would become infinity.
+float FloatNumber(const json& value, ReadContext& context) {
+    const double d = Number(value, context);
+    if (std::fabs(d) > std::numeric_limits<float>::max())
+        context.Fail("value " + value.dump() + " is out of range for a float");
+    return static_cast<float>(d);
+}
+
 // Fills `count` floats from [a, b, ...] or {"a": .., "b": ..}. `optional` trailing keys keep their value.
 void ReadFloats(const json& value, float* out, const char* const* keys, std::size_t count, std::size_t required,
                 ReadContext& context, const char* shape) {
@@ -48,7 +56,7 @@ void ReadFloats(const json& value, float* out, const char* const* keys, std::siz
         if (value.size() < required || value.size() > count) context.Fail(std::string("expected ") + shape);
         for (std::size_t i = 0; i < value.size(); ++i) {
             ReadContext::Scope scope(context, i);
-            out[i] = static_cast<float>(Number(value[i], context));
+            out[i] = FloatNumber(value[i], context);
         }
         return;
     }
@@ -67,7 +75,7 @@ void ReadFloats(const json& value, float* out, const char* const* keys, std::siz
             if (i < required) context.Fail("missing");
             continue;
         }
-        out[i] = static_cast<float>(Number(value.at(keys[i]), context));
+        out[i] = FloatNumber(value.at(keys[i]), context);
     }
 }
 
@@ -101,12 +109,7 @@ void ReadValue(const json& v, std::uint32_t& out, ReadContext& c) { ReadInteger(
 void ReadValue(const json& v, std::int64_t& out, ReadContext& c) { ReadInteger(v, out, c); }
 void ReadValue(const json& v, std::uint64_t& out, ReadContext& c) { ReadInteger(v, out, c); }
 
-void ReadValue(const json& value, float& out, ReadContext& context) {
-    const double d = Number(value, context);
-    if (std::fabs(d) > std::numeric_limits<float>::max())
-        context.Fail("value " + value.dump() + " is out of range for a float");
-    out = static_cast<float>(d);
-}
+void ReadValue(const json& value, float& out, ReadContext& context) { out = FloatNumber(value, context); }
 void ReadValue(const json& value, double& out, ReadContext& context) { out = Number(value, context); }
 
 void ReadValue(const json& value, std::string& out, ReadContext& context) {

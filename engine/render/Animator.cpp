@@ -55,7 +55,7 @@ void Animator::Register(TypeRegistry& r) {
         .Field("whenFalse", &AnimatorBoolPose::whenFalse);
     r.Component<Animator>("Engine.Animator")
         .Field("poses", &Animator::poses)
-        .Field("blendRate", &Animator::blendRate)
+        .Field("blendRate", &Animator::blendRate, FieldRange::NonNegative())
         .Operation("SetBool", &Animator::SetBool)
         .Operation("Snap", &Animator::Snap);
 }

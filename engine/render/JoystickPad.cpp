@@ -109,7 +109,7 @@ void JoystickPad::Place() const {
 
 void JoystickPad::Register(TypeRegistry& r) {
     r.Component<JoystickPad>("Engine.JoystickPad")
-        .Field("radius", &JoystickPad::radius)
+        .Field("radius", &JoystickPad::radius, FieldRange::Positive())
         .Field("restAnchor", &JoystickPad::restAnchor)
         .Field("hideWhenIdle", &JoystickPad::hideWhenIdle)
         .Field("base", &JoystickPad::base)

@@ -84,8 +84,8 @@ void MaterialAsset::Register(TypeRegistry& r) {
         .Value("Coin", ProceduralTextureKind::Coin);
     r.Record<TextureSpec>("Engine.TextureSpec")
         .Field("kind", &TextureSpec::kind)
-        .Field("width", &TextureSpec::width)
-        .Field("height", &TextureSpec::height)
+        .Field("width", &TextureSpec::width, FieldRange::Between(1, kMaxTextureSide))
+        .Field("height", &TextureSpec::height, FieldRange::Between(1, kMaxTextureSide))
         .Field("colorA", &TextureSpec::colorA)
         .Field("colorB", &TextureSpec::colorB)
         .Field("detail", &TextureSpec::detail)

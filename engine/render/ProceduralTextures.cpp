@@ -40,8 +40,9 @@ Color Mix(const Color& a, const Color& b, float t) {
 }
 
 void RequireSize(int width, int height, const char* what) {
-    if (width <= 0 || height <= 0 || width > 4096 || height > 4096)
-        throw std::invalid_argument(std::string(what) + ": size must be 1..4096 on each side");
+    if (width <= 0 || height <= 0 || width > kMaxTextureSide || height > kMaxTextureSide)
+        throw std::invalid_argument(std::string(what) + ": size must be 1.." + std::to_string(kMaxTextureSide) +
+                                    " on each side");
 }
 
 }  // namespace

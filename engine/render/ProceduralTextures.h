@@ -11,6 +11,9 @@ namespace Engine {
 
 class Texture;
 
+/// The longest side a generated texture may have.
+inline constexpr int kMaxTextureSide = 4096;
+
 struct WoodGrainDef {
     int width = 256, height = 256;
     Color light{0.86f, 0.66f, 0.42f, 1};

@@ -14,9 +14,9 @@ namespace Engine {
 
 void Camera::Register(TypeRegistry& r) {
     r.Component<Camera>("Engine.Camera")
-        .Field("fieldOfView", &Camera::fieldOfView)
-        .Field("nearClip", &Camera::nearClip)
-        .Field("farClip", &Camera::farClip)
+        .Field("fieldOfView", &Camera::fieldOfView, FieldRange::Inside(0, 180))
+        .Field("nearClip", &Camera::nearClip, FieldRange::Positive())
+        .Field("farClip", &Camera::farClip, FieldRange::Positive())
         .Field("backgroundColor", &Camera::backgroundColor)
         .Operation("SetAspect", &Camera::SetAspect)
         .Operation("ResetAspect", &Camera::ResetAspect);
@@ -25,7 +25,7 @@ void Camera::Register(TypeRegistry& r) {
 void Light::Register(TypeRegistry& r) {
     r.Component<Light>("Engine.Light")
         .Field("color", &Light::color)
-        .Field("intensity", &Light::intensity)
+        .Field("intensity", &Light::intensity, FieldRange::NonNegative())
         .Field("ambient", &Light::ambient)
         .Field("shadows", &Light::shadows)
         .Field("shadowAreaMin", &Light::shadowAreaMin)
@@ -33,20 +33,23 @@ void Light::Register(TypeRegistry& r) {
 }
 
 void ParticleBurst::Register(TypeRegistry& r) {
+    constexpr FieldRange kNonNegative = FieldRange::NonNegative();
+    // Every particle of a burst is kept and drawn each frame; more than this is no longer a burst.
+    constexpr int kMaxParticles = 4096;
     r.Component<ParticleBurst>("Engine.ParticleBurst")
         .Field("shape", &ParticleBurst::shape)
-        .Field("count", &ParticleBurst::count)
-        .Field("speedMin", &ParticleBurst::speedMin)
-        .Field("speedMax", &ParticleBurst::speedMax)
-        .Field("lifetimeMin", &ParticleBurst::lifetimeMin)
-        .Field("lifetimeMax", &ParticleBurst::lifetimeMax)
-        .Field("size", &ParticleBurst::size)
+        .Field("count", &ParticleBurst::count, FieldRange::Between(0, kMaxParticles))
+        .Field("speedMin", &ParticleBurst::speedMin, kNonNegative)
+        .Field("speedMax", &ParticleBurst::speedMax, kNonNegative)
+        .Field("lifetimeMin", &ParticleBurst::lifetimeMin, kNonNegative)
+        .Field("lifetimeMax", &ParticleBurst::lifetimeMax, kNonNegative)
+        .Field("size", &ParticleBurst::size, kNonNegative)
         .Field("gravity", &ParticleBurst::gravity)
         .Field("colorA", &ParticleBurst::colorA)
         .Field("colorB", &ParticleBurst::colorB)
         .Field("palette", &ParticleBurst::palette)
-        .Field("drag", &ParticleBurst::drag)
-        .Field("sizeJitter", &ParticleBurst::sizeJitter)
+        .Field("drag", &ParticleBurst::drag, kNonNegative)
+        .Field("sizeJitter", &ParticleBurst::sizeJitter, FieldRange::Between(0, 1))
         .Field("direction", &ParticleBurst::direction)
         .Field("playOnActivate", &ParticleBurst::playOnActivate)
         .Field("deactivateWhenDone", &ParticleBurst::deactivateWhenDone)
@@ -62,7 +65,7 @@ void RectTransform::Register(TypeRegistry& r) {
 }
 
 void Canvas::Register(TypeRegistry& r) {
-    r.Component<Canvas>("Engine.Canvas").Field("referenceHeight", &Canvas::referenceHeight);
+    r.Component<Canvas>("Engine.Canvas").Field("referenceHeight", &Canvas::referenceHeight, FieldRange::Positive());
 }
 
 void Graphic::Register(TypeRegistry& r) {
@@ -82,7 +85,7 @@ void Label::Register(TypeRegistry& r) {
     r.Abstract<Label>("Engine.Label")
         .Base<Graphic>()
         .Field("text", &Label::text_)
-        .Field("fontSize", &Label::fontSize)
+        .Field("fontSize", &Label::fontSize, FieldRange::Positive())
         .Field("bold", &Label::bold)
         .Field("alignment", &Label::alignment)
         .Field("wrap", &Label::wrap)

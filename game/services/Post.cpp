@@ -4,10 +4,12 @@
 
 namespace TarnFramework::Network {
 
-Post::Post(std::string url_, std::string postData_, Engine::HttpHeaders headers_)
-    : url(std::move(url_)), postData(std::move(postData_)), headers(std::move(headers_)) {}
+Post::Post(std::string url_, std::string postData_, std::shared_ptr<Engine::HttpHeaders> headers_)
+    : url(std::move(url_)), postData(std::move(postData_)), headers(std::move(headers_)) {
+    if (!headers) throw Engine::EngineError(ToString() + ": field 'headers': no header dictionary");
+}
 
-Post::Post(std::string url_) : Post(std::move(url_), "0", {}) {}
+Post::Post(std::string url_) : Post(std::move(url_), "0", std::make_shared<Engine::HttpHeaders>()) {}
 
 std::string Post::ToString() const { return "HttpRequest: TarnFramework.Network.Post - url: " + url; }
 
@@ -16,7 +18,7 @@ void Post::Process() {
     auto weak = WeakSubject();
     // The subscription is not kept: the request runs to its end, and only its signals are forwarded
     // (the HTTP stream's completion is not).
-    Engine::Rx::HttpPost(url, postData, headers)
+    Engine::Rx::HttpPost(url, postData, *headers)
         .Subscribe(Engine::Rx::Observer<std::string>(
             [weak](const std::string& body) { Next(weak.lock(), body); },
             [weak](std::exception_ptr e) { Fail(weak.lock(), e); }));

@@ -1,5 +1,6 @@
 #include "game/ui/InGamePanel.h"
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Entity.h"
@@ -22,7 +23,8 @@ void InGamePanel::OnActivated() {
     auto& scenes = Engine::Runtime::Current().Scenes();
     player = Engine::Handle<Player>(scenes.FindFirstActive<Player>());
     finish = Engine::Handle<Engine::Entity>(scenes.FindWithTag("Finish"));
-    levelText->SetText("Level " + std::to_string(levels.VirtualLevelIndexForUI() + 1));
+    // Counted in a wider type, so the top of the counter's range shows the next number instead of overflowing.
+    levelText->SetText("Level " + std::to_string(std::int64_t{levels.VirtualLevelIndexForUI()} + 1));
 }
 
 void InGamePanel::OnFrame() {

@@ -33,6 +33,8 @@ struct Signals {
     }
 };
 
+std::shared_ptr<Engine::HttpHeaders> NoHeaders() { return std::make_shared<Engine::HttpHeaders>(); }
+
 // A runtime whose HTTP client Post finds, pumped directly by the tests.
 class PostFixture : public ::testing::Test {
 protected:
@@ -51,7 +53,11 @@ protected:
 TEST_F(PostFixture, BodyAndExtraHeadersArriveAndTheResponseIsOneValueWithoutCompletion) {
     server.Echo("/echo");
     const std::string body = "caf\xC3\xA9 \xE2\x98\x83 {\"score\": 3}";
-    Post post(server.Url("/echo"), body, {{"X-Game", "slicefall"}, {"X-Level", "Level4"}});
+    auto headers = std::make_shared<Engine::HttpHeaders>(Engine::HttpHeaders{{"X-Game", "slicefall"}});
+    Post post(server.Url("/echo"), body, headers);
+    // The dictionary is the caller's own: a header added before the request goes out is sent with it.
+    (*headers)["X-Level"] = "Level4";
+    EXPECT_EQ(&post.Headers(), headers.get());
     Signals a, b;
     post.Subscribe(a.Observer());
     post.Subscribe(b.Observer());
@@ -83,7 +89,7 @@ TEST_F(PostFixture, TheUrlOnlyFormSendsTheOneByteBodyZero) {
 
 TEST_F(PostFixture, ASecondProcessSendsAnotherRequestToTheSameSubscribers) {
     server.Echo("/echo");
-    Post post(server.Url("/echo"), "x", {});
+    Post post(server.Url("/echo"), "x", NoHeaders());
     Signals s;
     post.Subscribe(s.Observer());
     post.Process();
@@ -107,7 +113,7 @@ TEST_F(PostFixture, FailuresReachSubscribersAsTheErrorAlone) {
     for (const Case& c : {Case{"status 500", server.Url("/fail"), "error:status"},
                           Case{"refused", refusedUrl, "error:connect"}}) {
         SCOPED_TRACE(c.name);
-        Post post(c.url, "x", {});
+        Post post(c.url, "x", NoHeaders());
         Signals s;
         post.Subscribe(s.Observer());
         post.Process();
@@ -126,7 +132,7 @@ TEST_F(PostFixture, FailuresReachSubscribersAsTheErrorAlone) {
 
 TEST_F(PostFixture, AHeaderWithALineBreakIsRefusedWithAnErrorAndNeverSent) {
     server.Echo("/echo");
-    Post post(server.Url("/echo"), "x", {{"X-Bad", "a\r\nX-Injected: 1"}});
+    Post post(server.Url("/echo"), "x", std::make_shared<Engine::HttpHeaders>(Engine::HttpHeaders{{"X-Bad", "a\r\nX-Injected: 1"}}));
     Signals s;
     post.Subscribe(s.Observer());
     post.Process();
@@ -137,7 +143,7 @@ TEST_F(PostFixture, AHeaderWithALineBreakIsRefusedWithAnErrorAndNeverSent) {
 
 TEST_F(PostFixture, DisposeBeforeTheResponseSuppressesDelivery) {
     server.Echo("/echo");
-    Post post(server.Url("/echo"), "x", {});
+    Post post(server.Url("/echo"), "x", NoHeaders());
     Signals s;
     post.Subscribe(s.Observer());
     post.Process();
@@ -153,7 +159,7 @@ TEST_F(PostFixture, AnOperationDestroyedBeforeItsResponseIsNotTouched) {
     server.Echo("/echo");
     Signals s;
     {
-        auto post = std::make_unique<Post>(server.Url("/echo"), "x", Engine::HttpHeaders{});
+        auto post = std::make_unique<Post>(server.Url("/echo"), "x", NoHeaders());
         post->Subscribe(s.Observer());
         post->Process();
     }
@@ -166,4 +172,13 @@ TEST(PostWithoutClient, ProcessWithoutAnHttpClientIsAClearError) {
     Engine::Runtime runtime;
     Post post("http://127.0.0.1:9/none");
     EXPECT_THROW(post.Process(), Engine::EngineError);
+}
+
+TEST(PostWithoutHeaders, AMissingHeaderDictionaryIsAClearErrorNamingTheField) {
+    try {
+        Post post("http://127.0.0.1:9/none", "x", nullptr);
+        FAIL() << "a Post without a header dictionary was made";
+    } catch (const Engine::EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find("field 'headers'"), std::string::npos) << e.what();
+    }
 }

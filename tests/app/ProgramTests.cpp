@@ -25,8 +25,8 @@ struct RunResult {
     std::string output;
 };
 
-RunResult RunProgram(const std::string& args, const std::string& env = "") {
-    const std::string command = env + " '" SLICEFALL_PROGRAM "' " + args + " 2>&1";
+RunResult RunAt(const std::string& program, const std::string& args, const std::string& env = "") {
+    const std::string command = env + " '" + program + "' " + args + " 2>&1";
     RunResult r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return r;
@@ -36,6 +36,8 @@ RunResult RunProgram(const std::string& args, const std::string& env = "") {
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return r;
 }
+
+RunResult RunProgram(const std::string& args, const std::string& env = "") { return RunAt(SLICEFALL_PROGRAM, args, env); }
 
 fs::path TempDir(const std::string& tag) {
     const fs::path dir = fs::temp_directory_path() / ("slicefall-" + tag + "-" + std::to_string(::getpid()));
@@ -154,9 +156,9 @@ fs::path WriteContent(const std::string& tag, const std::string& labelFields) {
     const fs::path dir = TempDir(tag);
     fs::create_directories(dir / "scenes");
     fs::create_directories(dir / "assets" / "materials");
-    std::ofstream(dir / "build.json") << R"({"scenes": ["Main"]})";
+    std::ofstream(dir / "build.json") << R"({"scenes": ["Game"]})";
     std::ofstream(dir / "assets" / "materials" / "Red.json") << R"({"type": "MaterialAsset", "shader": "Unlit", "color": [1, 0, 0]})";
-    std::ofstream(dir / "scenes" / "Main.json") << R"({"entities": [
+    std::ofstream(dir / "scenes" / "Game.json") << R"({"entities": [
       {"name": "Main Camera", "tag": "MainCamera", "transform": {"position": [0, 0, -10]},
        "components": [{"type": "Camera", "backgroundColor": [0, 0, 0]}]},
       {"name": "Box", "components": [
@@ -197,9 +199,62 @@ TEST(Program, ContentFaultExitsOneWithFileAndField) {
     const fs::path dir = WriteContent("content-bad", R"("fontSize": "large")");
     const RunResult r = RunProgram("--headless --frames 5 --content '" + dir.string() + "'");
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("scenes/Main.json"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("scenes/Game.json"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("fontSize"), std::string::npos) << r.output;
     fs::remove_all(dir);
+}
+
+// Start-up plays the game's content or says why it cannot; the built-in demo runs only with --demo.
+// Each case is a content tree beside a link to the program (where it looks for its default content)
+// or given with --content.
+TEST(Program, StartUpNeverFallsBackToTheDemoSilently) {
+    struct Case {
+        const char* name;
+        std::string build;    // build.json
+        std::vector<std::string> files;  // scene files written
+        bool linkOut;         // scenes/Game.json is a link to a file outside the content root
+        std::string args;     // besides --headless --frames 2
+        int status;
+        std::string output;   // a line the run must print
+    };
+    const std::string missingLevel = "content/build.json: scenes[1]: no scene file content/scenes/Level1.json";
+    const std::vector<Case> cases{
+        {"default content missing a scene file", R"({"scenes": ["Game", "Level1"]})", {"Game"}, false, "", 1, missingLevel},
+        {"the same content given with --content", R"({"scenes": ["Game", "Level1"]})", {"Game"}, false, "--content", 1,
+         missingLevel},
+        {"the demo asked for", R"({"scenes": ["Game", "Level1"]})", {"Game"}, false, "--demo", 0, "headless demo done: 2 frames"},
+        {"an empty build list", R"({"scenes": []})", {"Game"}, false, "", 1,
+         "content/build.json: scenes: the build lists no scenes"},
+        {"a build without the Game scene", R"({"scenes": ["Level1"]})", {"Level1"}, false, "", 1,
+         "content/build.json: scenes: the build has no \"Game\" scene"},
+        {"a scene file linked out of the root", R"({"scenes": ["Game"]})", {}, true, "", 1,
+         "content/build.json: scenes[0]: scene file content/scenes/Game.json escapes the content root"},
+        {"complete content", R"({"scenes": ["Game"]})", {"Game"}, false, "", 0, "headless run done: 2 frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path base = TempDir("start-up");
+        const fs::path content = base / "share" / "slicefall" / "content";
+        fs::create_directories(content / "scenes");
+        fs::create_directories(base / "bin");
+        std::ofstream(content / "build.json") << c.build;
+        for (const std::string& scene : c.files) std::ofstream(content / "scenes" / (scene + ".json")) << R"({"entities": []})";
+        if (c.linkOut) {
+            std::ofstream(base / "outside.json") << R"({"entities": []})";
+            fs::create_symlink(base / "outside.json", content / "scenes" / "Game.json");
+        }
+        // The program finds its default content beside itself, so a link of its own is given one.
+        const fs::path program = base / "bin" / "slicefall";
+        std::error_code ec;
+        fs::create_hard_link(SLICEFALL_PROGRAM, program, ec);
+        if (ec) fs::copy_file(SLICEFALL_PROGRAM, program);
+        const std::string args = c.args == "--content" ? "--content '" + content.string() + "'" : c.args;
+        const RunResult r = RunAt(program.string(), "--headless --frames 2 " + args);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;
+        if (c.status != 0) EXPECT_EQ(r.output.find("demo"), std::string::npos) << r.output;
+        fs::remove_all(base);
+    }
 }
 
 class Screenshot : public ::testing::Test {

@@ -136,7 +136,15 @@ const Malformed kCases[] = {
     {"number too large for JSON",
      {{"scenes/Main.json", WithButton(R"("counter": {"asset": "counters/Bad"})")},
       {"assets/counters/Bad.json", R"({"type": "Counter", "total": 1e400})"}},
-     "content/assets/counters/Bad.json: a number is too large"},
+     "content/assets/counters/Bad.json: line 1, column 30: number out of range"},
+    {"number too large for JSON in a scene",
+     {{"scenes/Main.json", Scene("{\"name\": \"A\",\n \"transform\": {\"position\": [0, -1e400, 0]}}")}},
+     "content/scenes/Main.json: line 2, column 32: number out of range"},
+    {"vector component beyond a float", {{"scenes/Main.json", Scene(R"({"transform": {"scale": [1, 1e39, 1]}})")}},
+     "content/scenes/Main.json: entities[0].transform.scale[1]: value 1e+39 is out of range for a float"},
+    {"keyed vector component beyond a float",
+     {{"scenes/Main.json", Scene(R"({"transform": {"position": {"x": 0, "y": 0, "z": -3.5e38}}})")}},
+     "content/scenes/Main.json: entities[0].transform.position.z: value -3.5e+38 is out of range for a float"},
     {"template with a bad component",
      {{"scenes/Main.json", Scene(R"({"components": [{"type": "Spawner", "what": {"asset": "fx/Bad"}}]})")},
       {"assets/fx/Bad.json", R"({"type": "EntityTemplate", "entity": {"name": "X", "components": [{"type": "Lamp", "buddy": {"ref": "nobody"}}]}})"}},
@@ -202,6 +210,31 @@ INSTANTIATE_TEST_SUITE_P(Files, MalformedTest, ::testing::ValuesIn(kCases), [](c
 
 namespace ContentTests {
 namespace {
+
+TEST(LayerBoundTest, LayersZeroToThirtyOneLoadAndTheNextOnEitherSideIsRefusedWithFileAndField) {
+    struct Case {
+        int layer;
+        const char* message;  // empty: it loads with that layer
+    };
+    for (const Case& c : {Case{0, ""}, Case{31, ""}, Case{32, "content/scenes/Main.json: entities[0].layer: layer 32 is outside 0..31"},
+                          Case{-1, "content/scenes/Main.json: entities[0].layer: layer -1 is outside 0..31"}}) {
+        SCOPED_TRACE(c.layer);
+        TempContent temp("layer");
+        temp.Write("build.json", R"({"scenes": ["Main"]})");
+        temp.Write("scenes/Main.json", R"({"entities": [{"name": "L", "layer": )" + std::to_string(c.layer) + "}]}");
+        Engine::TypeRegistry registry;
+        Engine::ContentLoader content(registry, temp.Root());
+        Engine::Scene scene("Main", 0);
+        try {
+            content.BuildScene(scene, "Main");
+            EXPECT_STREQ(c.message, "") << "loaded";
+            ASSERT_EQ(scene.RootCount(), 1u);
+            EXPECT_EQ(scene.RootEntities().front()->Layer(), c.layer);
+        } catch (const Engine::ContentError& e) {
+            EXPECT_EQ(e.what(), std::string(c.message));
+        }
+    }
+}
 
 TEST(DeepContentTest, DeeplyNestedEntitiesAreAnErrorNotACrash) {
     TempContent temp("deep");

@@ -63,5 +63,26 @@ TEST_F(SchemaTest, DescribesRecordsAndEnumsOnce) {
     EXPECT_EQ(Def("enum:Tests.Speed").at("oneOf").at(0).at("enum"), json::array({"Slow", "Fast"}));
 }
 
+TEST_F(SchemaTest, HoldsRangedFieldsToTheirRanges) {
+    struct Shape {
+        float mass = 1;
+        int segments = 24;
+        Engine::Vector3 size{1, 1, 1};
+        float angle = 45;
+    };
+    registry.Record<Shape>("Tests.Shape")
+        .Field("mass", &Shape::mass, Engine::FieldRange::Positive())
+        .Field("segments", &Shape::segments, Engine::FieldRange::Between(3, 512))
+        .Field("size", &Shape::size, Engine::FieldRange::NonNegative())
+        .Field("angle", &Shape::angle, Engine::FieldRange::Inside(0, 180));
+    schema = Engine::ContentSchema(registry);
+    const json& fields = Def("record:Tests.Shape").at("properties");
+    EXPECT_EQ(fields.at("mass"), json({{"type", "number"}, {"exclusiveMinimum", 0.0}}));
+    EXPECT_EQ(fields.at("segments"), json({{"type", "integer"}, {"minimum", 3.0}, {"maximum", 512.0}}));
+    EXPECT_EQ(fields.at("size").at("oneOf").at(0).at("items"), json({{"type", "number"}, {"minimum", 0.0}}));
+    EXPECT_EQ(fields.at("size").at("oneOf").at(1).at("properties").at("z"), json({{"type", "number"}, {"minimum", 0.0}}));
+    EXPECT_EQ(fields.at("angle"), json({{"type", "number"}, {"exclusiveMinimum", 0.0}, {"exclusiveMaximum", 180.0}}));
+}
+
 }  // namespace
 }  // namespace ContentTests

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Recorder.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -103,6 +105,74 @@ TEST(Scheduler, EveryFrameActionsRunFromTheNextFrameUntilCancelled) {
     q.runtime.RunFrames(10, 0.01f);
     EXPECT_EQ(count, 3);
 }
+
+namespace {
+// Where an every-frame action is registered from.
+enum class Place { BeforeFirstFrame, FrameUpdate, Timer, PhysicsStep, EveryFrameAction };
+
+struct PlaceCase {
+    const char* name;
+    Place place;
+};
+
+// Registers the watched action once, at its place, and notes the frame it did so in.
+struct Registrar : Behaviour {
+    Place place = Place::BeforeFirstFrame;
+    std::function<void()> registerAction;
+    bool done = false;
+    void Once(Place here) {
+        if (done || here != place) return;
+        done = true;
+        registerAction();
+    }
+    void OnFrame() override { Once(Place::FrameUpdate); }
+    void OnPhysicsStep() override { Once(Place::PhysicsStep); }
+};
+
+class EveryFrameAddedDuringAFrame : public ::testing::TestWithParam<PlaceCase> {};
+}  // namespace
+
+TEST_P(EveryFrameAddedDuringAFrame, FirstRunsInTheNextFrameNeverTheCurrentOne) {
+    QuietRuntime q;
+    Scheduler& s = q.runtime.GetScheduler();
+    std::uint64_t registeredIn = 0;
+    std::vector<std::uint64_t> ranIn;
+    auto& registrar = q.runtime.Scenes().CreateScene("T").CreateEntity("R").AddComponent<Registrar>();
+    registrar.place = GetParam().place;
+    registrar.registerAction = [&] {
+        registeredIn = Time::FrameCount();
+        s.EveryFrame([&] { ranIn.push_back(Time::FrameCount()); });
+    };
+    Scheduler::Id outer = 0;  // the every-frame action that registers the watched one, for that case
+    switch (GetParam().place) {
+        case Place::BeforeFirstFrame: registrar.Once(Place::BeforeFirstFrame); break;
+        case Place::Timer: s.NextFrame([&] { registrar.Once(Place::Timer); }); break;
+        case Place::EveryFrameAction:
+            outer = s.EveryFrame([&] {
+                registrar.Once(Place::EveryFrameAction);
+                s.Cancel(outer);
+            });
+            break;
+        case Place::FrameUpdate:
+        case Place::PhysicsStep: break;  // the registrar's own moments
+    }
+    // Each frame is one fixed step long, so every frame has a physics step.
+    for (int frame = 0; frame < 4; ++frame) q.runtime.Step(0.02f);
+    ASSERT_TRUE(registrar.done);
+    ASSERT_FALSE(ranIn.empty());
+    EXPECT_EQ(ranIn.front(), registeredIn + 1);
+    for (std::size_t i = 1; i < ranIn.size(); ++i) EXPECT_EQ(ranIn[i], ranIn[i - 1] + 1);  // then once a frame
+    EXPECT_EQ(ranIn.back(), Time::FrameCount());
+    EXPECT_TRUE(q.errors.empty()) << q.errors.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, EveryFrameAddedDuringAFrame,
+                         ::testing::Values(PlaceCase{"BeforeTheFirstFrame", Place::BeforeFirstFrame},
+                                           PlaceCase{"InABehavioursFrameUpdate", Place::FrameUpdate},
+                                           PlaceCase{"InATimer", Place::Timer},
+                                           PlaceCase{"InAPhysicsStep", Place::PhysicsStep},
+                                           PlaceCase{"InAnotherEveryFrameAction", Place::EveryFrameAction}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
 Routine Steps(std::vector<std::string>& log) {

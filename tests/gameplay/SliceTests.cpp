@@ -3,7 +3,14 @@
 #include <limits>
 
 #include "GameplayFixture.h"
+#include "engine/content/ContentLoader.h"
 #include "engine/core/Random.h"
+#include "engine/mesh/MeshTypes.h"
+#include "engine/physics/PhysicsRegistration.h"
+#include "engine/reflect/TypeRegistry.h"
+#include "game/events/Registration.h"
+#include "game/gameplay/Registration.h"
+#include "support/ContentDir.h"
 #include "engine/mesh/SliceableAsync.h"
 #include "game/gameplay/KnifeSliceableAsync.h"
 #include "game/gameplay/SliceKnife.h"
@@ -134,6 +141,43 @@ TEST_F(SliceTest, KeepingTheParentLeavesHierarchyAndBodyAsTheyAre) {
     EXPECT_TRUE(e.GetComponent<Engine::Rigidbody>()->IsKinematic());
     Steps(1);
     EXPECT_TRUE(e.GetComponent<Engine::SliceableAsync>()->HasCut());
+}
+
+TEST_F(SliceTest, FoodReadFromContentWithoutItsOptionalFieldsTakesTheDefaults) {
+    // Shipped food sets every field; this one names none, so the behaviour's own defaults decide:
+    // not a finish, and detached on the blade's contact with its body made dynamic.
+    TestSupport::ContentDir content;
+    content.Write("build.json", R"({"scenes": ["Food"]})");
+    content.Write("scenes/Food.json", R"({"entities": [
+        {"name": "Holder", "transform": {"position": [0.2, 6, 0]}, "children": [
+          {"name": "Food", "tag": "Cutable", "components": [
+            {"type": "PrimitiveMesh", "kind": "Box"},
+            {"type": "BoxCollider", "isTrigger": true},
+            {"type": "Rigidbody", "settings": {"isKinematic": true}},
+            {"type": "SliceableAsync"},
+            {"type": "KnifeSliceableAsync"}]}]}]})");
+    Engine::TypeRegistry registry;
+    Engine::RegisterPhysicsTypes(registry);
+    Engine::RegisterMeshTypes(registry);
+    Relay::RegisterTypes(registry);
+    GameAssets::Scripts::Gameplay::RegisterTypes(registry);
+    Engine::ContentLoader loader(registry, content.Root());
+    loader.BuildScene(*scene, "Food");
+    Engine::Entity& e = *runtime.Scenes().FindEntity("Food");
+    auto* read = e.GetComponent<KnifeSliceableAsync>();
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(read->isFinish);
+    EXPECT_TRUE(read->nullParentAfterCut);
+    Steps(1);
+
+    ASSERT_TRUE(HoldUntilTouched());
+    EXPECT_EQ(e.GetTransform().Parent(), nullptr);
+    EXPECT_NEAR(e.GetTransform().Position().x, 0.2f, 1e-5f);  // the world pose is kept
+    EXPECT_FALSE(e.GetComponent<Engine::Rigidbody>()->IsKinematic());
+    EXPECT_TRUE(game.raised.empty());  // not a finish
+    Steps(1);
+    EXPECT_TRUE(e.GetComponent<Engine::SliceableAsync>()->HasCut());
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(SliceTest, CutPointIsTheKnifeOriginAtTheFoodsHeightWhateverTheKnifeTurn) {

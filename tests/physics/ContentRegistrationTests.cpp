@@ -55,17 +55,18 @@ TEST(PhysicsContent, ScenesGiveEntitiesBodiesAndCollidersWithTheirSettings) {
 }
 
 namespace {
-// One component written by content with a setting no body or shape can have. (Numbers beyond a float
-// reach a vector field as infinity; the loader refuses them for plain numbers.)
+// One component written by content with a setting no body or shape can have.
 struct BadSetting {
     const char* name;
     const char* components;  // the JSON of the crate's components
-    const char* message;     // what the error must say: type, entity, field and the rule
+    const char* message;     // the error after the crate's first component's path: the field and the rule
 };
+
+constexpr const char* kCrate = "content/scenes/Bad.json: entities[1].components[0].";
 
 class PhysicsContentSettings : public ::testing::TestWithParam<BadSetting> {};
 
-TEST_P(PhysicsContentSettings, AreRefusedWhenTheComponentActivatesNamingTheEntityAndTheField) {
+TEST_P(PhysicsContentSettings, AreRefusedWhenTheSceneLoadsNamingTheFileAndTheField) {
     ContentDir content;
     content.Write("build.json", R"({"scenes": ["Bad"]})");
     content.Write("scenes/Bad.json", std::string(R"({"entities": [
@@ -77,39 +78,44 @@ TEST_P(PhysicsContentSettings, AreRefusedWhenTheComponentActivatesNamingTheEntit
     RegisterPhysicsTypes(registry);
     ContentLoader loader(registry, content.Root());
     q.runtime.Scenes().SetBuildList(loader.BuildList());
-    q.runtime.Scenes().LoadSceneNow("Bad");
-
-    ASSERT_EQ(q.errors.size(), 1u);
-    EXPECT_NE(q.errors[0].find(GetParam().message), std::string::npos) << q.errors[0];
-    // The faulty component takes no part (a refused body never falls, a refused shape is not hit); the
-    // rest runs on without further errors.
-    q.runtime.RunFrames(20, 0.02f);
-    EXPECT_EQ(q.errors.size(), 1u);
-    Entity* crate = q.runtime.Scenes().FindEntity("Crate");
-    ASSERT_NE(crate, nullptr);
-    EXPECT_EQ(crate->GetTransform().Position().y, 3.0f);
-    if (!crate->GetComponent<Rigidbody>())
-        EXPECT_EQ(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20)->collider->GetEntity().Name(), "Floor");
+    try {
+        q.runtime.Scenes().LoadSceneNow("Bad");
+        ADD_FAILURE() << "the scene loaded";
+    } catch (const ContentError& e) {
+        EXPECT_EQ(std::string(e.what()), kCrate + std::string(GetParam().message));
+    }
+    // Nothing of the faulty scene is loaded, and no component ran.
+    EXPECT_EQ(q.runtime.Scenes().FindEntity("Crate"), nullptr);
+    EXPECT_EQ(q.runtime.Scenes().FindEntity("Floor"), nullptr);
+    EXPECT_TRUE(q.errors.empty()) << q.errors.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PhysicsContentSettings,
     ::testing::Values(
         BadSetting{"ZeroMass", R"({"type": "Rigidbody", "settings": {"mass": 0}}, {"type": "BoxCollider"})",
-                   "Rigidbody on 'Crate': field 'settings.mass': mass must be positive, got 0"},
+                   "settings.mass: must be greater than 0, got 0"},
         BadSetting{"NegativeMass", R"({"type": "Rigidbody", "settings": {"mass": -2}}, {"type": "BoxCollider"})",
-                   "Rigidbody on 'Crate': field 'settings.mass': mass must be positive, got -2"},
+                   "settings.mass: must be greater than 0, got -2"},
+        BadSetting{"NegativeDrag", R"({"type": "Rigidbody", "settings": {"drag": -0.5}})",
+                   "settings.drag: must be at least 0, got -0.5"},
+        BadSetting{"NegativeAngularDrag", R"({"type": "Rigidbody", "settings": {"angularDrag": -1}})",
+                   "settings.angularDrag: must be at least 0, got -1"},
         BadSetting{"NegativeBoxSize", R"({"type": "BoxCollider", "size": [1, -1, 1]})",
-                   "BoxCollider on 'Crate': field 'size': box size must be a finite, non-negative number"},
+                   "size[1]: must be greater than 0, got -1"},
+        BadSetting{"ZeroBoxSize", R"({"type": "BoxCollider", "size": [1, 1, 0]})", "size[2]: must be greater than 0, got 0"},
         BadSetting{"InfiniteBoxSize", R"({"type": "BoxCollider", "size": [1, 1e39, 1]})",
-                   "BoxCollider on 'Crate': field 'size': box size must be a finite, non-negative number"},
+                   "size[1]: value 1e+39 is out of range for a float"},
+        BadSetting{"ZeroSphereRadius", R"({"type": "SphereCollider", "radius": 0})", "radius: must be greater than 0, got 0"},
         BadSetting{"NegativeSphereRadius", R"({"type": "SphereCollider", "radius": -0.5})",
-                   "SphereCollider on 'Crate': field 'radius': sphere radius must be a finite, non-negative number"},
+                   "radius: must be greater than 0, got -0.5"},
         BadSetting{"NegativeCapsuleHeight", R"({"type": "CapsuleCollider", "shape": {"radius": 0.5, "height": -1}})",
-                   "CapsuleCollider on 'Crate': field 'shape.height': capsule height must be a finite, non-negative number"},
+                   "shape.height: must be greater than 0, got -1"},
         BadSetting{"InfiniteCenter", R"({"type": "SphereCollider", "center": [0, 1e39, 0]})",
-                   "SphereCollider on 'Crate': field 'center': center must be finite"},
+                   "center[1]: value 1e+39 is out of range for a float"},
         BadSetting{"ZeroMoverRadius", R"({"type": "CharacterController", "shape": {"radius": 0}})",
-                   "CharacterController on 'Crate': field 'shape.radius': radius must be positive"}),
+                   "shape.radius: must be greater than 0, got 0"},
+        BadSetting{"NegativeSkinWidth", R"({"type": "CharacterController", "shape": {"skinWidth": -0.1}})",
+                   "shape.skinWidth: must be at least 0, got -0.1"}),
     [](const auto& info) { return std::string(info.param.name); });
 }  // namespace

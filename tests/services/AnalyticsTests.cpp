@@ -236,7 +236,7 @@ TEST(AnalyticsClient, OnlyA2xxAnswerTakesReportsOffTheQueue) {
         int status;
         bool removed;
     };
-    for (const auto& c : std::vector<Case>{{204, true}, {200, true}, {302, false}, {404, false}, {503, false}}) {
+    for (const auto& c : std::vector<Case>{{204, true}, {200, true}, {299, true}, {300, false}, {302, false}, {400, false}, {404, false}, {503, false}}) {
         SCOPED_TRACE(c.status);
         DataDir dir;
         Collector collector;

@@ -178,6 +178,36 @@ TEST_F(HttpClientTest, FailuresReachSubscribersAsTheErrorAlone) {
     }
 }
 
+TEST_F(HttpClientTest, AStatusBelow400DeliversTheBodyAndFrom400OnIsAStatusErrorWithTheCode) {
+    struct Case {
+        int status;
+        std::string body;  // what the server answers with
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {200, "fine", {"next:fine", "completed"}},
+        {204, "", {"next:", "completed"}},
+        {399, "odd", {"next:odd", "completed"}},
+        {400, "bad", {"error:status"}},
+        {404, "none", {"error:status"}},
+        {500, "boom", {"error:status"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const std::string path = "/status" + std::to_string(c.status);
+        server.Answer(path, c.status, c.body);
+        SignalLog log;
+        auto request = client.Post(server.Url(path), "x");
+        request->Subscribe(log.Observer());
+        ASSERT_TRUE(PumpUntil(client, [&] { return request->IsDone(); }));
+        EXPECT_EQ(log.signals, c.expected);
+        EXPECT_EQ(request->StatusCode(), c.status);
+        const bool failed = c.status >= 400;
+        EXPECT_EQ(log.lastStatus, failed ? c.status : 0);
+        if (failed) EXPECT_NE(log.lastError.find(std::to_string(c.status)), std::string::npos) << log.lastError;
+    }
+}
+
 TEST_F(HttpClientTest, AStatusErrorCarriesTheResponseBody) {
     server.Answer("/fail", 503, "try later");
     std::optional<HttpError> error;

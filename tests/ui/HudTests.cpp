@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "UiFixture.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -102,13 +104,28 @@ TEST_F(HudFixture, TheCaptionCountsFromOneAndTheBarIsHalfFullHalfwayDown) {
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
-TEST_F(HudFixture, TheCaptionFollowsTheCounterWhateverLevelIsLoaded) {
-    StartLevels(8);
+namespace {
+struct CaptionCase {
+    int counter;
+    const char* caption;
+    friend void PrintTo(const CaptionCase& c, std::ostream* os) { *os << c.counter; }
+};
+class HudCaption : public HudFixture, public ::testing::WithParamInterface<CaptionCase> {};
+}  // namespace
+
+TEST_P(HudCaption, FollowsTheCounterWhateverLevelIsLoadedToTheEndsOfItsRange) {
+    StartLevels(GetParam().counter);
     MakeFinish(0);
     MakeKnife();
     MakePanel();
-    EXPECT_EQ(caption->GetText(), "Level 9");
+    EXPECT_EQ(caption->GetText(), GetParam().caption);
 }
+
+INSTANTIATE_TEST_SUITE_P(Counters, HudCaption,
+                         ::testing::Values(CaptionCase{8, "Level 9"},
+                                           CaptionCase{std::numeric_limits<int>::max(), "Level 2147483648"},
+                                           CaptionCase{-1, "Level 0"},
+                                           CaptionCase{std::numeric_limits<int>::min(), "Level -2147483647"}));
 
 TEST_F(HudFixture, WithoutAKnifeOrAFinishTheBarIsLeftAlone) {
     StartLevels(0);
