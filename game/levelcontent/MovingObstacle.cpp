@@ -78,7 +78,10 @@ MovingObstacle::BoxPose MovingObstacle::BoxPoseNow() const {
     BoxPose p;
     p.box = Box();
     p.parent = GetTransform().Parent();
-    if (p.parent) p.parentRotation = p.parent->Rotation();
+    if (p.parent) {
+        p.parentToWorld = p.parent->LocalToWorldMatrix();
+        p.parentRotation = p.parent->Rotation();
+    }
     if (p.box) p.half = p.box->Size() * GetTransform().LossyScale() * 0.5f;
     return p;
 }
@@ -88,7 +91,7 @@ ObstacleBounds MovingObstacle::BoundsAt(double gameTime) const { return BoundsAt
 ObstacleBounds MovingObstacle::BoundsAt(double gameTime, const BoxPose& pose) const {
     ObstacleBounds b;
     const Engine::Vector3 local = LocalPositionAt(gameTime);
-    b.centre = pose.parent ? pose.parent->TransformPoint(local) : local;
+    b.centre = pose.parent ? Engine::Vector3(pose.parentToWorld * Engine::Vector4(local, 1.0f)) : local;
     if (!pose.box) return b;
     const glm::mat3 r = glm::mat3_cast(pose.parentRotation * LocalRotationAt(gameTime));
     for (int row = 0; row < 3; ++row)

@@ -76,6 +76,7 @@ private:
     struct BoxPose {
         const Engine::BoxCollider* box = nullptr;
         const Engine::Transform* parent = nullptr;
+        Engine::Matrix4 parentToWorld{1.0f};  // what the parent's TransformPoint multiplies by
         Engine::Quaternion parentRotation{1, 0, 0, 0};
         Engine::Vector3 half{};
     };
