@@ -1,7 +1,8 @@
 #pragma once
 // Lets finger presses reach what is under them: each finger that goes down (touch or mouse, not the
-// space bar, which has no place on screen) presses the topmost interface button under it and is then
-// the button's alone (claimed: later finger handlers, the held pointer and its release never see it);
+// space bar, which has no place on screen) on an interface button holds the topmost one down and is
+// then the button's alone (claimed: later finger handlers, the held pointer and its release never see
+// it); lifted on that button it presses it once, slid off it the press is cancelled;
 // when no button is there, a ray from the main camera delivers the pointer-press moment to the
 // behaviours of the first collider it meets (when the runtime has a physics world).
 #include <functional>

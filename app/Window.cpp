@@ -60,6 +60,8 @@ Window::Window(const WindowDef& def) {
         throw std::runtime_error("cannot open an OpenGL 3.3 or ES 3.0 window: " + lastError);
     }
     SDL_GL_MakeCurrent(window_, context_);
+    // The interface's smallest layout (480 by 960 canvas units) still reads at half size.
+    SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
     // Adaptive vsync where offered, plain vsync otherwise.
     if (def.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!def.vsync) SDL_GL_SetSwapInterval(0);
@@ -84,7 +86,21 @@ void Window::Swap() { SDL_GL_SwapWindow(window_); }
 
 void Window::ToggleFullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!full) {
+        // Remembered, since leaving the desktop full screen does not give every window manager the
+        // window's size back.
+        SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+        SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_SetWindowFullscreen(window_, 0);
+    if (windowedWidth_ > 0 && windowedHeight_ > 0) {
+        SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+        SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+    }
 }
+
+void Window::Hide() { SDL_HideWindow(window_); }
 
 }  // namespace Slicefall

@@ -30,7 +30,12 @@ public:
     /// Drawable pixels per window coordinate.
     float PixelScale() const;
     void Swap();
+    /// Between the desktop's full screen and the window at the size it had before.
     void ToggleFullscreen();
+    /// Takes the window off the screen at once (quitting: the teardown that follows is not seen).
+    void Hide();
+    /// The smallest window the user can make.
+    static constexpr int kMinimumWidth = 320, kMinimumHeight = 480;
     /// "OpenGL 3.3 core" or "OpenGL ES 3.0", with the driver's version string.
     const std::string& Description() const { return description_; }
 
@@ -38,6 +43,7 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     std::string description_;
+    int windowedWidth_ = 0, windowedHeight_ = 0, windowedX_ = 0, windowedY_ = 0;
 };
 
 }  // namespace Slicefall

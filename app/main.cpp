@@ -351,7 +351,8 @@ int RunWindow(const AppOptions& options, const Build& build) {
                 case SDL_QUIT: running = false; break;
                 case SDL_KEYDOWN:
                     if (ev.key.keysym.sym == SDLK_ESCAPE) running = false;
-                    else if (ev.key.keysym.sym == SDLK_F11) window.ToggleFullscreen();
+                    // A held F11 repeats: only the press itself toggles.
+                    else if (ev.key.keysym.sym == SDLK_F11 && ev.key.repeat == 0) window.ToggleFullscreen();
                     break;
                 case SDL_WINDOWEVENT:
                     if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
@@ -377,6 +378,9 @@ int RunWindow(const AppOptions& options, const Build& build) {
         window.Swap();
         if (options.frames && ++framesRun >= *options.frames) running = false;
     }
+    // The player asked to quit: the window goes now; freeing the scenes and closing the audio
+    // device follow unseen.
+    window.Hide();
     return 0;
 }
 

@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libepoxy-dev libegl-dev
   libstb-dev libglm-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-cherrybomb
   libegl-mesa0 libgl1-mesa-dri
 )
 if [[ "${1:-}" == "--content" ]]; then

@@ -245,10 +245,6 @@ def write_assets(level_count_by_chapter):
             {"material": asset("materials/Backdrop"), "materialProps": {
                 "textureChangeIsActive": False, "colorChangeIsActive": True,
                 "colors": [[1, 1, 1], [0.8, 0.92, 1.05], [1.05, 0.85, 0.85]]}}]})
-    write("assets/levels/Tutorials.json", {
-        "type": "TarnFramework.Game.Level.TutorialManager", "levelSystem": asset("levels/GameLevels"),
-        "tutorialData": [{"level": 0, "tutorialName": "hold", "onTutorialShowed": [
-            call(asset("events/FirstTutorialShowed"), "Raise")]}]})
     write("assets/wallet/Wallet.json", {
         "type": "Framework.Game.Currency.Currency", "multiplier": 1,
         "onCurrencyChanged": asset("events/CurrencyChanged"), "onCurrencyReset": asset("events/CurrencyReset"),
@@ -269,6 +265,19 @@ def write_assets(level_count_by_chapter):
 
 
 # ---------------------------------------------------------------- the Game scene
+# Interface units: the canvas is at least 480 wide and 960 tall (it scales with the screen's height,
+# or with its width on a screen narrower than 1:2). Bands of the safe area: the top bar (gear, level,
+# coins) is the top TOP_BAND units, the ready screen, tutorials and hints use the bottom BOTTOM_BAND;
+# the camera frames the level in what lies between, so at a level's start nothing covers food.
+TOP_BAND = 112
+BOTTOM_BAND = 164
+FINISH_HINT_BAND = 96             # the hints at the finish: this tall, centred at FINISH_HINT_AT of the
+FINISH_HINT_AT = 0.42             # safe area's height, above the board
+INK = (0.35, 0.17, 0.06, 1)       # dark brown text on the warm backdrop
+CARD = (0.99, 0.95, 0.87, 1)      # panel cards
+HINT = (0.16, 0.38, 0.72, 1)      # tutorial and hint text
+
+
 EDGES = {"Top": ((0, 0.94), (1, 1)), "Bottom": ((0, 0), (1, 0.06)), "Left": ((0, 0), (0.07, 1)),
          "Right": ((0.93, 0), (1, 1))}
 
@@ -293,61 +302,164 @@ def rect(amin, amax, omin=(0, 0), omax=(0, 0)):
             "offsetMin": list(omin), "offsetMax": list(omax)}
 
 
-def label(name, text, amin, amax, size=40, i=None, color=(1, 1, 1, 1), rich=False, bold=False):
-    c = {"type": "Engine.RichText" if rich else "Engine.Text", "text": text, "fontSize": size,
-         "alignment": "Center", "color": list(color), "bold": bold}
+def image(color, radius=0, shadow=False, i=None):
+    c = {"type": "Engine.Image", "color": list(color), "cornerRadius": radius, "shadow": shadow}
     if i:
         c["id"] = i
-    return {"name": name, "components": [rect(amin, amax), c]}
+    return c
 
 
-def button(name, text, amin, amax, on_click, color=(0.2, 0.65, 0.3, 1), i=None):
-    e = {"name": name, "components": [rect(amin, amax), {"type": "Engine.Image", "color": list(color)},
+def motion(**fields):
+    """Panels come in with an overshoot and leave with an ease-in instead of popping."""
+    return {"type": "Engine.PanelMotion", **fields}
+
+
+def label(name, text, amin, amax, size=40, i=None, color=(1, 1, 1, 1), rich=False, bold=False, display=False,
+          omin=(0, 0), omax=(0, 0), align="Center", fit=True, wrap=True):
+    c = {"type": "Engine.RichText" if rich else "Engine.Text", "text": text, "fontSize": size,
+         "alignment": align, "color": list(color), "bold": bold, "display": display, "shrinkToFit": fit,
+         "wrap": wrap}
+    if i:
+        c["id"] = i
+    return {"name": name, "components": [rect(amin, amax, omin, omax), c]}
+
+
+def button(name, text, amin, amax, on_click, color=(0.2, 0.65, 0.3, 1), i=None, omin=(0, 0), omax=(0, 0), size=40):
+    e = {"name": name, "components": [rect(amin, amax, omin, omax), image(color, radius=22, shadow=True),
                                       {"type": "Engine.Button", "onClick": on_click}],
-         "children": [label(name + "Label", text, (0, 0), (1, 1), size=38, bold=True)]}
+         "children": [label(name + "Label", text, (0, 0), (1, 1), size=size, display=True, wrap=False,
+                            omin=(12, 0), omax=(-12, 0))]}
     if i:
         e["id"] = i
     return e
 
 
-def setting_switch(name, caption, key, amin, amax, on_calls, off_calls):
+def with_motion(entity, i, active=False):
+    """An entity (a label, say) that comes and goes with motion, hidden at first."""
+    return dict(entity, id=i, active=active, components=entity["components"] + [motion(slide=20)])
+
+
+def card(name, size, children, i=None):
+    """A rounded card of `size` canvas units in the middle of the safe area; a tap on the card itself
+    does nothing (it does not reach what lies under it)."""
+    w, h = size
+    e = {"name": name, "components": [rect((0.5, 0.5), (0.5, 0.5), (-w / 2, -h / 2), (w / 2, h / 2)),
+                                      image(CARD, radius=28, shadow=True),
+                                      {"type": "Engine.Button", "onClick": [], "pressedScale": 1},
+                                      motion(fromScale=0.8)],
+         "children": children}
+    if i:
+        e["id"] = i
+    return e
+
+
+def safe(name, children, i=None):
+    e = {"name": name, "components": [rect((0, 0), (1, 1)), {"type": "AppAssets.Scripts.SafeArea"}],
+         "children": children}
+    if i:
+        e["id"] = i
+    return e
+
+
+def setting_switch(name, caption, key, y, on_calls, off_calls):
     # One button per setting; its label shows the stored state ("Vibration: on") and a press turns it over.
     i = name[0].lower() + name[1:]
     return {"name": name, "id": i, "components": [
-        rect(amin, amax), {"type": "Engine.Image", "color": [0.25, 0.55, 0.85, 1]},
+        rect((0, 0), (1, 0), (28, y), (-28, y + 72)), image((0.25, 0.55, 0.85, 1), radius=22, shadow=True),
         {"type": "Engine.Button", "onClick": [call(ref(i, "SettingSwitch"), "Toggle")]},
         {"type": "GameAssets.Scripts.UI.SettingSwitch", "key": key, "caption": caption, "label": ref(i + "Label"),
          "onTurnOn": on_calls, "onTurnOff": off_calls}],
-        "children": [label(name + "Label", caption + ": on", (0, 0), (1, 1), size=34, i=i + "Label", bold=True)]}
+        "children": [label(name + "Label", caption + ": on", (0, 0), (1, 1), size=34, i=i + "Label", display=True,
+                           wrap=False, omin=(12, 0), omax=(-12, 0))]}
 
 
 def settings():
-    """The gear in the top-left corner of the safe area and the panel it opens and closes."""
+    """The switches' panel, opened by the gear of the top bar: a card over a dimmed screen, closed by
+    its close button or by a tap beside the card."""
     haptics, sound = ref("services", "HapticController"), ref("services", "PlaySound")
-    panel = {"name": "SettingsPanel", "id": "settingsPanel", "active": False, "components": [
+    close = [call(ref("settingsPanel", "PanelMotion"), "Hide")]
+    return {"name": "SettingsPanel", "id": "settingsPanel", "active": False, "components": [
         # The dimmed screen around the card takes every press: a tap beside the card closes the panel
         # instead of starting the game.
-        rect((0, 0), (1, 1)), {"type": "Engine.Image", "color": [0, 0, 0, 0.45]},
-        {"type": "Engine.Button", "onClick": [call(ref("settingsPanel"), "SetActive", [False])]}], "children": [
-        {"name": "SettingsCard", "components": [
-            rect((0.1, 0.38), (0.9, 0.64)), {"type": "Engine.Image", "color": [0.98, 0.93, 0.84, 1]},
-            {"type": "Engine.Button", "onClick": []}], "children": [  # a tap on the card itself does nothing
-            label("SettingsTitle", "Settings", (0, 0.72), (1, 0.95), size=44, bold=True, color=(0.35, 0.17, 0.06, 1)),
-            setting_switch("VibrationSwitch", "Vibration", "vibrate-enabled", (0.08, 0.4), (0.92, 0.64),
+        rect((0, 0), (1, 1)), image((0, 0, 0, 0.45)), {"type": "Engine.Button", "onClick": close, "pressedScale": 1},
+        motion(fromScale=1.0)], "children": [safe("SettingsSafe", [
+        card("SettingsCard", (400, 330), [
+            label("SettingsTitle", "Settings", (0, 1), (1, 1), size=46, display=True, color=INK,
+                  omin=(86, -84), omax=(-86, -20)),
+            button("SettingsClose", "\u00d7", (1, 1), (1, 1), close, color=(0.55, 0.3, 0.2, 1),
+                   omin=(-76, -76), omax=(-16, -16), size=44),
+            setting_switch("VibrationSwitch", "Vibration", "vibrate-enabled", 126,
                            [call(haptics, "EnableHaptic")], [call(haptics, "DisableHaptic")]),
-            setting_switch("SoundSwitch", "Sound", "sound-enabled", (0.08, 0.1), (0.92, 0.34),
-                           [call(sound, "EnableSound")], [call(sound, "DisableSound")])]}]}
-    # The gear draws over the panel's dimming, so it stays visible as the way back.
-    gear = {"name": "SettingsGear", "id": "settingsGear", "components": [
-        {"type": "Engine.RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1],
-         "offsetMin": [14, -86], "offsetMax": [86, -14]},
-        {"type": "Engine.Image", "color": [0.35, 0.17, 0.06, 0.85]},
-        {"type": "Engine.Button", "onClick": [call(ref("settingsGear", "ActiveToggle"), "Toggle")]},
-        {"type": "GameAssets.Scripts.UI.ActiveToggle", "target": ref("settingsPanel")}],
-        # U+2699 is in DejaVu Sans but not in its bold face.
-        "children": [label("GearGlyph", "\u2699", (0, 0), (1, 1), size=58, color=(1, 0.95, 0.85, 1))]}
-    return {"name": "Settings", "id": "settings", "components": [
-        rect((0, 0), (1, 1)), {"type": "AppAssets.Scripts.SafeArea"}], "children": [panel, gear]}
+            setting_switch("SoundSwitch", "Sound", "sound-enabled", 34,
+                           [call(sound, "EnableSound")], [call(sound, "DisableSound")])])])]}
+
+
+# ---------------------------------------------------------------- tutorials
+# Each new thing is taught once, in the first level that has it: (name, the column item that brings it,
+# or None for the first level, the text, the hand's gesture: "press" or "drag").
+TUTORIALS = [
+    ("hold", None, "Hold anywhere: the knife drops.\nLet go: it stops.", "press"),
+    ("roll", ("roll",), "Rolls curl apart.\nKeep holding through them!", "press"),
+    ("obstacle", ("slide",), "Let go above the steel,\ngo when it is clear.", "press"),
+    ("swing", ("swing",), "The steel swings across:\ngo just after it passes.", "press"),
+    ("bar", ("rotate",), "The bar turns:\ngo while its arm is away.", "press"),
+    ("gold", ("finishfood",), "Cut the gold block\nto win at once!", "press"),
+    ("cook", ("walker",), "Drag to walk the cook\nout of the knife's way.", "drag"),
+]
+
+
+def tutorial_levels():
+    """The zero-based level of each tutorial: the first level whose column has one of its items."""
+    levels = {}
+    for name, kinds, _, _ in TUTORIALS:
+        found = [i for i, (_, items) in enumerate(LEVELS) if kinds is None or any(item[0] in kinds for item in items)]
+        if found:
+            levels[name] = 0 if kinds is None else found[0]
+    clashes = [n for n in levels if list(levels.values()).count(levels[n]) > 1]
+    if clashes:
+        raise SystemExit(f"make_content: tutorials {clashes} would share a level; their texts would overlap")
+    return levels
+
+
+def write_tutorials():
+    levels = tutorial_levels()
+    for name in levels:
+        write(f"assets/events/Tutorial_{name}.json", {"type": "Relay.GameEvent"})
+    write("assets/levels/Tutorials.json", {
+        "type": "TarnFramework.Game.Level.TutorialManager", "levelSystem": asset("levels/GameLevels"),
+        "tutorialData": [{"level": level, "tutorialName": name, "onTutorialShowed": [
+            call(asset(f"events/Tutorial_{name}"), "Raise")]} for name, level in levels.items()]})
+
+
+def tutorial_panels():
+    """One panel per tutorial: after the game starts on its level, a pointing hand and the text in the
+    bottom band (where no food is) for a few seconds."""
+    panels = []
+    for name, _, text, gesture in TUTORIALS:
+        if name not in tutorial_levels():
+            continue
+        content = f"tutorial_{name}"
+        drag = 24 if gesture == "drag" else 0
+        hand = {"name": f"Hand_{name}", "components": [
+            rect((0.5, 0.5), (0.5, 0.5), (-30, -34), (30, 34)),
+            {"type": "Engine.Text", "text": "\u261d", "fontSize": 54, "alignment": "Center",
+             "color": [1, 1, 1, 1], "shrinkToFit": False, "wrap": False},
+            {"type": "GameAssets.Scripts.UI.PointerHand", "dragDistance": drag}]}
+        # A round backing (a pill when the hand drags) keeps the white hand readable on any backdrop.
+        backing = {"name": f"HandBacking_{name}", "components": [
+            rect((0, 0), (0, 0), (16, 46), (92 + 2 * drag, 122)), image((*HINT[:3], 0.9), radius=38, shadow=True)],
+            "children": [hand]}
+        panels.append({"name": f"TutorialPanel_{name}", "components": [
+            rect((0, 0), (1, 1)),
+            {"type": "GameAssets.Scripts.UI.TutorialPanel", "skipTutorialDuration": 4, "content": ref(content),
+             "onGameStart": asset("events/GameStarted"), "onFirstTutorialShowed": asset(f"events/Tutorial_{name}")}],
+            # A group as wide as the narrowest canvas, in the middle of the band: the hand stays by its text.
+            "children": [{"name": f"Tutorial_{name}", "id": content, "active": False, "components": [
+                rect((0.5, 0), (0.5, 0), (-240, 0), (240, BOTTOM_BAND)), motion(slide=30)], "children": [
+                backing,
+                label(f"TutorialText_{name}", text, (0, 0), (1, 0), size=28, bold=True, color=HINT,
+                      omin=(104 + 2 * drag, 30), omax=(-12, 136))]}]})
+    return panels
 
 
 def knife_model():
@@ -397,78 +509,130 @@ def game_scene():
             {"name": "Pivot", "id": "knifePivot", "layer": KNIFE_LAYER, "children": [
                 {"name": "Model", "id": "knifeModel", "layer": KNIFE_LAYER, "children": [knife_model()]}]}]}
 
-    hud = {"name": "HUD", "id": "hud", "active": False, "components": [
-        rect((0, 0), (1, 1)),
+    # The top bar, on every screen: the gear (not while playing), the level with its progress bar,
+    # and the coins. The level caption is written when the level is ready.
+    gear = {"name": "SettingsGear", "id": "settingsGear", "components": [
+        rect((0, 1), (0, 1), (16, -88), (88, -16)), image((0.35, 0.17, 0.06, 0.9), radius=20, shadow=True),
+        {"type": "Engine.Button", "onClick": [call(ref("settingsPanel", "PanelMotion"), "Show")]},
+        motion(fromScale=0.6)],
+        # U+2699 is in DejaVu Sans but not in its bold face.
+        "children": [label("GearGlyph", "\u2699", (0, 0), (1, 1), size=54, color=(1, 0.95, 0.85, 1), fit=False)]}
+    level_info = {"name": "HUD", "id": "hud", "active": False, "components": [
+        rect((0.5, 1), (0.5, 1), (-100, -100), (100, -12)),
         {"type": "GameAssets.Scripts.UI.InGamePanel", "levelText": ref("hudLevel"),
-         "gameLevelSystem": asset("levels/GameLevels"), "fillImage": ref("hudFill")}],
+         "gameLevelSystem": asset("levels/GameLevels"), "fillImage": ref("hudFill")}, motion(fromScale=0.7)],
         "children": [
-            {"name": "Top", "components": [rect((0, 0), (1, 1)), {"type": "AppAssets.Scripts.SafeArea"}], "children": [
-                label("LevelCaption", "Level", (0.2, 0.91), (0.8, 0.97), size=44, i="hudLevel", rich=True, bold=True,
-                      color=(0.35, 0.17, 0.06, 1)),
-                {"name": "Bar", "components": [rect((0.2, 0.885), (0.8, 0.905)),
-                                               {"type": "Engine.Image", "color": [0, 0, 0, 0.35]}], "children": [
-                    {"name": "Fill", "components": [rect((0, 0), (1, 1)),
-                                                    {"type": "Engine.Image", "id": "hudFill", "fillMethod": "Horizontal",
-                                                     "color": [1, 0.8, 0.2, 1]}]}]},
-                {"name": "CoinIcon", "id": "coinIcon", "components": [
-                    rect((0.84, 0.93), (0.84, 0.93), (-16, -16), (16, 16)),
-                    {"type": "Engine.Image", "color": [1, 1, 1, 1], "texture": COIN_TEXTURE}]},
-                {"name": "Coins", "components": [
-                    rect((0.62, 0.915), (0.8, 0.945)),
-                    {"type": "Engine.RichText", "id": "coinLabel", "text": "0", "fontSize": 32, "alignment": "Right",
-                     "color": [0.35, 0.17, 0.06, 1]},
-                    {"type": "GameAssets.Scripts.UI.CurrencyPopup", "currency": asset("wallet/Wallet"),
-                     "currencyText": ref("coinLabel")}]}]}]}
-
-    menu = {"name": "Menu", "id": "menu", "components": [
-        rect((0, 0), (1, 1)), {"type": "MainMenuInput", "gameManager": asset("game/GameManager")}],
+            label("LevelCaption", "Level", (0, 1), (1, 1), size=44, i="hudLevel", rich=True, display=True, color=INK,
+                  omin=(0, -64), omax=(0, -4), wrap=False),
+            {"name": "Bar", "components": [rect((0, 0), (1, 0), (10, 4), (-10, 18)),
+                                           image((0, 0, 0, 0.3), radius=7)], "children": [
+                {"name": "Fill", "components": [rect((0, 0), (1, 1)),
+                                                image((1, 0.75, 0.15, 1), radius=7, i="hudFill") |
+                                                {"fillMethod": "Horizontal"}]}]}]}
+    coins = {"name": "CoinCounter", "components": [
+        rect((1, 1), (1, 1), (-132, -76), (-16, -20)), image((0.35, 0.17, 0.06, 0.85), radius=28, shadow=True)],
         "children": [
-            label("Title", "SLICEFALL", (0, 0.8), (1, 0.9), size=72, bold=True, color=(0.55, 0.25, 0.1, 1)),
-            label("TapToPlay", "Tap to play", (0, 0.1), (1, 0.17), size=52, bold=True, color=(0.3, 0.15, 0.05, 1)),
-            label("Hint", "Hold to drop the knife, let go to stop. Avoid the dark steel.", (0.05, 0.03), (0.95, 0.09),
-                  size=24, color=(0.3, 0.15, 0.05, 1))]}
+            {"name": "CoinIcon", "id": "coinIcon", "components": [
+                rect((0, 0.5), (0, 0.5), (8, -17), (42, 17)),
+                {"type": "Engine.Image", "color": [1, 1, 1, 1], "texture": COIN_TEXTURE}]},
+            {"name": "Coins", "components": [
+                rect((0, 0), (1, 1), (48, 0), (-14, 0)),
+                {"type": "Engine.RichText", "id": "coinLabel", "text": "0", "fontSize": 32, "alignment": "Right",
+                 "color": [1, 0.95, 0.85, 1], "display": True, "shrinkToFit": True, "wrap": False},
+                {"type": "GameAssets.Scripts.UI.CurrencyPopup", "currency": asset("wallet/Wallet"),
+                 "currencyText": ref("coinLabel")}]}]}
+    top_bar = {"name": "TopBar", "components": [rect((0, 1), (1, 1), (0, -TOP_BAND), (0, 0))],
+               "children": [gear, level_info, coins]}
+    # Where the camera frames the level: the safe area between the two bands.
+    level_view = {"name": "LevelView", "id": "levelView", "components": [
+        rect((0, 0), (1, 1), (0, BOTTOM_BAND), (0, -TOP_BAND))]}
 
-    win = {"name": "WinPanel", "id": "winPanel", "active": False, "components": [
-        rect((0, 0), (1, 1)), {"type": "Engine.Image", "color": [0.1, 0.35, 0.15, 0.6]}], "children": [
-        label("WinTitle", "Level complete!", (0, 0.62), (1, 0.72), size=60, bold=True),
-        count_up(label("WinCoins", "+10 coins", (0, 0.54), (1, 0.6), size=40, color=(1, 0.85, 0.3, 1), i="winCoins"),
-                 "winCoins", "+{0} coins", 10),
-        button("NextButton", "Next", (0.25, 0.38), (0.75, 0.46), [call(loader, "LoadNextLevel")], i="nextButton")]}
+    def bottom_band(name, children, i=None, active=True, components=()):
+        e = {"name": name, "active": active, "components": [
+            rect((0, 0), (1, 0), (0, 0), (0, BOTTOM_BAND)), *components], "children": children}
+        if i:
+            e["id"] = i
+        return e
 
-    lose = {"name": "LosePanel", "id": "losePanel", "active": False, "components": [
-        rect((0, 0), (1, 1)), {"type": "Engine.Image", "color": [0.4, 0.08, 0.08, 0.6]}], "children": [
-        label("LoseTitle", "The knife broke!", (0, 0.62), (1, 0.72), size=56, bold=True),
-        button("RetryButton", "Retry", (0.25, 0.38), (0.75, 0.46), [call(loader, "RestartLevel")],
-               color=(0.8, 0.3, 0.2, 1), i="retryButton")]}
+    # The ready screen: the level is on screen with its number and the coins; the first press plays.
+    # Its input leaves at once when the game starts, its picture moves out.
+    menu = bottom_band("Menu", [
+        {"name": "StartInput", "id": "startInput", "components": [
+            {"type": "MainMenuInput", "gameManager": asset("game/GameManager")}]},
+        label("Title", "SLICEFALL", (0, 0), (1, 0), size=64, display=True, color=(0.62, 0.24, 0.08, 1),
+              omin=(16, 86), omax=(-16, 156), wrap=False),
+        label("TapToPlay", "Hold to play", (0, 0), (1, 0), size=40, display=True, color=INK,
+              omin=(16, 20), omax=(-16, 80), wrap=False)], i="menu", components=[motion(slide=40, fromScale=0.95)])
 
-    tutorial = {"name": "TutorialPanel", "components": [
-        rect((0, 0), (1, 1)),
-        {"type": "GameAssets.Scripts.UI.TutorialPanel", "skipTutorialDuration": 3, "content": ref("tutorialContent"),
-         "onGameStart": asset("events/GameStarted"), "onFirstTutorialShowed": asset("events/FirstTutorialShowed")}],
-        "children": [dict(label("TutorialText", "Hold anywhere to slice.\nAt the bottom, press and hold again to chop.",
-                                (0.05, 0.44), (0.95, 0.56), size=34, bold=True,
-                                color=(0.2, 0.45, 0.8, 1)), id="tutorialContent", active=False)]}
+    def result_panel(name, i, tint, extra, action):
+        return {"name": name, "id": i, "active": False, "components": [
+            rect((0, 0), (1, 1)), image(tint), motion(fromScale=1.0)], "children": [safe(name + "Safe", [
+                card(name + "Card", (400, 300), [*extra, action])])]}
+
+    def title(name, text):
+        return label(name, text, (0, 1), (1, 1), size=50, display=True, color=INK, omin=(20, -100), omax=(-20, -24),
+                     wrap=False)
+
+    def group(name, children, active=True):
+        return {"name": name, "id": name[0].lower() + name[1:], "active": active,
+                "components": [rect((0, 0), (1, 1))], "children": children}
+
+    next_button = button("NextButton", "Next", (0.5, 0), (0.5, 0), [call(loader, "LoadNextLevel")],
+                         i="nextButton", omin=(-120, 28), omax=(120, 108))
+    retry_button = button("RetryButton", "Retry", (0.5, 0), (0.5, 0), [call(loader, "RestartLevel")],
+                          color=(0.85, 0.32, 0.2, 1), i="retryButton", omin=(-120, 28), omax=(120, 108))
+    # After the last level the win says so; play then goes on from the restart point.
+    finale = {"name": "FinaleSwitch", "components": [
+        {"type": "GameAssets.Scripts.UI.LastLevelSwitch", "gameLevelSystem": asset("levels/GameLevels"),
+         "onLastLevel": ref("winFinale"), "otherwise": ref("winNormal")}]}
+    win = result_panel("WinPanel", "winPanel", (0.1, 0.35, 0.15, 0.45), [
+        finale,
+        group("WinNormal", [
+            title("WinPanelTitle", "Level complete!"),
+            count_up(label("WinCoins", "+10 coins", (0, 1), (1, 1), size=36, display=True, color=(0.85, 0.55, 0.05, 1),
+                           omin=(20, -160), omax=(-20, -108), wrap=False, i="winCoins"), "winCoins", "+{0} coins", 10)]),
+        group("WinFinale", [
+            title("WinFinaleTitle", "You did it!"),
+            label("WinFinaleText", "You finished every level!\nPlay goes on from chapter 2.", (0, 1), (1, 1), size=24,
+                  bold=True, color=HINT, omin=(20, -176), omax=(-20, -104))], active=False)],
+        next_button)
+    lose = result_panel("LosePanel", "losePanel", (0.4, 0.08, 0.08, 0.45), [
+        title("LosePanelTitle", "The knife broke!"),
+        label("LoseHint", "Let go above the steel.", (0, 1), (1, 1), size=28, bold=True, color=INK,
+              omin=(20, -160), omax=(-20, -108), wrap=False)], retry_button)
+
+    tutorials = tutorial_panels()
 
     # Shown when the knife rests at the finish and no fresh press has come: the chop needs one.
+    # At the finish the column above the board is cut away: the finish hints (and the chop's own hint of
+    # the level scene, never shown with them) sit there, near the knife, clear of a tutorial still in
+    # the bottom band.
     finish_hint = {"name": "FinishHint", "components": [
-        rect((0, 0), (1, 1)),
-        {"type": "GameAssets.Scripts.UI.FinishHint", "delay": 1.0, "playerMovement": ref("knife", "PlayerMovement"),
-         "gameManager": asset("game/GameManager"), "content": ref("finishHintLifted"),
-         "heldContent": ref("finishHintHeld")}],
-        "children": [
-            dict(label("PressToChop", "Press and hold to chop!", (0.05, 0.47), (0.95, 0.53), size=34, bold=True,
-                       color=(0.2, 0.45, 0.8, 1)), id="finishHintLifted", active=False),
-            dict(label("LiftThenPress", "Lift your finger, then\npress and hold to chop!", (0.05, 0.44), (0.95, 0.56),
-                       size=34, bold=True, color=(0.2, 0.45, 0.8, 1)), id="finishHintHeld", active=False)]}
+        rect((0, FINISH_HINT_AT), (1, FINISH_HINT_AT), (0, -FINISH_HINT_BAND / 2), (0, FINISH_HINT_BAND / 2)),
+        {"type": "GameAssets.Scripts.UI.FinishHint", "delay": 1.0,
+         "playerMovement": ref("knife", "PlayerMovement"), "gameManager": asset("game/GameManager"),
+         "content": ref("finishHintLifted"), "heldContent": ref("finishHintHeld")}], "children": [
+        with_motion(label("PressToChop", "Press and hold to chop!", (0, 0), (1, 1), size=34, bold=True, color=HINT,
+                          omin=(16, 0), omax=(-16, 0)), "finishHintLifted"),
+        with_motion(label("LiftThenPress", "Lift your finger, then\npress and hold to chop!", (0, 0), (1, 1), size=32,
+                          bold=True, color=HINT, omin=(16, 0), omax=(-16, 0)), "finishHintHeld")]}
 
-    # Shown while progress cannot be saved (a full disk, a store held elsewhere); play goes on.
+    # Shown while progress cannot be saved (a full disk, a store held elsewhere); play goes on. Under the
+    # top bar, in the safe area.
     save_notice = {"name": "SaveNotice", "components": [
-        rect((0, 0), (1, 1)), {"type": "GameAssets.Scripts.UI.SaveNotice", "label": ref("saveNoticeText")}],
-        "children": [dict(label("SaveNoticeText", "", (0.03, 0.78), (0.97, 0.84), size=24, bold=True,
-                                color=(0.7, 0.1, 0.05, 1), i="saveNoticeText"), active=False)]}
+        rect((0, 1), (1, 1), (16, -TOP_BAND - 56), (-16, -TOP_BAND - 8)),
+        {"type": "GameAssets.Scripts.UI.SaveNotice", "label": ref("saveNoticeText")}],
+        "children": [dict(label("SaveNoticeText", "", (0, 0), (1, 1), size=24, bold=True, color=(0.7, 0.1, 0.05, 1),
+                                i="saveNoticeText"), active=False)]}
 
-    canvas = {"name": "Canvas", "components": [rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}],
-              "children": [menu, hud, tutorial, finish_hint, win, lose, settings(), edge_flash(), save_notice,
+    screen = safe("Screen", [level_view, menu, *tutorials, finish_hint, top_bar, save_notice])
+    # Over everything at each load of the Game scene (the first level, Next, Retry), fading away once
+    # the level is there: a level change is a short fade, not a cut.
+    curtain = {"name": "Curtain", "id": "curtain", "components": [
+        rect((0, 0), (1, 1)), image((0.98, 0.86, 0.68, 1)), motion(fromScale=1.0, inDuration=0.0, outDuration=0.25)]}
+    canvas = {"name": "Canvas", "components": [
+        rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960, "referenceWidth": 480}],
+              "children": [screen, win, lose, settings(), edge_flash(), curtain,
                            {"name": "CoinFlights", "id": "coinFlights", "components": [
                                rect((0, 0), (1, 1)),
                                {"type": "AppAssets.Scripts.CurrencyMovementHandler",
@@ -486,18 +650,21 @@ def game_scene():
     wiring = {"name": "Wiring", "children": [
         {"name": "OnStart", "components": [{"type": "TarnFramework.EventRaisers.StartRaiser",
                                             "onHappened": [call(loader, "LoadFirstLevel")]}]},
-        listener("ShowKnifeWhenLevelReady", "events/NextLevelLoaded", [
+        listener("ShowLevelWhenReady", "events/NextLevelLoaded", [
             # First: the chop takes its physics step from the time scale as it wakes.
             call(feel, "RestoreTime"),
-            call(ref("finishCutter"), "SetActive", [True]),
+            call(ref("finishCutter"), "SetActive", [True]), call(ref("hud"), "SetActive", [True]),
+            call(ref("curtain", "PanelMotion"), "Hide"),
             call(asset("levels/Tutorials"), "Show")]),
-        # Settings are for the menu and the result panels; playing needs no gear.
+        # Settings are for the ready screen and the result panels; playing needs no gear.
         listener("HideMenuOnStart", "events/GameStarted", [
-            call(ref("menu"), "SetActive", [False]), call(ref("hud"), "SetActive", [True]),
-            call(ref("settingsPanel"), "SetActive", [False]), call(ref("settings"), "SetActive", [False]),
+            call(ref("startInput"), "SetActive", [False]), call(ref("menu", "PanelMotion"), "Hide"),
+            call(ref("settingsPanel", "PanelMotion"), "Hide"), call(ref("settingsGear", "PanelMotion"), "Hide"),
             call(reporter, "OnGameStart")]),
-        # A press after the end would chop on and win again (coins, reports): the chop is over.
-        listener("StopChopOnEnd", "events/GameEnded", [call(ref("finishCutter"), "SetActive", [False])]),
+        # A press after the end would chop on and win again (coins, reports): the chop is over. A
+        # tutorial still showing leaves before the result panels come.
+        listener("StopChopOnEnd", "events/GameEnded", [call(ref("finishCutter"), "SetActive", [False])] + [
+            call(ref(f"tutorial_{name}", "PanelMotion"), "Hide") for name in tutorial_levels()]),
         # The win is stored whole: its level and its coins are written in the same frame, together.
         listener("CreditCoinsOnWin", "events/GameWon", [
             call(asset("levels/GameLevels"), "StoreWin"),
@@ -516,12 +683,10 @@ def game_scene():
         # The last chop: slow motion and confetti.
         listener("FeelWin", "events/GameWon", [
             call(feel, "SlowMotion", [0.5, 0.4]), call(ref("confetti", "ParticleBurst"), "Emit", [-1])]),
-        listener("ShowWinPanel", "events/GameWon", [call(ref("hud"), "SetActive", [False]),
-                                                    call(ref("winPanel"), "SetActive", [True]),
-                                                    call(ref("settings"), "SetActive", [True])], delay=1.0),
-        listener("ShowLosePanel", "events/GameLost", [call(ref("hud"), "SetActive", [False]),
-                                                      call(ref("losePanel"), "SetActive", [True]),
-                                                      call(ref("settings"), "SetActive", [True])], delay=1.0)]}
+        listener("ShowWinPanel", "events/GameWon", [call(ref("winPanel", "PanelMotion"), "Show"),
+                                                    call(ref("settingsGear", "PanelMotion"), "Show")], delay=1.0),
+        listener("ShowLosePanel", "events/GameLost", [call(ref("losePanel", "PanelMotion"), "Show"),
+                                                      call(ref("settingsGear", "PanelMotion"), "Show")], delay=1.0)]}
 
     services = {"name": "Services", "id": "services", "components": [
         {"type": "GameAssets.Scripts.HapticController"},
@@ -535,10 +700,11 @@ def game_scene():
          "sounds": [asset(f"sounds/{c}") for c in SOUNDS]}]}
 
     entities = [
-        {"name": "Main Camera", "tag": "MainCamera", "transform": {"position": [-8, 9, -20], "rotation": [8, 22, 0]},
-         "components": [{"type": "Engine.Camera", "fieldOfView": 50, "backgroundColor": [0.98, 0.86, 0.68, 1]},
-                        {"type": "TarnFramework.Game.AspectSetter.CameraAspectSetter",
-                         "aspect": asset("settings/CameraAspect")}]},
+        # Framed to the level's column in the free part of the screen, at the screen's own aspect.
+        {"name": "Main Camera", "tag": "MainCamera", "transform": {"position": [-8, 9, -20], "rotation": [9, 16, 0]},
+         "components": [{"type": "Engine.Camera", "fieldOfView": 40, "backgroundColor": [0.98, 0.86, 0.68, 1]},
+                        {"type": "GameAssets.Scripts.UI.LevelFraming", "gameLevelSystem": asset("levels/GameLevels"),
+                         "view": ref("levelView", "RectTransform")}]},
         # The key light, warm, from the upper left and in front; the sky/ground fill at about a third.
         {"name": "Sun", "transform": {"rotation": [62, 30, 0]},
          "components": [{"type": "Engine.Light", "intensity": 0.95, "color": hex_color("#FFF4E0"),
@@ -670,20 +836,42 @@ def walker(n, y):
              "joystick": ref("stick"), "onGameStart": asset("events/GameStarted"),
              "onGameEnded": asset("events/GameEnded")}],
          "children": cook()},
-        {"name": "StickCanvas", "components": [rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}],
-         "children": [
-             {"name": "Stick", "components": [
-                 rect((0, 0), (1, 1)),
-                 {"type": "Engine.JoystickPad", "id": "stick", "radius": 90, "restAnchor": [0.5, 0.2],
-                  "hideWhenIdle": False, "base": ref("stickBase"), "knob": ref("stickKnob")}], "children": [
-                 {"name": "Base", "components": [
-                     {"type": "Engine.RectTransform", "id": "stickBase", "anchorMin": [0, 0], "anchorMax": [0, 0],
-                      "offsetMin": [-90, -90], "offsetMax": [90, 90]},
-                     {"type": "Engine.Image", "color": [0.2, 0.2, 0.25, 0.35]}]},
-                 {"name": "Knob", "components": [
-                     {"type": "Engine.RectTransform", "id": "stickKnob", "anchorMin": [0, 0], "anchorMax": [0, 0],
-                      "offsetMin": [-40, -40], "offsetMax": [40, 40]},
-                     {"type": "Engine.Image", "color": [0.95, 0.95, 1, 0.8]}]}]}]}]
+        *board_edges(),
+        joystick()]
+
+
+def board_edges():
+    """Low invisible walls along the board's rim: the walking cook stops at the edge instead of
+    falling off out of sight."""
+    walls = [("EdgeLeft", [-3.6, 0.6, 0], [0.2, 1.2, 3.6]), ("EdgeRight", [3.6, 0.6, 0], [0.2, 1.2, 3.6]),
+             ("EdgeFront", [0, 0.6, -1.7], [7.4, 1.2, 0.2]), ("EdgeBack", [0, 0.6, 1.7], [7.4, 1.2, 0.2])]
+    return [{"name": n, "transform": {"position": p}, "components": [{"type": "Engine.BoxCollider", "size": size}]}
+            for n, p, size in walls]
+
+
+def joystick():
+    """The cook's stick: a round base and knob where the finger went down, shown only while a finger
+    holds it during play (the game's end takes it away, so it never lies over a result panel)."""
+    return {"name": "StickCanvas", "id": "stickCanvas", "components": [
+        rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960, "referenceWidth": 480},
+        {"type": "Relay.GameEventListener", "_event": asset("events/GameEnded"),
+         "_response": [call(ref("stickCanvas"), "SetActive", [False])]}], "children": [
+        {"name": "StickSafe", "components": [rect((0, 0), (1, 1)), {"type": "AppAssets.Scripts.SafeArea"}], "children": [
+            {"name": "Stick", "components": [
+                # The ring stays in the safe area's middle, clear of the bars above and below.
+                rect((0, 0), (1, 1), (0, BOTTOM_BAND), (0, -TOP_BAND)),
+                {"type": "Engine.JoystickPad", "id": "stick", "radius": 80, "restAnchor": [0.5, 0.3],
+                 "hideWhenIdle": True, "base": ref("stickBase"), "knob": ref("stickKnob")}], "children": [
+                {"name": "Base", "components": [
+                    {"type": "Engine.RectTransform", "id": "stickBase", "anchorMin": [0, 0], "anchorMax": [0, 0],
+                     "offsetMin": [-80, -80], "offsetMax": [80, 80]},
+                    {"type": "Engine.Image", "color": [0.16, 0.2, 0.3, 0.3], "cornerRadius": 999},
+                    {"type": "Engine.PanelMotion", "fromScale": 0.6, "inDuration": 0.15}], "children": [
+                    {"name": "Knob", "components": [
+                        {"type": "Engine.RectTransform", "id": "stickKnob", "anchorMin": [0, 0], "anchorMax": [0, 0],
+                         "offsetMin": [-36, -36], "offsetMax": [36, 36]},
+                        {"type": "Engine.Image", "color": [1, 0.97, 0.92, 0.9], "cornerRadius": 999,
+                         "shadow": True}]}]}]}]}]}
 
 
 def level_scene(number, items):
@@ -699,14 +887,16 @@ def level_scene(number, items):
         {"name": "FinishCylinder", "id": "cylinder", "layer": FINISH_LAYER,
          "transform": {"position": [1.65, 0.32, 0], "rotation": [0, 0, 90]},
          "components": model({"kind": "Sausage", "size": [0.6, 3.4, 0]}, ["Sausage"])},
+        # Where the Game scene's finish hints are (above the board), which it never shows with them.
         {"name": "HoldTutorial", "id": "holdTutorial", "active": False, "components": [
-            rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960}], "children": [
-            label("HoldToChop", "Keep holding to chop!", (0, 0.36), (1, 0.42), size=40, bold=True,
-                  color=(0.2, 0.45, 0.8, 1))]},
+            rect((0, 0), (1, 1)), {"type": "Engine.Canvas", "referenceHeight": 960, "referenceWidth": 480},
+            motion(slide=20)], "children": [safe("HoldTutorialSafe", [
+                label("HoldToChop", "Keep holding to chop!", (0, FINISH_HINT_AT), (1, FINISH_HINT_AT), size=36, bold=True,
+                      color=HINT, omin=(16, -FINISH_HINT_BAND / 2), omax=(-16, FINISH_HINT_BAND / 2))])]},
         # The chop hint must not stay over the result panels.
         {"name": "HoldTutorialHider", "components": [
             {"type": "Relay.GameEventListener", "_event": asset(f"events/{event}"),
-             "_response": [call(ref("holdTutorial"), "SetActive", [False])]} for event in ("GameWon", "GameLost")]},
+             "_response": [call(ref("holdTutorial", "PanelMotion"), "Hide")]} for event in ("GameWon", "GameLost")]},
         # Tagged for the HUD's progress bar, which measures the knife's way down to it.
         {"name": "Finish", "tag": "Finish", "id": "finish", "transform": {"position": [0, 0.25, 0]}, "components": [
             {"type": "Finish", "finishCylinder": ref("cylinder"), "gameConfigs": asset("game/GameConfigs"),
@@ -853,6 +1043,7 @@ def main():
         write(f"assets/levels/Level{i}.json", {"type": "GameAssets.Scripts.Level.GameLevel",
                                                "sceneNameToLoad": f"Level{i}", "knifeYValue": height})
         level_scene(i, items)
+    write_tutorials()
     game_scene()
     write("build.json", {"scenes": ["Game"] + [f"Level{i}" for i in range(1, len(LEVELS) + 1)]})
 

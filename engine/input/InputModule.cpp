@@ -71,9 +71,12 @@ void InputModule::PushFingerUp(int id, float x, float y) { pending_.push_back({F
 void InputModule::PushFingerMove(int id, float x, float y) { pending_.push_back({FingerEvent::Kind::Move, id, {x, y}}); }
 void InputModule::PushReleaseAll() { pending_.push_back({FingerEvent::Kind::ReleaseAll, 0, {0, 0}}); }
 
-void InputModule::ClaimFinger(int id) {
+void InputModule::ClaimFinger(int id, ClaimHandlers handlers) {
     for (Finger& f : down_)
-        if (f.id == id) f.claimed = true;
+        if (f.id == id && !f.claimed) {
+            f.claimed = true;
+            if (handlers.moved || handlers.lifted) claims_.emplace_back(id, std::move(handlers));
+        }
 }
 
 bool InputModule::PointerHeld() const {
@@ -126,12 +129,30 @@ void InputModule::Apply(const FingerEvent& event) {
             Finger finger = *it;
             finger.screenPosition = event.screenPosition;
             down_.erase(it);
-            if (!finger.claimed) Notify(Kind::Up, finger);
+            if (!finger.claimed) {
+                Notify(Kind::Up, finger);
+                return;
+            }
+            const auto claim = std::find_if(claims_.begin(), claims_.end(), [&](const auto& c) { return c.first == finger.id; });
+            if (claim == claims_.end()) return;
+            const FingerHandler lifted = std::move(claim->second.lifted);
+            claims_.erase(claim);
+            if (lifted) Tell("claimed finger's up", lifted, finger);
             return;
         }
-        case FingerEvent::Kind::Move:
-            if (it != down_.end()) it->screenPosition = event.screenPosition;
+        case FingerEvent::Kind::Move: {
+            if (it == down_.end()) return;
+            it->screenPosition = event.screenPosition;
+            if (!it->claimed) return;
+            const Finger finger = *it;
+            for (const auto& [id, handlers] : claims_)
+                if (id == finger.id && handlers.moved) {
+                    const FingerHandler moved = handlers.moved;  // the handler may end the claim
+                    Tell("claimed finger's move", moved, finger);
+                    break;
+                }
             return;
+        }
         case FingerEvent::Kind::ReleaseAll: {
             // Each up removes the first finger; handlers cannot add fingers (their downs wait).
             while (!down_.empty()) {
@@ -141,6 +162,13 @@ void InputModule::Apply(const FingerEvent& event) {
             return;
         }
     }
+}
+
+void InputModule::Tell(const char* where, const FingerHandler& handler, const Finger& finger) {
+    if (Runtime::HasCurrent())
+        Runtime::Current().Guard(where, nullptr, [&] { handler(finger); });
+    else
+        handler(finger);
 }
 
 void InputModule::Notify(Kind kind, const Finger& finger) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -55,9 +56,15 @@ public:
     /// Adds a source asked for changes at the start of every frame.
     InputSource& AddSource(std::unique_ptr<InputSource> source);
 
+    /// What the interface hears of a finger it took: its moves and its up (either may be empty).
+    struct ClaimHandlers {
+        FingerHandler moved;
+        FingerHandler lifted;
+    };
     /// Takes a finger that is down for the interface: handlers not yet told of its down are not told,
-    /// no handler is told of its up, and it stops holding the pointer. Unknown ids are ignored.
-    void ClaimFinger(int id);
+    /// no handler is told of its up, and it stops holding the pointer; only `handlers` hear of it
+    /// from then on. Unknown ids are ignored.
+    void ClaimFinger(int id, ClaimHandlers handlers = {});
 
     /// Whether the primary pointer is held: at least one finger is down and not claimed.
     bool PointerHeld() const;
@@ -81,6 +88,8 @@ private:
     };
     HandlerId Add(Kind kind, const Object* owner, FingerHandler handler);
     void Notify(Kind kind, const Finger& finger);
+    /// Calls one handler, guarded like the notifications.
+    static void Tell(const char* where, const FingerHandler& handler, const Finger& finger);
     void Apply(const FingerEvent& event);
     bool IsClaimed(int id) const;
 
@@ -94,6 +103,7 @@ private:
     int notifying_ = 0;                  // nesting depth of walks over handlers_
     bool delivering_ = false;            // applying_ is being walked
     std::vector<Finger> down_;
+    std::vector<std::pair<int, ClaimHandlers>> claims_;  // by finger id, for claimed fingers only
     std::vector<Vector2> pressesThisFrame_;
     VirtualJoystick joystick_;
     HandlerId nextId_ = 1;

@@ -677,6 +677,38 @@ struct GlRenderer::Impl {
         return &entry;
     }
 
+    // A rounded rectangle as triangles with a soft rim: its colour inside, fading to nothing over
+    // `feather` pixels across the outline (an edge without multisampling would be jagged).
+    static void RoundedShape(std::vector<FlatVertex>& out, const Rect& r, float radius, float feather, const Color& c) {
+        constexpr int kCornerSteps = 8;
+        radius = std::clamp(radius, 0.0f, std::min(r.width, r.height) * 0.5f);
+        const float half = feather * 0.5f;
+        const float inner = std::max(radius - half, 0.0f), outer = radius + half;
+        const Vector2 centres[4] = {{r.x + r.width - radius, r.y + r.height - radius}, {r.x + radius, r.y + r.height - radius},
+                                    {r.x + radius, r.y + radius}, {r.x + r.width - radius, r.y + radius}};
+        std::vector<Vector2> dirs;
+        std::vector<int> corner;
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i <= kCornerSteps; ++i) {
+                const float a = (static_cast<float>(k) + static_cast<float>(i) / kCornerSteps) * 1.5707964f;
+                dirs.push_back({std::cos(a), std::sin(a)});
+                corner.push_back(k);
+            }
+        const Vector2 mid{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+        const auto vertex = [&](const Vector2& p, float alpha) {
+            out.push_back({p.x, p.y, 0, 0, 0, c.r, c.g, c.b, c.a * alpha});
+        };
+        const std::size_t n = dirs.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t j = (i + 1) % n;
+            const Vector2 in0 = centres[corner[i]] + dirs[i] * inner, in1 = centres[corner[j]] + dirs[j] * inner;
+            const Vector2 out0 = centres[corner[i]] + dirs[i] * outer, out1 = centres[corner[j]] + dirs[j] * outer;
+            vertex(mid, 1), vertex(in0, 1), vertex(in1, 1);
+            vertex(in0, 1), vertex(out0, 0), vertex(out1, 0);
+            vertex(in0, 1), vertex(out1, 0), vertex(in1, 1);
+        }
+    }
+
     void RenderInterface(const SceneManager& scenes) {
         const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
         const Matrix4 ortho = glm::ortho(0.0f, w, 0.0f, h, -1.0f, 1.0f);
@@ -690,25 +722,47 @@ struct GlRenderer::Impl {
             if (!graphic || !graphic->IsActiveAndEnabled()) return true;
             const auto* rt = graphic->GetEntity().GetComponent<RectTransform>();
             if (!rt) return true;
+            const float alpha = rt->InheritedAlpha();
+            if (alpha <= 0.0f) return true;
             const Rect rect = rt->ScreenRect();
+            const float units = CanvasScaleOf(graphic->GetEntity()) * rt->InheritedScale();  // pixels per canvas unit
             const std::size_t first = quads.size();
             if (auto* image = dynamic_cast<Image*>(graphic)) {
                 const Rect filled = image->FilledRect(rect);
                 if (filled.width <= 0 || filled.height <= 0) return true;
-                const float uMax = rect.width > 0 ? filled.width / rect.width : 1;
-                Quad(quads, filled, image->color, 0, 0, uMax, 1);
+                Color color = image->color;
+                color.a *= alpha;
+                const float radius = image->cornerRadius * units;
+                if (image->shadow) {
+                    // Below and a little larger: a soft contact shadow, as if lit from above.
+                    const float drop = 5 * units, blur = 12 * units;
+                    RoundedShape(quads, {filled.x, filled.y - drop, filled.width, filled.height}, radius + blur * 0.25f, blur,
+                                 {0, 0, 0, 0.28f * color.a});
+                }
+                if (radius > 0 && !image->texture) {
+                    RoundedShape(quads, filled, radius, 1.5f, color);
+                } else {
+                    const float uMax = rect.width > 0 ? filled.width / rect.width : 1;
+                    Quad(quads, filled, color, 0, 0, uMax, 1);
+                }
                 QueueFlat(image->texture ? Upload(image->texture) : 0, first);
             } else if (auto* label = dynamic_cast<Label*>(graphic)) {
-                const int wrapWidth = label->wrap ? static_cast<int>(std::floor(rect.width)) : 0;
-                const TextEntry* text = TextTexture(*label, CanvasScaleOf(label->GetEntity()), std::max(0, wrapWidth));
+                // Laid out at the canvas's scale; a scaled element draws that text scaled, so motion
+                // does not make new text every frame.
+                const float motionScale = rt->InheritedScale();
+                const float laidOutWidth = rect.width / std::max(motionScale, 1e-3f);
+                float textScale = CanvasScaleOf(label->GetEntity());
+                if (label->shrinkToFit) textScale = rasterizer.ScaleToFit(label->Runs(), textScale, laidOutWidth);
+                const int wrapWidth = label->wrap ? static_cast<int>(std::floor(laidOutWidth)) : 0;
+                const TextEntry* text = TextTexture(*label, textScale, std::max(0, wrapWidth));
                 if (!text) return true;
-                const float tw = static_cast<float>(text->width), th = static_cast<float>(text->height);
+                const float tw = static_cast<float>(text->width) * motionScale, th = static_cast<float>(text->height) * motionScale;
                 float x = rect.x;
                 if (label->alignment == TextAlignment::Center) x = rect.x + (rect.width - tw) * 0.5f;
                 if (label->alignment == TextAlignment::Right) x = rect.x + rect.width - tw;
                 const float y = rect.y + (rect.height - th) * 0.5f;
                 // Whole pixels keep glyphs sharp; the bitmap's first row is its top, hence v runs 1 to 0.
-                Quad(quads, {std::round(x), std::round(y), tw, th}, Color::White(), 0, 1, 1, 0);
+                Quad(quads, {std::round(x), std::round(y), tw, th}, {1, 1, 1, alpha}, 0, 1, 1, 0);
                 QueueFlat(text->id, first);
             }
             return true;

@@ -13,6 +13,8 @@ namespace {
 
 // Size of the knob against the ring.
 constexpr float kKnobShare = 0.45f;
+// Share of the radius a finger moves before it counts as a drag (a press alone shows no stick).
+constexpr float kDragShare = 0.12f;
 
 const Input::Finger* FindFinger(int id) {
     for (const Input::Finger& f : Input::InputModule::Current().Fingers())
@@ -43,9 +45,15 @@ float JoystickPad::Vertical() const {
 }
 
 Vector2 JoystickPad::Centre() const {
-    if (finger_) return centre_;
-    return {restAnchor.x * static_cast<float>(Screen::Width()),
-            restAnchor.y * static_cast<float>(Screen::Height())};
+    Vector2 at = finger_ ? centre_
+                         : Vector2{restAnchor.x * static_cast<float>(Screen::Width()), restAnchor.y * static_cast<float>(Screen::Height())};
+    if (const auto* own = GetEntity().GetComponent<RectTransform>()) {
+        const Rect area = own->ScreenRect();
+        const float r = RadiusInPixels();
+        if (area.width >= 2 * r) at.x = std::clamp(at.x, area.x + r, area.x + area.width - r);
+        if (area.height >= 2 * r) at.y = std::clamp(at.y, area.y + r, area.y + area.height - r);
+    }
+    return at;
 }
 
 float JoystickPad::RadiusInPixels() const {
@@ -61,6 +69,7 @@ void JoystickPad::OnDeactivated() {
     // A stick that is no longer on screen must not keep the character walking.
     if (finger_) Input::Joystick().Release();
     finger_.reset();
+    dragged_ = false;
 }
 
 void JoystickPad::OnFrame() {
@@ -69,21 +78,23 @@ void JoystickPad::OnFrame() {
         if (!f) {
             Input::Joystick().Release();
             finger_.reset();
+            dragged_ = false;
         } else if (f->screenPosition != last_) {
             last_ = f->screenPosition;
-            const Vector2 drag = last_ - centre_;
+            const Vector2 drag = last_ - Centre();
             Input::Joystick().SetFromDrag(drag.x, drag.y, RadiusInPixels());
         }
     }
     if (!finger_) {
         // The space bar is a finger without a place on screen: it cannot hold the stick.
         for (const Input::Finger& f : Input::InputModule::Current().Fingers()) {
-            if (f.id == Input::kKeyboardFinger) continue;
+            // Nor can a finger the interface took (a button press).
+            if (f.id == Input::kKeyboardFinger || f.claimed) continue;
             finger_ = f.id;
             centre_ = f.startScreenPosition;
             last_ = f.screenPosition;
             if (last_ != centre_) {
-                const Vector2 drag = last_ - centre_;
+                const Vector2 drag = last_ - Centre();
                 Input::Joystick().SetFromDrag(drag.x, drag.y, RadiusInPixels());
             }
             break;
@@ -92,9 +103,10 @@ void JoystickPad::OnFrame() {
     Place();
 }
 
-void JoystickPad::Place() const {
-    const bool shown = finger_.has_value() || !hideWhenIdle;
+void JoystickPad::Place() {
     const float r = RadiusInPixels();
+    if (finger_ && glm::length(last_ - centre_) > r * kDragShare) dragged_ = true;
+    const bool shown = (finger_ && dragged_) || !hideWhenIdle;
     const Vector2 centre = Centre();
     if (RectTransform* ring = base.Get()) {
         ring->GetEntity().SetActive(shown);

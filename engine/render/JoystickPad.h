@@ -2,7 +2,8 @@
 // JoystickPad: the virtual joystick on screen. A finger that goes down while none is tracked becomes
 // the stick: where it went down is the centre and its drag sets the input module's joystick axes;
 // lifting it centres them. Scripted axes (headless runs) are left alone until a tracked finger moves.
-// Optional base and knob rectangles show the stick; they are placed in their parents' rectangles.
+// Optional base and knob rectangles show the stick; they are placed in their parents' rectangles, and
+// the stick's centre is kept where its ring fits inside the pad's own rectangle, when it has one.
 #include <optional>
 
 #include "engine/core/Behaviour.h"
@@ -20,7 +21,7 @@ public:
     float radius = 90;
     /// Where the stick rests while no finger holds it, as fractions of the screen.
     Vector2 restAnchor{0.5f, 0.18f};
-    /// Whether the base and knob are hidden while no finger holds the stick.
+    /// Whether the base and knob are hidden while no finger drags the stick (held still, or not held).
     bool hideWhenIdle = false;
     /// The stick's ring and its knob; either may be left unset.
     Handle<RectTransform> base;
@@ -44,9 +45,10 @@ protected:
 
 private:
     float RadiusInPixels() const;
-    void Place() const;
+    void Place();
 
     std::optional<int> finger_;
+    bool dragged_ = false;  // the holding finger has moved off its centre
     Vector2 centre_{0, 0};
     Vector2 last_{0, 0};
 };

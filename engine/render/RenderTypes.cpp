@@ -7,6 +7,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MaterialAsset.h"
 #include "engine/render/ImageFlash.h"
+#include "engine/render/PanelMotion.h"
 #include "engine/render/Particles.h"
 #include "engine/render/Ui.h"
 
@@ -61,11 +62,15 @@ void RectTransform::Register(TypeRegistry& r) {
         .Field("anchorMin", &RectTransform::anchorMin)
         .Field("anchorMax", &RectTransform::anchorMax)
         .Field("offsetMin", &RectTransform::offsetMin)
-        .Field("offsetMax", &RectTransform::offsetMax);
+        .Field("offsetMax", &RectTransform::offsetMax)
+        .Field("scale", &RectTransform::scale)
+        .Field("alpha", &RectTransform::alpha);
 }
 
 void Canvas::Register(TypeRegistry& r) {
-    r.Component<Canvas>("Engine.Canvas").Field("referenceHeight", &Canvas::referenceHeight, FieldRange::Positive());
+    r.Component<Canvas>("Engine.Canvas")
+        .Field("referenceHeight", &Canvas::referenceHeight, FieldRange::Positive())
+        .Field("referenceWidth", &Canvas::referenceWidth, FieldRange::NonNegative());
 }
 
 void Graphic::Register(TypeRegistry& r) {
@@ -77,6 +82,8 @@ void Image::Register(TypeRegistry& r) {
     r.Component<Image>("Engine.Image")
         .Base<Graphic>()
         .Field("fillMethod", &Image::fillMethod)
+        .Field("cornerRadius", &Image::cornerRadius)
+        .Field("shadow", &Image::shadow)
         .Field("texture", &Image::texture)
         .Operation("SetFillAmount", &Image::SetFillAmount);
 }
@@ -89,6 +96,8 @@ void Label::Register(TypeRegistry& r) {
         .Field("bold", &Label::bold)
         .Field("alignment", &Label::alignment)
         .Field("wrap", &Label::wrap)
+        .Field("display", &Label::display)
+        .Field("shrinkToFit", &Label::shrinkToFit)
         .Operation("SetText", &Label::SetText);
 }
 
@@ -99,6 +108,7 @@ void RichText::Register(TypeRegistry& r) { r.Component<RichText>("Engine.RichTex
 void Button::Register(TypeRegistry& r) {
     r.Component<Button>("Engine.Button")
         .Field("interactable", &Button::interactable)
+        .Field("pressedScale", &Button::pressedScale)
         .Field("onClick", &Button::onClick)
         .Operation("Press", &Button::Press);
 }
@@ -126,6 +136,7 @@ void RegisterRenderTypes(TypeRegistry& r) {
     MeshMaterials::Register(r);
     Animator::Register(r);
     JoystickPad::Register(r);
+    PanelMotion::Register(r);
 }
 
 }  // namespace Engine

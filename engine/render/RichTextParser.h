@@ -14,6 +14,8 @@ struct TextStyle {
     Color color = Color::White();
     float size = 32;
     bool bold = false;
+    /// Drawn in the display face (titles, buttons) instead of the text face.
+    bool display = false;
     friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 

@@ -35,11 +35,14 @@ std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std:
 
 }  // namespace
 
-TextRasterizer::TextRasterizer(std::string fontDirectory) : directory_(std::move(fontDirectory)) {
+TextRasterizer::TextRasterizer(std::string fontDirectory, std::string displayFontFile)
+    : directory_(std::move(fontDirectory)), displayFile_(std::move(displayFontFile)) {
     // TTF_Init and TTF_Quit are reference counted: each rasterizer holds one reference.
     if (TTF_Init() != 0) throw EngineError(std::string("SDL_ttf: ") + TTF_GetError());
     try {
-        Font(16, false);  // fail early when the font is missing
+        // Fail early when a font is missing.
+        Font(16, Face::Regular);
+        Font(16, Face::Display);
     } catch (...) {
         fonts_.clear();
         TTF_Quit();
@@ -54,11 +57,45 @@ TextRasterizer::~TextRasterizer() {
 
 std::string TextRasterizer::DefaultFontDirectory() { return "/usr/share/fonts/truetype/dejavu"; }
 
-TextRasterizer::FontHandle& TextRasterizer::Font(int pixelSize, bool bold) {
+std::string TextRasterizer::DefaultDisplayFontFile() { return "/usr/share/fonts/opentype/cherrybomb/CherryBomb-Regular.otf"; }
+
+TextRasterizer::Face TextRasterizer::FaceOf(const TextStyle& style) {
+    if (style.display) return Face::Display;
+    return style.bold ? Face::Bold : Face::Regular;
+}
+
+int TextRasterizer::MeasureWidth(const std::vector<TextRun>& runs, float scale) {
+    int widest = 0, line = 0;
+    for (const TextRun& run : runs) {
+        TTF_Font* font = Font(static_cast<int>(std::lround(run.style.size * scale)), FaceOf(run.style)).font;
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t nl = run.text.find('\n', start);
+            const std::string part = run.text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+            int w = 0;
+            if (!part.empty()) TTF_SizeUTF8(font, part.c_str(), &w, nullptr);
+            line += w;
+            widest = std::max(widest, line);
+            if (nl == std::string::npos) break;
+            line = 0;
+            start = nl + 1;
+        }
+    }
+    return widest;
+}
+
+float TextRasterizer::ScaleToFit(const std::vector<TextRun>& runs, float scale, float width) {
+    const int natural = MeasureWidth(runs, scale);
+    if (width <= 0 || static_cast<float>(natural) <= width) return scale;
+    return scale * width / static_cast<float>(natural) * 0.95f;
+}
+
+TextRasterizer::FontHandle& TextRasterizer::Font(int pixelSize, Face face) {
     pixelSize = std::clamp(pixelSize, 4, 512);
-    auto& slot = fonts_[bold];
+    auto& slot = fonts_[face];
     if (!slot) {
-        const std::string file = directory_ + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+        const std::string file = face == Face::Display ? displayFile_
+                                 : directory_ + (face == Face::Bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
         auto handle = std::make_unique<FontHandle>();
         handle->font = TTF_OpenFont(file.c_str(), pixelSize);
         if (!handle->font) throw EngineError(file + ": font: " + TTF_GetError());
@@ -78,7 +115,7 @@ TextRasterizer::FontHandle& TextRasterizer::Font(int pixelSize, bool bold) {
 Bitmap TextRasterizer::Render(const std::vector<TextRun>& runs, float scale, int alignment, int maxWidth) {
     std::vector<Line> lines(1);
     auto addPiece = [&](const std::string& text, const TextStyle& style) {
-        TTF_Font* font = Font(static_cast<int>(std::lround(style.size * scale)), style.bold).font;
+        TTF_Font* font = Font(static_cast<int>(std::lround(style.size * scale)), FaceOf(style)).font;
         lines.back().emptyHeight = std::max(lines.back().emptyHeight, TTF_FontHeight(font));
         if (text.empty()) return;
         // Words with their trailing spaces; a word that would cross the width starts a new line.

@@ -20,30 +20,61 @@ Rect RectTransform::ComputeRect(const Rect& parent, float scale) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+namespace {
+
+const RectTransform* ParentRectOf(const RectTransform& rect) {
+    const Entity* up = rect.GetEntity().ParentEntity();
+    return up ? up->GetComponentInParent<RectTransform>() : nullptr;
+}
+
+float OwnScale(const RectTransform& rect) {
+    const auto* button = rect.GetEntity().GetComponent<Button>();
+    return rect.scale * (button && button->IsHeldDown() ? button->pressedScale : 1.0f);
+}
+
+}  // namespace
+
 Rect RectTransform::ScreenRect() const {
     Rect parent{0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
-    if (const Entity* up = GetEntity().ParentEntity())
-        if (const auto* parentRect = up->GetComponentInParent<RectTransform>()) parent = parentRect->ScreenRect();
-    const float scale = CanvasScaleOf(GetEntity());
-    Rect rect = ComputeRect(parent, scale);
+    float inherited = 1;
+    if (const RectTransform* up = ParentRectOf(*this)) {
+        parent = up->ScreenRect();
+        inherited = up->InheritedScale();
+    }
+    const float units = CanvasScaleOf(GetEntity()) * inherited;
+    Rect rect = ComputeRect(parent, units);
     // An element also follows its transform: the local position moves it (in canvas units) and the
-    // local scale grows it about its centre, so what a behaviour moves or pulses is placed and drawn so.
+    // local scale grows it about its centre, so what a behaviour moves or pulses is placed and drawn
+    // so; the rectangle's own scale (motion, a held button's dip) grows it about its centre too.
     const Transform& t = GetTransform();
     const Vector3& at = t.LocalPosition();
     const Vector3& size = t.LocalScale();
-    if (at.x != 0 || at.y != 0 || size.x != 1 || size.y != 1) {
-        const float cx = rect.x + rect.width / 2 + at.x * scale, cy = rect.y + rect.height / 2 + at.y * scale;
-        rect.width *= size.x;
-        rect.height *= size.y;
+    const float s = OwnScale(*this);
+    if (at.x != 0 || at.y != 0 || size.x != 1 || size.y != 1 || s != 1) {
+        const float cx = rect.x + rect.width / 2 + at.x * units, cy = rect.y + rect.height / 2 + at.y * units;
+        rect.width *= size.x * s;
+        rect.height *= size.y * s;
         rect.x = cx - rect.width / 2;
         rect.y = cy - rect.height / 2;
     }
     return rect;
 }
 
+float RectTransform::InheritedScale() const {
+    const RectTransform* up = ParentRectOf(*this);
+    return OwnScale(*this) * (up ? up->InheritedScale() : 1.0f);
+}
+
+float RectTransform::InheritedAlpha() const {
+    const RectTransform* up = ParentRectOf(*this);
+    return alpha * (up ? up->InheritedAlpha() : 1.0f);
+}
+
 float Canvas::ScaleFactor() const {
     if (referenceHeight <= 0) return 1.0f;
-    return static_cast<float>(Screen::Height()) / referenceHeight;
+    const float byHeight = static_cast<float>(Screen::Height()) / referenceHeight;
+    if (referenceWidth <= 0) return byHeight;
+    return std::min(byHeight, static_cast<float>(Screen::Width()) / referenceWidth);
 }
 
 float CanvasScaleOf(const Entity& entity) {
@@ -155,7 +186,7 @@ Button* HitTestButtons(const SceneManager& scenes, const Vector2& point) {
         const Scene* scene = button->GetEntity().GetScene();
         if (!scene || scenes.LoadOrderOf(*scene) < 0) continue;
         const auto* rt = button->GetEntity().GetComponent<RectTransform>();
-        if (!rt) continue;
+        if (!rt || rt->InheritedAlpha() < 0.5f) continue;  // a panel fading out no longer takes presses
         const Rect r = rt->ScreenRect();
         if (!(point.x >= r.x && point.x < r.x + r.width && point.y >= r.y && point.y < r.y + r.height)) continue;
         // Later in scene order is drawn on top, so of overlapping buttons the last in the walk wins.

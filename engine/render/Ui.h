@@ -1,10 +1,12 @@
 #pragma once
 // Interface elements. Screen pixels have their origin at the bottom-left, y up.
-//   RectTransform  anchors (fractions of the parent rectangle) and pixel offsets from them
+//   RectTransform  anchors (fractions of the parent rectangle) and pixel offsets from them; a scale
+//                  about its centre and an alpha, both passed on to its children (for motion)
 //   Canvas         the root of an interface tree; scales offsets and font sizes with the screen
-//   Image          a coloured (optionally textured) rectangle with a horizontal fill amount
+//   Image          a coloured (optionally textured) rectangle with a horizontal fill amount, rounded
+//                  corners and a soft shadow
 //   Text, RichText labels; RichText understands <color=#rrggbb>, <size=n> and <b>
-//   Button         takes pointer presses inside its rectangle
+//   Button         fires when a finger pressed on it is lifted on it (see ButtonPresses.h)
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,15 +33,24 @@ public:
     /// Pixel offsets (in canvas units) of the lower-left and upper-right corners from their anchors.
     Vector2 offsetMin{0, 0};
     Vector2 offsetMax{0, 0};
+    /// Size about the rectangle's centre, passed on to the children (1: as laid out).
+    float scale = 1;
+    /// Opacity multiplied into this element and its children.
+    float alpha = 1;
 
     void SetAnchorMin(const Vector2& v) { anchorMin = v; }
     void SetAnchorMax(const Vector2& v) { anchorMax = v; }
 
     /// This rectangle inside `parent`, with offsets multiplied by `scale`.
     Rect ComputeRect(const Rect& parent, float scale = 1.0f) const;
-    /// The rectangle on screen: the nearest ancestor rectangle (or the screen) as parent, then moved by
-    /// the entity's local position (canvas units) and scaled about its centre by its local scale.
+    /// The rectangle on screen: the nearest ancestor rectangle (or the screen) as parent, with the
+    /// scales of this element and its ancestors applied; then moved by the entity's local position
+    /// (canvas units) and scaled about its centre by its local scale (these two for itself alone).
     Rect ScreenRect() const;
+    /// The product of the scales of this element (a pressed button's dip too) and its ancestors.
+    float InheritedScale() const;
+    /// The product of the alphas of this element and its ancestors.
+    float InheritedAlpha() const;
     /// Names its fields and operations for content (engine/render/RenderTypes.h).
     static void Register(TypeRegistry& registry);
 };
@@ -48,6 +59,9 @@ class Canvas : public Component {
 public:
     /// Screen height at which one canvas unit is one pixel; 0 turns scaling off.
     float referenceHeight = 960;
+    /// With a positive value, a screen narrower than this many canvas units scales down instead, so
+    /// the canvas is always at least this wide.
+    float referenceWidth = 0;
     /// Pixels per canvas unit on the current screen.
     float ScaleFactor() const;
     /// Names its fields and operations for content (engine/render/RenderTypes.h).
@@ -71,6 +85,10 @@ class Image : public Graphic {
 public:
     std::shared_ptr<Texture> texture;  // optional; white when absent
     FillMethod fillMethod = FillMethod::None;
+    /// Corner radius in canvas units (clamped to half the shorter side); 0: square corners.
+    float cornerRadius = 0;
+    /// Draws a soft shadow below the shape.
+    bool shadow = false;
 
     float FillAmount() const { return fillAmount_; }
     /// Sets the horizontal fill, clamped to 0..1 (NaN counts as 0).
@@ -95,6 +113,10 @@ public:
     TextAlignment alignment = TextAlignment::Center;
     /// Break lines between words to stay within the rectangle's width.
     bool wrap = true;
+    /// Drawn in the display face (titles, buttons).
+    bool display = false;
+    /// Shrinks the text (never grows it) until its widest line fits the rectangle's width.
+    bool shrinkToFit = false;
 
     const std::string& GetText() const { return text_; }
     void SetText(std::string text) { text_ = std::move(text); }
@@ -104,7 +126,7 @@ public:
     static void Register(TypeRegistry& registry);
 
 protected:
-    TextStyle BaseStyle() const { return {color, fontSize, bold}; }
+    TextStyle BaseStyle() const { return {color, fontSize, bold, display}; }
 
 private:
     std::string text_;
@@ -132,6 +154,8 @@ public:
     ~Button() override;
 
     bool interactable = true;
+    /// Size while a finger holds the button down.
+    float pressedScale = 0.94f;
     /// What a press does: content-wired calls, then listeners added at run time.
     CallbackList<> onClick;
 
@@ -142,16 +166,21 @@ public:
     /// entity's behaviours. Destructions and synchronous scene loads they ask for wait until the press
     /// is over (inside a frame, until its end), so the button outlives its own press.
     void Press();
+    /// Whether a finger holds the button down now (it is drawn at pressedScale).
+    bool IsHeldDown() const { return heldDown_; }
+    void SetHeldDown(bool down) { heldDown_ = down; }
     /// Names its fields and operations for content (engine/render/RenderTypes.h).
     static void Register(TypeRegistry& registry);
 
 private:
+    bool heldDown_ = false;
     // Keep the index of active buttons that hit tests walk instead of every component.
     void AfterActivated() override;
     void AfterDeactivated() override;
 };
 
-/// The topmost active, interactable button whose screen rectangle contains `point`; null if none.
+/// The topmost active, interactable and visible (alpha at least a half) button whose screen rectangle
+/// contains `point`; null if none.
 Button* HitTestButtons(const SceneManager& scenes, const Vector2& point);
 /// Presses the button under `point`; false when there is none.
 bool PressButtonAt(const SceneManager& scenes, const Vector2& point);

@@ -28,6 +28,11 @@ float Evaluate(Ease ease, float t) {
             const float u = -2 * t + 2;
             return 1 - u * u * u / 2;
         }
+        case Ease::OutBack: {
+            constexpr float c1 = 1.70158f, c3 = c1 + 1;
+            const float u = t - 1;
+            return 1 + c3 * u * u * u + c1 * u * u;
+        }
     }
     return t;
 }

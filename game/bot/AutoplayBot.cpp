@@ -397,6 +397,10 @@ void AutoplayBot::FinishLevel(const SceneIndex& index) {
     if (!button || !button->ActiveInHierarchy()) return;  // the panel shows after its delay
     const auto* rect = button->GetComponent<Engine::RectTransform>();
     if (!rect) throw std::runtime_error("AutoplayBot: button '" + button->Name() + "' has no RectTransform to press");
+    // As a player's finger, it waits until the panel has come in far enough to take the press.
+    const Engine::Rect shown = rect->ScreenRect();
+    const Engine::Vector2 middle{shown.x + shown.width / 2, shown.y + shown.height / 2};
+    if (Engine::HitTestButtons(Engine::Runtime::Current().Scenes(), middle) != button->GetComponent<Engine::Button>()) return;
     if (def_.onLevelPlayed) {
         LevelResult r;
         r.level = levelName_;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/render/PanelMotion.h"
 
 namespace GameAssets::Scripts::UI {
 
@@ -31,8 +32,9 @@ void FinishHint::OnFrame() {
 }
 
 void FinishHint::Show(bool lifted, bool held) {
-    content->SetActive(lifted);
-    heldContent->SetActive(held);
+    // With their motion, when they have one: hints come and go often here.
+    Engine::PanelMotion::SetShown(*content, lifted);
+    Engine::PanelMotion::SetShown(*heldContent, held);
 }
 
 void FinishHint::Register(Engine::TypeRegistry& r) {

@@ -8,6 +8,9 @@
 #include "game/ui/FinishHint.h"
 #include "game/ui/SaveNotice.h"
 #include "game/ui/InGamePanel.h"
+#include "game/ui/LastLevelSwitch.h"
+#include "game/ui/LevelFraming.h"
+#include "game/ui/PointerHand.h"
 #include "game/ui/SafeArea.h"
 #include "game/ui/SettingSwitch.h"
 #include "game/ui/Text.h"
@@ -28,6 +31,9 @@ void RegisterTypes(Engine::TypeRegistry& registry) {
     FinishHint::Register(registry);
     SaveNotice::Register(registry);
     TutorialPanel::Register(registry);
+    LevelFraming::Register(registry);
+    PointerHand::Register(registry);
+    LastLevelSwitch::Register(registry);
 }
 
 }  // namespace GameAssets::Scripts::UI

@@ -2,6 +2,7 @@
 
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/rx/Streams.h"
+#include "engine/render/PanelMotion.h"
 
 namespace GameAssets::Scripts::UI {
 
@@ -30,7 +31,7 @@ void TutorialPanel::GameStarted() {
     const Engine::Handle<TutorialPanel> self(this);
     Engine::Rx::Timer(skipTutorialDuration)
         .Subscribe([self](const Engine::Rx::Unit&) {
-            if (TutorialPanel* panel = self.Get()) panel->content->SetActive(false);
+            if (TutorialPanel* panel = self.Get()) Engine::PanelMotion::SetShown(*panel->content, false);  // with its motion, if it has one
         })
         .AddTo(GetEntity());
 }

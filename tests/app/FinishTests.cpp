@@ -31,12 +31,12 @@ TEST(FinishHint, AppearsAfterAMomentAtTheFinishAndMatchesTheFingerThenGoesAtTheP
     EXPECT_FALSE(menu.Shown("PressToChop"));
 
     menu.input->PushFingerUp(1, kScreenMiddle.x, kScreenMiddle.y);
-    menu.Frames(2);
+    menu.Frames(15);  // hints move in and out
     EXPECT_TRUE(menu.Shown("PressToChop"));
     EXPECT_FALSE(menu.Shown("LiftThenPress"));
 
     menu.input->PushFingerDown(1, kScreenMiddle.x, kScreenMiddle.y);
-    menu.Frames(2);
+    menu.Frames(15);
     EXPECT_FALSE(menu.Shown("PressToChop"));
     EXPECT_FALSE(menu.Shown("LiftThenPress"));
     EXPECT_TRUE(menu.Shown("HoldToChop")) << "the chop's own tutorial takes over";

@@ -41,7 +41,7 @@ protected:
 TEST_F(ClaimedFinger, OnlyTheButtonHearsAFingerOnIt) {
     input.PushFingerDown(1, 100, 930);
     Frame();
-    EXPECT_EQ(told, (std::vector<std::string>{"button"}));
+    EXPECT_TRUE(told.empty()) << "a button fires when its finger is lifted";
     EXPECT_FALSE(input.PointerHeld());
     ASSERT_EQ(input.Fingers().size(), 1u);
     EXPECT_TRUE(input.Fingers()[0].claimed);
@@ -53,7 +53,7 @@ TEST_F(ClaimedFinger, OnlyTheButtonHearsAFingerOnIt) {
     input.PushFingerUp(1, 100, 930);
     input.PushFingerUp(2, 100, 300);
     Frame();
-    EXPECT_EQ(told, (std::vector<std::string>{"button", "down 2", "up 2"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"down 2", "button", "up 2"}));
     EXPECT_FALSE(input.PointerHeld());
 }
 

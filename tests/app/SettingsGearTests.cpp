@@ -67,13 +67,14 @@ TEST(SettingsGear, OnTheMenuItOpensTheSwitchesWhichStoreAndApplyTheirSetting) {
 TEST(SettingsGear, HoldingTheGearNeitherStartsTheGameNorDropsTheKnife) {
     ShippedMenu menu;
     const float knifeAtRest = menu.KnifeHeight();
-    menu.input->PushFingerDown(1, menu.Middle("SettingsGear").x, menu.Middle("SettingsGear").y);
+    const Engine::Vector2 gear = menu.Middle("SettingsGear");
+    menu.input->PushFingerDown(1, gear.x, gear.y);
     menu.Frames(60);  // a second on the gear
     EXPECT_FALSE(menu.input->PointerHeld());
     EXPECT_FALSE(menu.game->IsGameStarted());
     EXPECT_FLOAT_EQ(menu.KnifeHeight(), knifeAtRest);
-    menu.input->PushFingerUp(1, 0, 0);
-    menu.Frames(1);
+    menu.input->PushFingerUp(1, gear.x, gear.y);  // lifted on it: the gear fires
+    menu.Frames(20);
     EXPECT_TRUE(menu.Shown("SettingsPanel"));
 
     // A tap beside the card closes the panel, and is not a start either.
@@ -105,7 +106,7 @@ TEST(SettingsGear, TheResultPanelsOfferTheGearInsteadOfSwitchRows) {
     menu.Tap({270, 100});  // start
     menu.Frames(2);
     menu.game->LoseGame();
-    menu.Frames(90);  // the lose panel shows after its delay
+    menu.Frames(120);  // the lose panel shows after its delay (and the slow motion of the loss) and moves in
     ASSERT_TRUE(menu.Shown("LosePanel"));
     const Engine::Entity* panel = menu.Find("LosePanel");
     EXPECT_EQ(panel->FindChild("VibrationSwitch"), nullptr);

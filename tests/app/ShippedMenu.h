@@ -48,12 +48,13 @@ struct ShippedMenu : TestSupport::ShippedContent {
         const Engine::Rect r = e->GetComponent<Engine::RectTransform>()->ScreenRect();
         return {r.x + r.width / 2, r.y + r.height / 2};
     }
-    /// A finger down at `at` for `heldFrames` frames, then up.
+    /// A finger down at `at` for `heldFrames` frames, then up; then a third of a second for the panels
+    /// it opens or closes to move in or out, as between a player's taps.
     void Tap(Engine::Vector2 at, int heldFrames = 1) {
         input->PushFingerDown(1, at.x, at.y);
         Frames(heldFrames);
         input->PushFingerUp(1, at.x, at.y);
-        Frames(1);
+        Frames(20);
     }
     void Tap(const char* name) { Tap(Middle(name)); }
     std::string LabelOf(const char* name) {

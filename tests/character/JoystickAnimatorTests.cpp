@@ -82,11 +82,15 @@ TEST_F(Pad, HidesWhenIdleIfAskedAndCentresTheStickWhenDeactivated) {
     EXPECT_FALSE(base->GetEntity().ActiveSelf());
     input->PushFingerDown(1, 100, 100);
     Frames(1);
-    EXPECT_TRUE(base->GetEntity().ActiveSelf());
-    EXPECT_TRUE(knob->GetEntity().ActiveSelf());
+    EXPECT_FALSE(base->GetEntity().ActiveSelf()) << "a finger held still is not a drag";
     input->PushFingerMove(1, 150, 100);
     Frames(1);
+    EXPECT_TRUE(base->GetEntity().ActiveSelf());
+    EXPECT_TRUE(knob->GetEntity().ActiveSelf());
     EXPECT_NEAR(H(), 0.5f, 1e-5f);
+    input->PushFingerUp(1, 150, 100);
+    Frames(1);
+    EXPECT_FALSE(base->GetEntity().ActiveSelf()) << "lifted, the stick goes";
     pad->GetEntity().SetActive(false);
     EXPECT_EQ(H(), 0.0f);
 }
