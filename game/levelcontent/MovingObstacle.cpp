@@ -74,17 +74,28 @@ Engine::Vector3 MovingObstacle::PositionAt(double gameTime) const {
 
 const Engine::BoxCollider* MovingObstacle::Box() const { return GetEntity().GetComponent<Engine::BoxCollider>(); }
 
-ObstacleBounds MovingObstacle::BoundsAt(double gameTime) const {
+MovingObstacle::BoxPose MovingObstacle::BoxPoseNow() const {
+    BoxPose p;
+    p.box = Box();
+    p.parent = GetTransform().Parent();
+    if (p.parent) {
+        p.parentToWorld = p.parent->LocalToWorldMatrix();
+        p.parentRotation = p.parent->Rotation();
+    }
+    if (p.box) p.half = p.box->Size() * GetTransform().LossyScale() * 0.5f;
+    return p;
+}
+
+ObstacleBounds MovingObstacle::BoundsAt(double gameTime) const { return BoundsAt(gameTime, BoxPoseNow()); }
+
+ObstacleBounds MovingObstacle::BoundsAt(double gameTime, const BoxPose& pose) const {
     ObstacleBounds b;
-    b.centre = PositionAt(gameTime);
-    const Engine::BoxCollider* box = Box();
-    if (!box) return b;
-    const Engine::Transform* parent = GetTransform().Parent();
-    const Engine::Quaternion world = (parent ? parent->Rotation() : Engine::Quaternion(1, 0, 0, 0)) * LocalRotationAt(gameTime);
-    const Engine::Vector3 half = box->Size() * GetTransform().LossyScale() * 0.5f;
-    const glm::mat3 r = glm::mat3_cast(world);
+    const Engine::Vector3 local = LocalPositionAt(gameTime);
+    b.centre = pose.parent ? Engine::Vector3(pose.parentToWorld * Engine::Vector4(local, 1.0f)) : local;
+    if (!pose.box) return b;
+    const glm::mat3 r = glm::mat3_cast(pose.parentRotation * LocalRotationAt(gameTime));
     for (int row = 0; row < 3; ++row)
-        b.half[row] = std::abs(r[0][row]) * half.x + std::abs(r[1][row]) * half.y + std::abs(r[2][row]) * half.z;
+        b.half[row] = std::abs(r[0][row]) * pose.half.x + std::abs(r[1][row]) * pose.half.y + std::abs(r[2][row]) * pose.half.z;
     return b;
 }
 
@@ -97,15 +108,20 @@ float MovingObstacle::ReachHalfHeight() const {
     return BoundsAt(Engine::Time::GameTime()).half.y;
 }
 
-bool MovingObstacle::InColumnAt(double gameTime, float halfWidth) const {
-    const ObstacleBounds b = BoundsAt(gameTime);
+bool MovingObstacle::InColumnAt(double gameTime, float halfWidth) const { return InColumnAt(gameTime, halfWidth, BoxPoseNow()); }
+
+bool MovingObstacle::InColumnAt(double gameTime, float halfWidth, const BoxPose& pose) const {
+    const ObstacleBounds b = BoundsAt(gameTime, pose);
     return std::abs(b.centre.x) < b.half.x + halfWidth;
 }
 
 bool MovingObstacle::WarnsAt(double gameTime) const {
-    if (warning <= 0 || period <= 0 || InColumnAt(gameTime, 0)) return false;
+    if (warning <= 0 || period <= 0) return false;
+    // The look-ahead asks for dozens of times each step; the box and the parent stay put meanwhile.
+    const BoxPose pose = BoxPoseNow();
+    if (InColumnAt(gameTime, 0, pose)) return false;
     for (double t = kLookStep; t <= warning; t += kLookStep)
-        if (InColumnAt(gameTime + t, 0)) return true;
+        if (InColumnAt(gameTime + t, 0, pose)) return true;
     return false;
 }
 

@@ -72,6 +72,17 @@ public:
     static void Register(Engine::TypeRegistry& registry);
 
 private:
+    /// What a box's bounds need besides the time, looked up once for many times.
+    struct BoxPose {
+        const Engine::BoxCollider* box = nullptr;
+        const Engine::Transform* parent = nullptr;
+        Engine::Matrix4 parentToWorld{1.0f};  // what the parent's TransformPoint multiplies by
+        Engine::Quaternion parentRotation{1, 0, 0, 0};
+        Engine::Vector3 half{};
+    };
+    BoxPose BoxPoseNow() const;
+    ObstacleBounds BoundsAt(double gameTime, const BoxPose& pose) const;
+    bool InColumnAt(double gameTime, float halfWidth, const BoxPose& pose) const;
     void MoveTo(double gameTime);
     /// The entity's own body, if any; kept between steps and looked up again once it is gone.
     Engine::Rigidbody* Body();
