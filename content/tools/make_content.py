@@ -282,7 +282,7 @@ HINT = (0.16, 0.38, 0.72, 1)      # tutorial and hint text
 def count_up(element, label_id, text, to):
     """Makes a label tick up to its number each time it is shown."""
     element["components"].append({"type": "CountUpText", "label": ref(label_id), "format": text, "from": 0, "to": to,
-                                  "seconds": 0.6, "delay": 0.25})
+                                  "seconds": 0.5, "delay": 0.05})
     return element
 
 
