@@ -42,12 +42,14 @@ LevelSystem::Level& LevelSystem::Current() const {
     const int chapter = CurrentChapterIndex();
     const int level = CurrentLevelIndexInChapter();
     const auto& list = Chapter(chapter).levels;
-    const std::string field = "levels[" + std::to_string(chapter) + "].levels[" + std::to_string(level) + "]";
+    // The field's name is made only for an error: the interface asks for the level every frame.
+    const auto field = [&] { return "levels[" + std::to_string(chapter) + "].levels[" + std::to_string(level) + "]"; };
     if (level < 0 || level >= static_cast<int>(list.size()))
-        throw Engine::EngineError(TypeName() + " '" + Name() + "': field '" + field + "': level " +
+        throw Engine::EngineError(TypeName() + " '" + Name() + "': field '" + field() + "': level " +
                                   std::to_string(level) + " does not exist (" + std::to_string(list.size()) +
                                   " levels)");
-    return Engine::Require(list[static_cast<std::size_t>(level)].Get(), this, field);
+    if (Level* found = list[static_cast<std::size_t>(level)].Get()) return *found;
+    return Engine::Require(static_cast<Level*>(nullptr), this, field());
 }
 
 int LevelSystem::LevelCountInChapter() const {
