@@ -11,9 +11,9 @@ ROOT = os.path.join(HERE, "..", "..")
 
 
 def load():
-    spec = importlib.util.spec_from_file_location("difficulty", os.path.join(ROOT, "scripts", "difficulty.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    location = importlib.util.spec_from_file_location("difficulty", os.path.join(ROOT, "scripts", "difficulty.py"))
+    module = importlib.util.module_from_spec(location)
+    location.loader.exec_module(module)
     return module
 
 

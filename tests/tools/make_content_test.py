@@ -12,9 +12,9 @@ TOOL = os.path.join(os.path.dirname(__file__), "..", "..", "content", "tools", "
 
 
 def load():
-    spec = importlib.util.spec_from_file_location("make_content", TOOL)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    location = importlib.util.spec_from_file_location("make_content", TOOL)
+    module = importlib.util.module_from_spec(location)
+    location.loader.exec_module(module)
     return module
 
 
