@@ -44,7 +44,7 @@ void AudioSource::SetMute(bool mute) {
     AudioSystem* system = AudioSystem::Find();
     if (!system) return;
     Prune();
-    for (const Voice& v : voices_) system->Backend().SetVolume(v.id, EffectiveVolume(v.scale));
+    for (std::size_t i = 0; i < voiceCount_; ++i) system->Backend().SetVolume(voices_[i].id, EffectiveVolume(voices_[i].scale));
 }
 
 void AudioSource::PlayOneShot(const AudioClip* oneShot, float volumeScale) {
@@ -56,7 +56,7 @@ void AudioSource::PlayOneShot(const AudioClip& oneShot, float volumeScale) {
     if (!system) return;
     Prune();
     volumeScale = std::isnan(volumeScale) ? 0.0f : std::max(0.0f, volumeScale);
-    if (const VoiceId id = system->Backend().Play(oneShot, EffectiveVolume(volumeScale))) voices_.push_back({id, volumeScale});
+    if (const VoiceId id = system->Backend().Play(oneShot, EffectiveVolume(volumeScale))) Keep(*system, {id, volumeScale});
 }
 
 void AudioSource::Play() {
@@ -66,31 +66,49 @@ void AudioSource::Play() {
     Prune();
     if (main_) {
         system->Backend().Stop(main_);
-        std::erase_if(voices_, [this](const Voice& v) { return v.id == main_; });
+        Forget(main_);
     }
     main_ = system->Backend().Play(*current, EffectiveVolume(1.0f));
-    if (main_) voices_.push_back({main_, 1.0f});
+    if (main_) Keep(*system, {main_, 1.0f});
 }
 
 void AudioSource::Stop() {
     if (AudioSystem* system = AudioSystem::Find())
-        for (const Voice& v : voices_) system->Backend().Stop(v.id);
-    voices_.clear();
+        for (std::size_t i = 0; i < voiceCount_; ++i) system->Backend().Stop(voices_[i].id);
+    voiceCount_ = 0;
     main_ = 0;
 }
 
 bool AudioSource::IsPlaying() const {
     Prune();
-    return !voices_.empty();
+    return voiceCount_ > 0;
 }
 
 void AudioSource::Prune() const {
     AudioSystem* system = AudioSystem::Find();
     if (!system) {
-        voices_.clear();
+        voiceCount_ = 0;
         return;
     }
-    std::erase_if(voices_, [system](const Voice& v) { return !system->Backend().IsPlaying(v.id); });
+    const auto end = std::remove_if(voices_.begin(), voices_.begin() + static_cast<std::ptrdiff_t>(voiceCount_),
+                                    [system](const Voice& v) { return !system->Backend().IsPlaying(v.id); });
+    voiceCount_ = static_cast<std::size_t>(end - voices_.begin());
+}
+
+void AudioSource::Keep(AudioSystem& system, Voice voice) {
+    if (voiceCount_ == kMaxVoices) {
+        // The oldest one-shot makes way; the clip Play() started keeps playing.
+        const auto oldest = std::find_if(voices_.begin(), voices_.end(), [this](const Voice& v) { return v.id != main_; });
+        system.Backend().Stop(oldest->id);
+        Forget(oldest->id);
+    }
+    voices_[voiceCount_++] = voice;
+}
+
+void AudioSource::Forget(VoiceId id) {
+    const auto end = std::remove_if(voices_.begin(), voices_.begin() + static_cast<std::ptrdiff_t>(voiceCount_),
+                                    [id](const Voice& v) { return v.id == id; });
+    voiceCount_ = static_cast<std::size_t>(end - voices_.begin());
 }
 
 void AudioSource::OnDestroyed() { Stop(); }

@@ -1,6 +1,8 @@
 #pragma once
 // AudioSystem: the runtime module that owns the audio backend. AudioSource: a component that plays
 // clips through it, with a mute flag and one-shot plays that mix over what it already plays.
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +45,9 @@ public:
     /// A muted source keeps playing, silently; unmuting makes its playing sounds heard again.
     void SetMute(bool mute);
 
+    /// Sounds one source plays at once; a play beyond them stops the oldest one-shot.
+    static constexpr std::size_t kMaxVoices = 16;
+
     /// Plays `oneShot` once over whatever this source already plays, at volume × `volumeScale`.
     void PlayOneShot(const AudioClip& oneShot, float volumeScale = 1.0f);
     /// The same for a clip that may be absent: nothing plays for null.
@@ -66,11 +71,16 @@ private:
     };
     float EffectiveVolume(float scale) const;
     void Prune() const;
+    // Adds a voice to the list; when it is full, the oldest one-shot is stopped to make room.
+    void Keep(AudioSystem& system, Voice voice);
+    void Forget(VoiceId id);
 
     float volume_ = 1.0f;
     bool mute_ = false;
     VoiceId main_ = 0;
-    mutable std::vector<Voice> voices_;
+    // A fixed list, so that playing a sound never allocates; voices_[0, voiceCount_) are in use, oldest first.
+    mutable std::array<Voice, kMaxVoices> voices_{};
+    mutable std::size_t voiceCount_ = 0;
 };
 
 }  // namespace Engine

@@ -156,6 +156,19 @@ TEST_F(AudioFixture, PlayReplacesItsOwnClipButNotOneShots) {
     EXPECT_EQ(backend.ActiveVoiceCount(), 0);
 }
 
+TEST_F(AudioFixture, AFullVoiceListStopsTheOldestOneShotButKeepsTheMainClip) {
+    source.clip = win.get();
+    source.Play();
+    for (std::size_t i = 0; i < AudioSource::kMaxVoices; ++i) source.PlayOneShot(*slice);
+    // The main clip and the last kMaxVoices - 1 one-shots play; the first one-shot made way.
+    EXPECT_EQ(backend.ActiveVoiceCount(), static_cast<int>(AudioSource::kMaxVoices));
+    EXPECT_TRUE(backend.IsPlaying(1));
+    EXPECT_FALSE(backend.IsPlaying(2));
+    EXPECT_TRUE(backend.IsPlaying(3));
+    source.Stop();  // every voice the source still knows stops
+    EXPECT_EQ(backend.ActiveVoiceCount(), 0);
+}
+
 TEST_F(AudioFixture, VolumeIsClampedAndNullClipsIgnored) {
     source.SetVolume(3);
     EXPECT_FLOAT_EQ(source.Volume(), 1);

@@ -1,0 +1,119 @@
+// Steady play of every shipped level makes no heap allocation: from a quarter of a second after the
+// level started to its result, cuts, sounds, timers and pieces that end included. The bot plays, as
+// in `slicefall --headless --autoplay`; the counter is the benchmarks' (global new replaced).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Autoplay.h"
+#include "app/HeadlessContent.h"
+#include "bench/AllocationCount.h"
+#include "game/gameplay/GameManager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kSettleFrames = 15;
+constexpr int kMaxWaitFrames = 60 * 20;
+constexpr int kMaxPlayFrames = 60 * 60;
+
+struct ShippedLevel {
+    int chapter = 0;
+    int level = 0;
+    int number = 0;  // one-based, over all chapters
+};
+
+// Every level of the shipped level list, in play order.
+std::vector<ShippedLevel> ShippedLevels() {
+    std::ifstream in(fs::path(SLICEFALL_CONTENT) / "assets/levels/GameLevels.json");
+    const nlohmann::json list = nlohmann::json::parse(in);
+    std::vector<ShippedLevel> levels;
+    int chapter = 0;
+    for (const auto& c : list.at("levels")) {
+        for (int level = 0; level < static_cast<int>(c.at("levels").size()); ++level)
+            levels.push_back({chapter, level, static_cast<int>(levels.size()) + 1});
+        ++chapter;
+    }
+    return levels;
+}
+
+struct PlayCount {
+    int frames = 0;
+    long long allocations = 0;
+    long long worstFrame = 0;
+    int worstFrameIndex = -1;
+    bool started = false;
+    bool won = false;
+    std::string error;
+};
+
+// Plays one level with the bot from its start to its result, counting allocations per frame.
+PlayCount PlayAndCount(const ShippedLevel& at) {
+    Slicefall::HeadlessContent run(SLICEFALL_CONTENT, {{"chapter", at.chapter}, {"level", at.level}});
+    PlayCount count;
+    int played = 0;
+    auto bot = Slicefall::MakeBot(*run.content, *run.input, "bot",
+                                  [&](const GameAssets::Scripts::Bot::LevelResult& r) {
+                                      ++played;
+                                      count.won = r.won;
+                                  });
+    auto& game = run.content->Assets().Load<TarnGame::GameManager>("game/GameManager");
+    run.AddModules();
+    run.runtime.Start();
+    auto frame = [&] {
+        bot->Update();
+        run.runtime.Step(kFrame);
+    };
+    for (int i = 0; i < kMaxWaitFrames && !game.IsGameStarted() && run.errors.empty(); ++i) frame();
+    for (int i = 0; i < kSettleFrames; ++i) frame();
+    count.started = game.IsGameStarted();
+    const long long traceEvery = Slicefall::Bench::TraceEveryFromEnvironment(1);
+    if (traceEvery > 0) Slicefall::Bench::StartTrace(traceEvery, 400);
+    while (count.started && game.IsGameStarted() && played == 0 && count.frames < kMaxPlayFrames) {
+        const long long before = Slicefall::Bench::Allocations();
+        frame();
+        const long long made = Slicefall::Bench::Allocations() - before;
+        count.allocations += made;
+        if (made > count.worstFrame) {
+            count.worstFrame = made;
+            count.worstFrameIndex = count.frames;
+        }
+        ++count.frames;
+    }
+    Slicefall::Bench::StopTrace();
+    Slicefall::Bench::PrintTrace();
+    // The bot reports the result a few frames after the game ended.
+    for (int i = 0; i < kMaxWaitFrames && played == 0 && run.errors.empty(); ++i) frame();
+    if (!run.errors.empty()) count.error = run.errors.front();
+    return count;
+}
+
+class SteadyPlay : public ::testing::TestWithParam<ShippedLevel> {};
+
+TEST_P(SteadyPlay, MakesNoHeapAllocationUpToTheResult) {
+    const ShippedLevel at = GetParam();
+    const PlayCount count = PlayAndCount(at);
+    ASSERT_TRUE(count.started) << "Level" << at.number << " did not start: " << count.error;
+    EXPECT_TRUE(count.error.empty()) << count.error;
+    EXPECT_TRUE(count.won) << "Level" << at.number << " was not won by the bot";
+    RecordProperty("allocations", static_cast<int>(count.allocations));
+    RecordProperty("frames", count.frames);
+    EXPECT_EQ(count.allocations, 0) << "Level" << at.number << ": " << count.allocations << " allocations in "
+                                    << count.frames << " frames, " << count.worstFrame << " in frame "
+                                    << count.worstFrameIndex;
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedLevels, SteadyPlay, ::testing::ValuesIn(ShippedLevels()),
+                         [](const ::testing::TestParamInfo<ShippedLevel>& info) {
+                             return "Level" + std::to_string(info.param.number);
+                         });
+
+}  // namespace
