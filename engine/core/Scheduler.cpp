@@ -20,6 +20,14 @@ void Run(const char* where, F&& fn) {
 }
 }  // namespace
 
+Scheduler::Scheduler() {
+    timers_.reserve(kReserved);
+    dueScratch_.reserve(kReserved);
+    repeating_.reserve(kReserved);
+    routines_.reserve(kReserved);
+    cancelled_.reserve(kReserved);
+}
+
 Scheduler::Id Scheduler::After(double seconds, Action action) {
     const Id id = nextId_++;
     timers_.push_back({id, Time::GameTime() + std::max(0.0, seconds), Time::FrameCount(), {}, false, std::move(action)});

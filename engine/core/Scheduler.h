@@ -18,6 +18,12 @@ public:
     using Action = std::function<void()>;
     using Id = std::uint64_t;
 
+    /// Room for this many timers, every-frame actions and routines at once is made up front, so that
+    /// scheduling in play does not allocate (actions whose captures fit std::function's small buffer,
+    /// a pointer and a little more, make nothing either).
+    static constexpr std::size_t kReserved = 64;
+    Scheduler();
+
     /// Runs `action` in the first frame after this one whose game time has reached now + seconds.
     /// Zero or negative seconds: the next frame. Never inside the current frame.
     Id After(double seconds, Action action);
