@@ -45,10 +45,13 @@ namespace Engine::detail {
 
 namespace {
 
-// Takes a mesh's arrays, emptied, to build into: their storage is kept.
-void Lend(std::vector<Mesh>& parts, Mesh& into) {
-    if (parts.empty()) return;
-    into = std::move(parts.front());
+// Takes a mesh's arrays, emptied, to build into: their storage is kept. The side's spare storage
+// (from a cut that left the side empty or split it into pieces) goes first, then the result's own.
+void Lend(std::vector<Mesh>& parts, Mesh& spare, Mesh& into) {
+    if (spare.positions.capacity() > 0) into = std::move(spare);
+    else if (!parts.empty()) into = std::move(parts.front());
+    else return;
+    spare = Mesh();
     into.positions.clear();
     into.normals.clear();
     into.uvs.clear();
@@ -60,8 +63,8 @@ void Lend(std::vector<Mesh>& parts, Mesh& into) {
 }  // namespace
 
 void Slicer::Run(SliceResult& out) {
-    Lend(out.positive.parts, sides_[0].mesh);
-    Lend(out.negative.parts, sides_[1].mesh);
+    Lend(out.positive.parts, work_.spare[0], sides_[0].mesh);
+    Lend(out.negative.parts, work_.spare[1], sides_[1].mesh);
     n_ = static_cast<std::uint32_t>(in_.positions.size());
     Classify();
     std::vector<SubMesh>& subs = work_.subs;
@@ -80,6 +83,81 @@ void Slicer::Run(SliceResult& out) {
     Finish(sides_[1], out.negative.parts);
 }
 
+SliceScratch& ThreadScratch() {
+    // A cut never calls out, so one cut at a time runs on a thread and its scratch is free then.
+    thread_local SliceScratch scratch;
+    return scratch;
+}
+
+void ReserveScratch(SliceScratch& work, const SliceSize& size, const SliceDef& def, SliceResult* result) {
+    // The bounds of any cut: every triangle split or touching the plane, every vertex on it.
+    const std::size_t n = size.vertices, t = size.triangles;
+    const std::size_t submeshes = std::max<std::size_t>(size.submeshes, 1);
+    const std::size_t points = n + 2 * t;  // on-plane vertices and one crossing per two split-triangle edges
+    const std::size_t edges = 3 * t;       // a side's cut edges: one per split triangle, three per touching one
+    const std::size_t sideVertices = 2 * n + 4 * t;
+    const std::size_t sideTriangles = 2 * t + 2 * edges;  // split halves, then the cap's
+    constexpr std::size_t kLoops = 8;  // cap loops kept with room for a whole border each
+
+    work.subs.reserve(submeshes + 1);
+    Room(work.cls, n + 1);
+    Room(work.used, n + 1);
+    Room(work.nearby, n + 1);
+    Room(work.category, t);
+    Room(work.vertexCut, n);
+    work.snap.reserve(6 * t);
+    work.cut.Reserve(points, 2 * t);
+    work.endWeld.Reserve(n);
+    work.crossings.Reserve(2 * t);
+    for (SideScratch& side : work.sides) {
+        Room(side.fromInput, n);
+        side.start.reserve(submeshes + 1);
+        side.cutEdges.reserve(edges);
+        side.fins.reserve(2 * t);
+    }
+    if (def.cap) {
+        CapScratch& cap = work.cap;
+        for (auto* v : {&cap.from, &cap.first, &cap.fill, &cap.end, &cap.onChain, &cap.capVertex}) v->reserve(points + 1);
+        for (auto* v : {&cap.to, &cap.outgoing, &cap.loopStart}) v->reserve(edges + 1);
+        cap.border.reserve(edges);
+        cap.mirrorEdges.reserve(edges);
+        cap.loopPoints.reserve(2 * edges);
+        cap.pinched.reserve(2 * edges);
+        cap.pts.reserve(2 * edges);
+        cap.tris.reserve(6 * edges);
+        cap.mirrorTris.reserve(6 * edges);
+        if (cap.loops.size() < kLoops) cap.loops.resize(kLoops);
+        for (std::size_t l = 0; l < kLoops; ++l) cap.loops[l].reserve(edges);
+        ReserveTriangulation(2 * edges, kLoops);
+    }
+    if (def.splitDisjoint) {
+        PieceScratch& pieces = work.pieces;
+        for (auto* v : {&pieces.positionOf, &pieces.first, &pieces.rootOfVertex, &pieces.remap, &pieces.remapPiece})
+            v->reserve(sideVertices + 1);
+        pieces.parent.reserve(sideTriangles);
+        pieces.pieceOfRoot.reserve(sideTriangles);
+        pieces.corner.reserve(3 * sideTriangles);
+        pieces.edges.reserve(3 * sideTriangles);
+        pieces.weld.Reserve(sideVertices);
+        pieces.shared.Reserve(points);
+    }
+    // Each side's output: in the result when one is given (its first part is lent to the cut), else
+    // in the scratch's spare, which a side takes before the result's own storage.
+    for (int s = 0; s < 2; ++s) {
+        Mesh* out = &work.spare[s];
+        if (result) {
+            std::vector<Mesh>& parts = s == 0 ? result->positive.parts : result->negative.parts;
+            if (parts.empty()) parts.resize(1);
+            out = &parts.front();
+        }
+        out->positions.reserve(sideVertices);
+        out->normals.reserve(sideVertices);
+        if (size.uvs) out->uvs.reserve(sideVertices);
+        out->indices.reserve(3 * sideTriangles);
+        out->submeshes.reserve(submeshes + 1);
+    }
+}
+
 }  // namespace Engine::detail
 
 namespace Engine {
@@ -96,10 +174,28 @@ void SliceMesh(const Mesh& mesh, const Plane& plane, const SliceDef& def, SliceR
         throw EngineError("slice needs a finite, non-negative planeEpsilon and weldTolerance and a finite capUvScale, got " +
                           std::to_string(def.planeEpsilon) + ", " + std::to_string(def.weldTolerance) + " and " +
                           std::to_string(def.capUvScale));
-    // A cut never calls out, so one cut at a time runs on a thread and its scratch is free here.
-    thread_local detail::SliceScratch scratch;
-    detail::Slicer slicer(mesh, Checked(plane), def, scratch);
+    detail::Slicer slicer(mesh, Checked(plane), def, detail::ThreadScratch());
     slicer.Run(out);
 }
+
+SliceSize SliceSize::Of(const Mesh& mesh) {
+    SliceSize size;
+    size.vertices = mesh.positions.size();
+    size.submeshes = mesh.SubMeshCount();
+    size.uvs = !mesh.uvs.empty();
+    // Triangles as the cut visits them: submesh by submesh, each range clamped to the index list.
+    if (mesh.submeshes.empty()) size.triangles = mesh.indices.size() / 3;
+    for (const SubMesh& sm : mesh.submeshes) {
+        const std::size_t end = std::min<std::size_t>(std::size_t{sm.indexStart} + sm.indexCount, mesh.indices.size());
+        if (end >= sm.indexStart + 3u) size.triangles += (end - sm.indexStart) / 3;
+    }
+    return size;
+}
+
+void ReserveSlice(const SliceSize& size, const SliceDef& def, SliceResult* result) {
+    detail::ReserveScratch(detail::ThreadScratch(), size, def, result);
+}
+
+void ReserveSlice(const Mesh& mesh, const SliceDef& def, SliceResult* result) { ReserveSlice(SliceSize::Of(mesh), def, result); }
 
 }  // namespace Engine

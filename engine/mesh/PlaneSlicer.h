@@ -84,6 +84,23 @@ SliceResult SliceMesh(const Mesh& mesh, const Plane& plane, const SliceDef& def 
 /// are reused, so cutting again and again into one result allocates nothing once they are large enough.
 void SliceMesh(const Mesh& mesh, const Plane& plane, const SliceDef& def, SliceResult& out);
 
+/// How large a mesh is for the slicer's room.
+struct SliceSize {
+    std::size_t vertices = 0;
+    std::size_t triangles = 0;  // over all submeshes
+    std::size_t submeshes = 1;
+    bool uvs = false;
+    static SliceSize Of(const Mesh& mesh);
+};
+
+/// Makes room on the calling thread for any cut of a mesh of `size` (or a smaller one) by `def`, so
+/// that such cuts on this thread allocate nothing for their working arrays; with `result` given, its
+/// sides get room for any such cut's output too (a side left empty keeps one reserved part until cut
+/// into). Holes in a cap and caps of more than eight loops may still allocate.
+void ReserveSlice(const SliceSize& size, const SliceDef& def = {}, SliceResult* result = nullptr);
+/// The same for a cut of `mesh`.
+void ReserveSlice(const Mesh& mesh, const SliceDef& def = {}, SliceResult* result = nullptr);
+
 /// Triangulates simple polygons given as loops of 2D points, outer loops counter-clockwise and
 /// holes clockwise (as a cap needs them); returns index triples into the concatenated loops.
 /// Every loop vertex is used, so neighbouring geometry that shares the loop's edges stays closed.

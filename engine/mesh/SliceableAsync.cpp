@@ -42,16 +42,20 @@ struct SliceableAsync::Pending {
     std::vector<Plane> planes;
     SliceDef slice;
     std::vector<SliceResult> results;
+    bool reserveOnly = false;
+    SliceSize reserve;  // with reserveOnly: the room to make
     std::exception_ptr failure;
     // Main-thread scratch of the cut and its application.
     std::vector<Entity*> meshEntities;
     std::string partName;
     CutOutcome outcome;
 
-    /// Runs on the worker thread.
+    /// Runs on the worker thread: the cut, or with `reserveOnly` room on the thread for any cut of the meshes.
     void Compute() {
         try {
-            for (std::size_t i = 0; i < meshes.size(); ++i) results[i] = SliceMesh(meshes[i], planes[i], slice);
+            if (reserveOnly) ReserveSlice(reserve, slice);
+            for (std::size_t i = 0; i < meshes.size() && !reserveOnly; ++i)
+                SliceMesh(meshes[i], planes[i], slice, results[i]);  // into the kept result's storage
         } catch (...) {
             failure = std::current_exception();
         }
@@ -73,7 +77,7 @@ struct SliceableAsync::Pending {
         failure = nullptr;
         meshEntities.clear();
         outcome.parts.clear();
-        results.clear();
+        reserveOnly = false;
         done_ = false;
     }
 
@@ -193,7 +197,14 @@ SliceableAsync::~SliceableAsync() {
 }
 
 void SliceableAsync::OnCreated() {
-    if (Runtime::HasCurrent()) SliceJobs::Of(Runtime::Current()).Prepare(GetEntity());
+    if (Runtime::HasCurrent()) SliceJobs::Of(Runtime::Current()).Prepare(GetEntity(), CutDef());
+}
+
+SliceDef SliceableAsync::CutDef() const {
+    SliceDef slice;
+    slice.capUvScale = def_.capUvScale;
+    slice.splitDisjoint = def_.splitDisjoint;
+    return slice;
 }
 
 bool SliceableAsync::Cut(CutRequest request) {
@@ -245,9 +256,7 @@ bool SliceableAsync::Cut(CutRequest request) {
     else if (def_.gameConfigs.Empty()) pending->capMaterial = RandomColourMaterial();
     else pending->capMaterial = Require(def_.gameConfigs.Get(), &GetEntity(), "settings.gameConfigs").GetRandomColorMaterial();
 
-    pending->slice = SliceDef{};
-    pending->slice.capUvScale = def_.capUvScale;
-    pending->slice.splitDisjoint = def_.splitDisjoint;
+    pending->slice = CutDef();
     pending->request = std::move(request);
     jobs.Compute(*pending);  // queued before it is ours to wait for: a record never queued is never waited on
     pending_ = std::move(pending);
@@ -329,7 +338,11 @@ void SliceableAsync::Apply() {
     if (job->request.onComplete) job->request.onComplete(outcome);
 }
 
-SliceJobs::SliceJobs() { jobs_.reserve(8); due_.reserve(8); }
+SliceJobs::SliceJobs() {
+    jobs_.reserve(8);
+    due_.reserve(8);
+    prepared_.reserve(8);
+}
 
 SliceJobs::~SliceJobs() = default;
 
@@ -355,11 +368,43 @@ void SliceJobs::ReturnRecord(std::unique_ptr<SliceableAsync::Pending> record) {
     spare_.push_back(std::move(record));
 }
 
-void SliceJobs::Prepare(Entity& sliceable) {
-    // Only the first: parts made by a cut are sliceables too, and must not add records while it applies.
-    if (recordsMade_ > 0) return;
+void SliceJobs::Prepare(Entity& sliceable, const SliceDef& slice) {
+    // One record, for the first: parts made by a cut are sliceables too, and must not add records
+    // while it applies.
+    if (recordsMade_ == 0) {
+        std::unique_ptr<SliceableAsync::Pending> record = TakeRecord();
+        record->ReserveFor(sliceable);
+        ReturnRecord(std::move(record));
+    }
+    // The worker's room for any cut of the largest mesh so far and of the parts cut from it, made
+    // now instead of in play. A part has the source's vertices and triangles at most, plus its cap
+    // (fewer than the source's), so twice the source covers it; parts made in play fit.
+    std::vector<Entity*>& entities = prepared_;  // kept: parts are prepared in play
+    entities.clear();
+    CollectMeshEntities(sliceable, entities);
+    SliceSize largest = reserved_;
+    bool more = false;
+    for (const Entity* e : entities) {
+        const SliceSize size = SliceSize::Of(*e->GetComponent<MeshFilter>()->GetMesh());
+        if (size.vertices <= reserved_.vertices && size.triangles <= reserved_.triangles &&
+            size.submeshes <= reserved_.submeshes && (!size.uvs || reserved_.uvs))
+            continue;
+        more = true;
+        largest.vertices = std::max(largest.vertices, 2 * size.vertices);
+        largest.triangles = std::max(largest.triangles, 2 * size.triangles);
+        largest.submeshes = std::max(largest.submeshes, size.submeshes + 8);  // caps of parts cut again
+        largest.uvs |= size.uvs;
+    }
+    if (!more) return;
+    reserved_ = largest;
+    if (!worker_) worker_ = std::make_unique<Worker>();
     std::unique_ptr<SliceableAsync::Pending> record = TakeRecord();
-    record->ReserveFor(sliceable);
+    record->meshes.clear();
+    record->reserve = largest;
+    record->slice = slice;
+    record->reserveOnly = true;
+    worker_->Push(*record);
+    record->WaitUntilComputed();
     ReturnRecord(std::move(record));
 }
 

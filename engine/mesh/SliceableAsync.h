@@ -85,6 +85,8 @@ protected:
     void OnCreated() override;
 
 private:
+    // How this sliceable's cuts are made.
+    SliceDef CutDef() const;
     friend struct MeshTypeAccess;  // content registration of the settings
     SliceableDef def_;
     bool hasCut_ = false;
@@ -113,8 +115,9 @@ public:
     /// Queues a filled record for the worker thread; the record must outlive its computation.
     void Compute(SliceableAsync::Pending& record);
     /// Before the run's first cut: makes one spare record with room for a cut of `sliceable`'s meshes,
-    /// so that cut does not grow every list of it in play.
-    void Prepare(Entity& sliceable);
+    /// so that cut does not grow every list of it in play; and for every sliceable with larger meshes
+    /// than those before, starts the worker and makes room on it for any cut of them by `slice`.
+    void Prepare(Entity& sliceable, const SliceDef& slice);
 
 private:
     struct Job {
@@ -126,6 +129,8 @@ private:
     std::vector<Job> due_;  // reused by each late frame
     std::vector<std::unique_ptr<SliceableAsync::Pending>> spare_;
     std::size_t recordsMade_ = 0;
+    SliceSize reserved_{0, 0, 0, false};  // the room the worker has for cuts
+    std::vector<Entity*> prepared_;  // Prepare's list of a sliceable's mesh entities
     std::unique_ptr<Worker> worker_;
 };
 

@@ -126,15 +126,17 @@ void Slicer::Cap(SideBuilder& side, bool negativeSide) {
     std::vector<detail::P2>& pts = ws.pts;
     pts.resize(loopPoints.size());
     for (std::size_t k = 0; k < loopPoints.size(); ++k) pts[k] = frame.Coordinates(cp[loopPoints[k]]);
+    // Never shrunk, so that the loops of an earlier cut keep their storage for later ones.
     std::vector<std::vector<std::uint32_t>>& loops = ws.loops;
-    loops.resize(loopStart.size() - 1);
-    for (std::size_t l = 0; l + 1 < loopStart.size(); ++l) {
+    ws.loopCount = loopStart.size() - 1;
+    if (loops.size() < ws.loopCount) loops.resize(ws.loopCount);
+    for (std::size_t l = 0; l < ws.loopCount; ++l) {
         loops[l].resize(loopStart[l + 1] - loopStart[l]);
         std::iota(loops[l].begin(), loops[l].end(), loopStart[l]);
     }
     std::vector<std::uint32_t>& tris = ws.tris;
     tris.clear();
-    detail::TriangulatePolygons(pts, loops, tris);
+    detail::TriangulatePolygons(pts, std::span(loops.data(), ws.loopCount), tris);
     for (std::uint32_t& t : tris) t = loopPoints[t];
     EmitCap(side, frame, tris, false);
     if (!mirrorable) return;

@@ -18,7 +18,9 @@ void Single(Mesh&& m, std::vector<Mesh>& parts) {
 
 void Slicer::Finish(SideBuilder& side, std::vector<Mesh>& parts) {
     Mesh& m = side.mesh;
+    Mesh& spare = work_.spare[&side == &sides_[0] ? 0 : 1];
     if (m.indices.empty()) {
+        spare = std::move(m);  // its storage serves the next cut
         parts.clear();
         return;
     }
@@ -108,7 +110,18 @@ void Slicer::Finish(SideBuilder& side, std::vector<Mesh>& parts) {
 
     // Each piece gets its own copy of a vertex; one shared by pieces (where they touch) is copied
     // into each of them.
-    std::vector<Mesh> pieces(pieceCount);
+    // The pieces go into the list's own meshes, whose storage a caller keeping its result reuses;
+    // the whole side's storage is kept for the next cut.
+    std::vector<Mesh>& pieces = parts;
+    pieces.resize(pieceCount);
+    for (Mesh& p : pieces) {
+        p.positions.clear();
+        p.normals.clear();
+        p.uvs.clear();
+        p.indices.clear();
+        p.submeshes.clear();
+        p.MarkChanged();
+    }
     std::vector<std::uint32_t>& remap = ws.remap;
     std::vector<std::uint32_t>& remapPiece = ws.remapPiece;
     remap.assign(count, kNone);
@@ -135,7 +148,7 @@ void Slicer::Finish(SideBuilder& side, std::vector<Mesh>& parts) {
             ++p.submeshes.back().indexCount;
         }
     }
-    parts = std::move(pieces);
+    spare = std::move(m);
 }
 
 }  // namespace Engine::detail

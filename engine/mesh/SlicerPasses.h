@@ -64,6 +64,13 @@ public:
         mask_ = slots_.size() - 1;
     }
 
+    // Room for `items` keys however the table grows on the way, so that filling it allocates nothing.
+    void Reserve(std::size_t items) {
+        values_.reserve(items);
+        slots_.reserve(2 * SlotsFor(items));
+        spare_.reserve(2 * SlotsFor(items));
+    }
+
     // The value under `key`, made with `fresh` when the key is new; the flag says whether it was.
     // The reference holds until the next Emplace.
     std::pair<V*, bool> Emplace(std::uint64_t key, const V& fresh) {
@@ -89,10 +96,10 @@ private:
     };
 
     void Resize(std::size_t slots) {
-        std::vector<Slot> old(slots);
-        old.swap(slots_);
+        spare_.assign(slots, Slot{});
+        spare_.swap(slots_);
         mask_ = slots - 1;
-        for (const Slot& o : old) {
+        for (const Slot& o : spare_) {
             if (o.key == kEmpty) continue;
             std::size_t s = Mix(o.key) & mask_;
             while (slots_[s].key != kEmpty) s = (s + 1) & mask_;
@@ -101,6 +108,7 @@ private:
     }
 
     std::vector<Slot> slots_;
+    std::vector<Slot> spare_;  // the slots before the last growth, kept for the next one
     std::vector<V> values_;
     std::size_t mask_ = 0;
 };
@@ -132,6 +140,12 @@ public:
         count_ = 0;
     }
 
+    // Room for `items` positions however the table grows on the way.
+    void Reserve(std::size_t items) {
+        slots_.reserve(2 * SlotsFor(items));
+        spare_.reserve(2 * SlotsFor(items));
+    }
+
     std::uint32_t Add(std::uint32_t i) {
         if (2 * (count_ + 1) > slots_.size()) Resize(slots_.size() * 2);
         const std::vector<Vector3>& positions = *positions_;
@@ -148,16 +162,17 @@ public:
 
 private:
     void Resize(std::size_t slots) {
-        std::vector<std::uint32_t> old(slots, kNone);
-        old.swap(slots_);
+        spare_.assign(slots, kNone);
+        spare_.swap(slots_);
         mask_ = slots - 1;
         count_ = 0;
-        for (std::uint32_t i : old)
+        for (std::uint32_t i : spare_)
             if (i != kNone) Add(i);
     }
 
     const std::vector<Vector3>* positions_ = nullptr;
     std::vector<std::uint32_t> slots_;
+    std::vector<std::uint32_t> spare_;  // the slots before the last growth, kept for the next one
     std::size_t mask_ = 0, count_ = 0;
 };
 
@@ -180,6 +195,15 @@ public:
         nextInCell_.reserve(expected);
         occupied_.fill(0);
         merged_ = false;
+    }
+
+    // Room for `points` points and `edges` crossing edges however the tables grow on the way.
+    void Reserve(std::size_t points, std::size_t edges) {
+        edges_.Reserve(edges);
+        cells_.reserve(2 * SlotsFor(points));
+        spareCells_.reserve(2 * SlotsFor(points));
+        positions_.reserve(points);
+        nextInCell_.reserve(points);
     }
 
     std::uint32_t OfVertex(const Vector3& p) {
@@ -244,6 +268,7 @@ private:
     std::vector<std::uint32_t> nextInCell_;
     FlatMap<std::uint32_t> edges_;
     std::vector<Cell> cells_;
+    std::vector<Cell> spareCells_;  // the cells before the last growth, kept for the next one
     std::size_t mask_ = 0;
     std::array<std::uint64_t, 64> occupied_{};  // 4096 bits, by the top bits of the cell hash
     bool merged_ = false;
@@ -282,7 +307,8 @@ struct CapScratch {
     std::vector<std::uint32_t> from, to, fill, first, outgoing, end, loopPoints, loopStart, onChain, pinched, tris, capVertex;
     std::vector<char> border;
     std::vector<detail::P2> pts;
-    std::vector<std::vector<std::uint32_t>> loops;
+    std::vector<std::vector<std::uint32_t>> loops;  // the first loopCount are this cap's; the rest keep their storage
+    std::size_t loopCount = 0;
     // The positive cap of this cut, kept for the negative side: its edges (sorted, as the cap runs
     // them) and its triangles as cut point ids. Empty edges: nothing to reuse.
     std::vector<std::uint64_t> mirrorEdges;
@@ -319,6 +345,8 @@ struct PieceScratch {
 };
 
 struct SliceScratch {
+    // Each side's output storage while the caller's result has no part to lend it (a side left empty).
+    Mesh spare[2];
     std::vector<SubMesh> subs;
     std::vector<std::uint8_t> cls, used, category, nearby;
     std::vector<std::uint32_t> vertexCut, snap;
@@ -329,6 +357,12 @@ struct SliceScratch {
     CapScratch cap;
     PieceScratch pieces;
 };
+
+// The calling thread's cut scratch.
+SliceScratch& ThreadScratch();
+// Makes `work` (and the thread's triangulation scratch) large enough for any cut of a mesh of `size` by `def`,
+// and `result`, when given, for any cut's output.
+void ReserveScratch(SliceScratch& work, const SliceSize& size, const SliceDef& def, SliceResult* result);
 
 // One side's output under construction.
 struct SideBuilder {

@@ -48,10 +48,10 @@ std::uint32_t CutPoints::Weld(const Vector3& p) {
 }
 
 void CutPoints::Grow() {
-    std::vector<Cell> old(cells_.size() * 2);
-    old.swap(cells_);
+    spareCells_.assign(cells_.size() * 2, Cell{});
+    spareCells_.swap(cells_);
     mask_ = cells_.size() - 1;
-    for (const Cell& c : old)
+    for (const Cell& c : spareCells_)
         if (c.head != kNone) cells_[Slot(CellHash(c.x, c.y, c.z), c.x, c.y, c.z)] = c;
 }
 

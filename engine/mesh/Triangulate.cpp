@@ -206,6 +206,16 @@ private:
     std::vector<std::uint32_t> first_, fill_;
     std::vector<std::uint32_t> slot_;  // per polygon corner: where its item is, if it has one
     std::vector<Item> items_;
+
+public:
+    // Room for polygons of up to `points` corners, all of them reflex.
+    void Reserve(std::size_t points) {
+        // At most ceil(sqrt) columns, each row holding the rest: fewer than 2 * points cells.
+        first_.reserve(2 * points + 2);
+        fill_.reserve(2 * points + 2);
+        slot_.reserve(points);
+        items_.reserve(points);
+    }
 };
 
 // Ear clipping's working arrays, kept per thread between calls (caps are triangulated on every cut).
@@ -222,10 +232,29 @@ struct EarScratch {
     BlockerGrid grid;
 };
 
+EarScratch& ThreadEarScratch() {
+    thread_local EarScratch work;
+    return work;
+}
+
+// The loops' sorting into outer loops and holes, kept per thread from call to call as the ear
+// clipper's own arrays are: a cut makes none anew.
+struct PolygonScratch {
+    std::vector<double> areas;
+    std::vector<std::size_t> outers, holes, orphans;
+    std::vector<std::vector<std::size_t>> holesOf;
+    std::vector<std::uint32_t> poly;
+};
+
+PolygonScratch& ThreadPolygonScratch() {
+    thread_local PolygonScratch work;
+    return work;
+}
+
 void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly, double straight, std::vector<std::uint32_t>& out) {
     const std::size_t n = poly.size();
     if (n < 3) return;
-    thread_local EarScratch work;
+    EarScratch& work = ThreadEarScratch();
     std::vector<std::uint32_t>& prev = work.prev;
     std::vector<std::uint32_t>& next = work.next;
     prev.resize(n);
@@ -348,20 +377,14 @@ void EarClip(const std::vector<P2>& pts, const std::vector<std::uint32_t>& poly,
 
 }  // namespace
 
-void TriangulatePolygons(const std::vector<P2>& pts, const std::vector<std::vector<std::uint32_t>>& loops,
+void TriangulatePolygons(const std::vector<P2>& pts, std::span<const std::vector<std::uint32_t>> loops,
                          std::vector<std::uint32_t>& out) {
     // The points are floats: a corner within a few of their rounding steps of straight is straight
     // (an ear there would be a sliver thinner than the rounding of its own corners).
     double size = 0;
     for (const P2& p : pts) size = std::max({size, std::abs(p.x), std::abs(p.y)});
     const double straight = 4 * size * std::numeric_limits<float>::epsilon();
-    // Kept per thread from call to call, as the ear clipper's own arrays are: a cut makes none anew.
-    thread_local struct {
-        std::vector<double> areas;
-        std::vector<std::size_t> outers, holes, orphans;
-        std::vector<std::vector<std::size_t>> holesOf;
-        std::vector<std::uint32_t> poly;
-    } work;
+    PolygonScratch& work = ThreadPolygonScratch();
     std::vector<double>& areas = work.areas;
     std::vector<std::size_t>&outers = work.outers, &holes = work.holes, &orphans = work.orphans;
     areas.assign(loops.size(), 0.0);
@@ -407,6 +430,22 @@ void TriangulatePolygons(const std::vector<P2>& pts, const std::vector<std::vect
         EarClip(pts, rev, straight, out);
         for (std::size_t t = start; t < out.size(); t += 3) std::swap(out[t + 1], out[t + 2]);
     }
+}
+
+void ReserveTriangulation(std::size_t points, std::size_t loops) {
+    EarScratch& ear = ThreadEarScratch();
+    for (auto* v : {&ear.prev, &ear.next, &ear.blockers, &ear.notEar, &ear.waitHead}) v->reserve(points);
+    ear.open.reserve(points / 64 + 1);
+    ear.removed.reserve(points);
+    // A corner waits on one point at a time; a few waits each cover corners blocked again.
+    ear.waits.reserve(4 * points);
+    ear.grid.Reserve(points);
+    PolygonScratch& poly = ThreadPolygonScratch();
+    poly.areas.reserve(loops);
+    for (auto* v : {&poly.outers, &poly.holes, &poly.orphans}) v->reserve(loops);
+    if (poly.holesOf.size() < loops) poly.holesOf.resize(loops);
+    for (auto& h : poly.holesOf) h.reserve(loops);
+    poly.poly.reserve(points);
 }
 
 }  // namespace Engine::detail

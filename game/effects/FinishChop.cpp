@@ -82,18 +82,9 @@ void FinishChop::OnFirstFrame() {
     const Engine::MaterialAsset* inside = insideMaterial.Get();
     materials_.push_back(inside ? inside->Get() : materials_.back());
     renderer->materials = materials_;
-    for (Engine::SliceSide* side : {&cut_.positive, &cut_.negative}) {
-        side->parts.resize(1);
-        Reserve(side->parts.front(), *food_, true);
-    }
-    // A cut through the middle now, its result thrown away: the slicer's working arrays on this thread
-    // grow to this food's size before play, not during the chop.
-    const Engine::Bounds local = food_->ComputeBounds();
-    for (int axis = 0; axis < 3; ++axis) {
-        Engine::Vector3 normal(0);
-        normal[axis] = 1;
-        Engine::SliceMesh(*food_, Engine::Plane::FromNormalAndPoint(normal, local.Center()), Engine::SliceDef{}, cut_);
-    }
+    // Room on this thread for the worst chop of this food, and in the kept result for its output, so
+    // that chopping in play allocates nothing in the slicer.
+    Engine::ReserveSlice(*food_, Engine::SliceDef{}, &cut_);
     // The slices, ready and hidden.
     sliceName_ = food.Name() + "Slice";
     Engine::Scene& scene = *food.GetScene();
