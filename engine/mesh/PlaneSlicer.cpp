@@ -92,14 +92,15 @@ SliceScratch& ThreadScratch() {
 void ReserveScratch(SliceScratch& work, const SliceSize& size, const SliceDef& def, SliceResult* result) {
     // The bounds of any cut: every triangle split or touching the plane, every vertex on it.
     const std::size_t n = size.vertices, t = size.triangles;
-    const std::size_t submeshes = std::max<std::size_t>(size.submeshes, 1);
+    // Submeshes: the input's, its cap, and one more for a mesh that is a cut's output cut again.
+    const std::size_t submeshes = std::max<std::size_t>(size.submeshes, 1) + 2;
     const std::size_t points = n + 2 * t;  // on-plane vertices and one crossing per two split-triangle edges
     const std::size_t edges = 3 * t;       // a side's cut edges: one per split triangle, three per touching one
     const std::size_t sideVertices = 2 * n + 4 * t;
     const std::size_t sideTriangles = 2 * t + 2 * edges;  // split halves, then the cap's
     constexpr std::size_t kLoops = 8;  // cap loops kept with room for a whole border each
 
-    work.subs.reserve(submeshes + 1);
+    work.subs.reserve(submeshes);
     Room(work.cls, n + 1);
     Room(work.used, n + 1);
     Room(work.nearby, n + 1);
@@ -111,7 +112,7 @@ void ReserveScratch(SliceScratch& work, const SliceSize& size, const SliceDef& d
     work.crossings.Reserve(2 * t);
     for (SideScratch& side : work.sides) {
         Room(side.fromInput, n);
-        side.start.reserve(submeshes + 1);
+        side.start.reserve(submeshes);
         side.cutEdges.reserve(edges);
         side.fins.reserve(2 * t);
     }
@@ -154,7 +155,7 @@ void ReserveScratch(SliceScratch& work, const SliceSize& size, const SliceDef& d
         out->normals.reserve(sideVertices);
         if (size.uvs) out->uvs.reserve(sideVertices);
         out->indices.reserve(3 * sideTriangles);
-        out->submeshes.reserve(submeshes + 1);
+        out->submeshes.reserve(submeshes);
     }
 }
 

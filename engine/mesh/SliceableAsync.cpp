@@ -145,6 +145,10 @@ namespace {
 
 // Enough for the cuts of a few frames; more than that are freed after use.
 constexpr std::size_t kSpareRecords = 4;
+// Records made before play, each with room for a cut of the largest sliceable so far.
+constexpr std::size_t kPreparedRecords = 2;
+// Pieces of one side of a cut with room in a record's lists up front.
+constexpr std::size_t kPiecesPerSide = 4;
 
 void CollectMeshEntities(Entity& e, std::vector<Entity*>& out) {
     if (auto* f = e.GetComponent<MeshFilter>(); f && f->GetMesh()) out.push_back(&e);
@@ -168,20 +172,23 @@ void AppendIndex(std::string& out, std::size_t k) {
 void SliceableAsync::Pending::ReserveFor(Entity& root) {
     CollectMeshEntities(root, meshEntities);
     const std::size_t count = meshEntities.size();
-    sources.resize(count);
-    meshes.resize(count);
+    if (sources.size() < count) sources.resize(count);
+    if (meshes.size() < count) meshes.resize(count);
     planes.reserve(count);
-    results.reserve(count);
-    outcome.parts.reserve(2 * count);
+    if (results.size() < count) results.resize(count);
+    for (SliceResult& r : results)
+        for (SliceSide* side : {&r.positive, &r.negative}) side->parts.reserve(kPiecesPerSide);
+    outcome.parts.reserve(2 * kPiecesPerSide * count);
     for (std::size_t i = 0; i < count; ++i) {
         const Entity& e = *meshEntities[i];
         const Mesh& from = *e.GetComponent<MeshFilter>()->GetMesh();
+        // Twice the mesh: parts cut from it again are larger by their cap.
         Mesh& to = meshes[i];
-        to.positions.reserve(from.positions.size());
-        to.normals.reserve(from.normals.size());
-        to.uvs.reserve(from.uvs.size());
-        to.indices.reserve(from.indices.size());
-        to.submeshes.reserve(from.submeshes.size());
+        to.positions.reserve(2 * from.positions.size());
+        to.normals.reserve(2 * from.normals.size());
+        to.uvs.reserve(2 * from.uvs.size());
+        to.indices.reserve(2 * from.indices.size());
+        to.submeshes.reserve(from.submeshes.size() + 2);
         sources[i].name.reserve(e.Name().size());
         sources[i].tag.reserve(e.Tag().size());
         sources[i].materials.reserve(from.SubMeshCount());
@@ -369,13 +376,6 @@ void SliceJobs::ReturnRecord(std::unique_ptr<SliceableAsync::Pending> record) {
 }
 
 void SliceJobs::Prepare(Entity& sliceable, const SliceDef& slice) {
-    // One record, for the first: parts made by a cut are sliceables too, and must not add records
-    // while it applies.
-    if (recordsMade_ == 0) {
-        std::unique_ptr<SliceableAsync::Pending> record = TakeRecord();
-        record->ReserveFor(sliceable);
-        ReturnRecord(std::move(record));
-    }
     // The worker's room for any cut of the largest mesh so far and of the parts cut from it, made
     // now instead of in play. A part has the source's vertices and triangles at most, plus its cap
     // (fewer than the source's), so twice the source covers it; parts made in play fit.
@@ -397,15 +397,22 @@ void SliceJobs::Prepare(Entity& sliceable, const SliceDef& slice) {
     }
     if (!more) return;
     reserved_ = largest;
+    // A few records with room for a cut of this sliceable's meshes (parts made by a cut are
+    // sliceables too, and ask for nothing more, so records are never added while a cut applies).
+    std::vector<std::unique_ptr<SliceableAsync::Pending>> records;
+    while (records.size() < kPreparedRecords) {
+        records.push_back(TakeRecord());
+        records.back()->ReserveFor(sliceable);
+    }
     if (!worker_) worker_ = std::make_unique<Worker>();
-    std::unique_ptr<SliceableAsync::Pending> record = TakeRecord();
-    record->meshes.clear();
-    record->reserve = largest;
-    record->slice = slice;
-    record->reserveOnly = true;
-    worker_->Push(*record);
-    record->WaitUntilComputed();
-    ReturnRecord(std::move(record));
+    SliceableAsync::Pending& record = *records.front();
+    record.meshes.clear();
+    record.reserve = largest;
+    record.slice = slice;
+    record.reserveOnly = true;
+    worker_->Push(record);
+    record.WaitUntilComputed();
+    for (auto& r : records) ReturnRecord(std::move(r));
 }
 
 void SliceJobs::Compute(SliceableAsync::Pending& record) {

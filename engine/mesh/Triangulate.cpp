@@ -54,7 +54,9 @@ inline bool NearTriangle(const P2& a, const P2& b, const P2& c, const P2& p, dou
 }
 
 // Splices `hole` into `outer` through a bridge from the hole's rightmost point to a visible outer point.
-void BridgeHole(const std::vector<P2>& pts, std::vector<std::uint32_t>& outer, const std::vector<std::uint32_t>& hole) {
+// `spliced` is scratch: it ends up with the storage `outer` had.
+void BridgeHole(const std::vector<P2>& pts, std::vector<std::uint32_t>& outer, const std::vector<std::uint32_t>& hole,
+                std::vector<std::uint32_t>& spliced) {
     std::size_t hi = 0;
     for (std::size_t i = 1; i < hole.size(); ++i)
         if (pts[hole[i]].x > pts[hole[hi]].x) hi = i;
@@ -64,7 +66,7 @@ void BridgeHole(const std::vector<P2>& pts, std::vector<std::uint32_t>& outer, c
     for (std::size_t i = 0; i < outer.size(); ++i)
         if (pts[outer[i]] == h) {
             // No bridge edges: the loop runs through the point twice, once on each loop.
-            std::vector<std::uint32_t> spliced(outer.begin(), outer.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            spliced.assign(outer.begin(), outer.begin() + static_cast<std::ptrdiff_t>(i) + 1);
             for (std::size_t k = 1; k <= hole.size(); ++k) spliced.push_back(hole[(hi + k) % hole.size()]);
             spliced.insert(spliced.end(), outer.begin() + static_cast<std::ptrdiff_t>(i) + 1, outer.end());
             outer.swap(spliced);
@@ -110,7 +112,7 @@ void BridgeHole(const std::vector<P2>& pts, std::vector<std::uint32_t>& outer, c
         }
     }
 
-    std::vector<std::uint32_t> spliced;
+    spliced.clear();
     spliced.reserve(outer.size() + hole.size() + 2);
     spliced.insert(spliced.end(), outer.begin(), outer.begin() + static_cast<std::ptrdiff_t>(m) + 1);
     for (std::size_t k = 0; k <= hole.size(); ++k) spliced.push_back(hole[(hi + k) % hole.size()]);
@@ -243,7 +245,7 @@ struct PolygonScratch {
     std::vector<double> areas;
     std::vector<std::size_t> outers, holes, orphans;
     std::vector<std::vector<std::size_t>> holesOf;
-    std::vector<std::uint32_t> poly;
+    std::vector<std::uint32_t> poly, spliced;
 };
 
 PolygonScratch& ThreadPolygonScratch() {
@@ -420,12 +422,13 @@ void TriangulatePolygons(const std::vector<P2>& pts, std::span<const std::vector
             return x;
         };
         std::sort(hs.begin(), hs.end(), [&](std::size_t a, std::size_t b) { return maxX(a) > maxX(b); });
-        for (std::size_t h : hs) BridgeHole(pts, poly, loops[h]);
+        for (std::size_t h : hs) BridgeHole(pts, poly, loops[h], work.spliced);
         EarClip(pts, poly, straight, out);
     }
     for (std::size_t h : orphans) {
         // Triangulate the reversed loop, then flip back so that the loop's own edges stay matched.
-        std::vector<std::uint32_t> rev(loops[h].rbegin(), loops[h].rend());
+        std::vector<std::uint32_t>& rev = work.poly;
+        rev.assign(loops[h].rbegin(), loops[h].rend());
         const std::size_t start = out.size();
         EarClip(pts, rev, straight, out);
         for (std::size_t t = start; t < out.size(); t += 3) std::swap(out[t + 1], out[t + 2]);
@@ -446,6 +449,7 @@ void ReserveTriangulation(std::size_t points, std::size_t loops) {
     if (poly.holesOf.size() < loops) poly.holesOf.resize(loops);
     for (auto& h : poly.holesOf) h.reserve(loops);
     poly.poly.reserve(points);
+    poly.spliced.reserve(points);
 }
 
 }  // namespace Engine::detail
