@@ -55,7 +55,7 @@ constexpr double kTolerance = 1e-5;
 constexpr std::size_t kReserved = 32;
 constexpr std::size_t kMaxSpare = 64;
 // Records made with the module, so the first presses of a run do not allocate either.
-constexpr std::size_t kPrewarmed = 8;
+constexpr std::size_t kPrewarmed = 32;
 
 void RunCompletion(detail::TweenState& s) {
     if (!s.def.onComplete) return;

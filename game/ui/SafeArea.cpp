@@ -4,7 +4,6 @@
 #include "engine/core/Ref.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/render/Screen.h"
-#include "engine/rx/Streams.h"
 
 namespace AppAssets::Scripts {
 
@@ -13,16 +12,14 @@ void SafeArea::OnCreated() {
         &Engine::Require(GetEntity().GetComponent<Engine::RectTransform>(), this, "panel"));
 }
 
-void SafeArea::Begin() {
-    disposable.Dispose();
-    Engine::Handle<SafeArea> self(this);
-    disposable = Engine::Rx::EveryUpdate().Subscribe(Engine::Rx::Observer<std::uint64_t>([self](const std::uint64_t&) {
-        if (SafeArea* s = self.Get()) s->Refresh();
-    }));
-    disposable.AddTo(GetEntity());
+void SafeArea::OnFrame() {
+    if (following_) Refresh();
 }
 
-void SafeArea::Stop() { disposable.Dispose(); }
+void SafeArea::OnActivated() {
+    // Shown again: the safe area may have changed while it was hidden.
+    if (following_) Refresh();
+}
 
 void SafeArea::Refresh() {
     const Engine::Rect r = Engine::Screen::SafeArea();

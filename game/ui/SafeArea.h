@@ -1,10 +1,10 @@
 #pragma once
-// SafeArea: keeps an interface panel inside the screen's safe area, checking it every frame and
-// rewriting the panel's anchors only when it changed.
+// SafeArea: keeps an interface panel inside the screen's safe area, checking it every frame (and as
+// it is shown again) and rewriting the panel's anchors only when it changed. Following is a flag
+// read by the frame callback, so a panel shown in play (a tutorial) subscribes to nothing.
 #include "engine/core/Behaviour.h"
 #include "engine/core/Math.h"
 #include "engine/render/Ui.h"
-#include "engine/rx/Disposable.h"
 
 namespace Engine {
 class TypeRegistry;
@@ -14,13 +14,13 @@ namespace AppAssets::Scripts {
 
 class SafeArea : public Engine::Behaviour {
 public:
-    /// Starts following the safe area, replacing a running subscription. Runs at the first frame.
-    void Begin();
+    /// Starts following the safe area (again: still once per frame). Runs at the first frame.
+    void Begin() { following_ = true; }
     /// Stops following; the anchors keep their last values.
-    void Stop();
+    void Stop() { following_ = false; }
 
-    /// True while a subscription is live.
-    bool IsFollowing() const { return !disposable.IsDisposed(); }
+    /// True while it follows the safe area.
+    bool IsFollowing() const { return following_; }
     /// The safe area applied last, (0, 0, 0, 0) before the first.
     const Engine::Rect& LastSafeArea() const { return lastSafeArea; }
 
@@ -31,6 +31,8 @@ protected:
     /// Takes the entity's rectangle transform; a missing one is a clear error.
     void OnCreated() override;
     void OnFirstFrame() override { Begin(); }
+    void OnFrame() override;
+    void OnActivated() override;
 
 private:
     void Refresh();
@@ -38,7 +40,7 @@ private:
 
     Engine::Handle<Engine::RectTransform> panel;
     Engine::Rect lastSafeArea{0, 0, 0, 0};
-    Engine::Rx::Disposable disposable;
+    bool following_ = false;
 };
 
 }  // namespace AppAssets::Scripts
