@@ -7,7 +7,13 @@
 
 namespace Engine {
 
-Entity::Entity(std::string name, Scene* scene) : Object(std::move(name)), transform_(*this), scene_(scene) {}
+namespace {
+void PrepareTeardownLists();
+}
+
+Entity::Entity(std::string name, Scene* scene) : Object(std::move(name)), transform_(*this), scene_(scene) {
+    PrepareTeardownLists();
+}
 
 Entity::~Entity() {
     // Children first, then components; their moments ran in RunTeardown.
@@ -110,10 +116,21 @@ void MarkTornDown(Entity& e, std::vector<Entity*>& order) {
 constexpr std::size_t kSpareTeardownLists = 4;
 thread_local bool spareTeardownListsClosed = false;
 struct SpareTeardownLists {
-    std::vector<std::vector<Entity*>> lists;
+    // Made with room for a subtree of kTeardownRoom, so the first teardowns in play allocate nothing.
+    static constexpr std::size_t kTeardownRoom = 64;
+    SpareTeardownLists() {
+        lists.reserve(kSpareTeardownLists);
+        for (std::size_t i = 0; i < kSpareTeardownLists; ++i) lists.emplace_back().reserve(kTeardownRoom);
+    }
     ~SpareTeardownLists() { spareTeardownListsClosed = true; }
+    std::vector<std::vector<Entity*>> lists;
 };
 thread_local SpareTeardownLists spareTeardownLists;
+
+// Makes the thread's spare lists with its first entity (a level load), not at its first teardown.
+void PrepareTeardownLists() {
+    if (!spareTeardownListsClosed) (void)spareTeardownLists.lists.size();
+}
 
 std::vector<Entity*> TakeTeardownList() {
     if (spareTeardownListsClosed || spareTeardownLists.lists.empty()) return {};

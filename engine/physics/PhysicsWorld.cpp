@@ -194,6 +194,13 @@ PhysicsWorld::PhysicsWorld() : bt_(std::make_unique<detail::BulletParts>(*this))
     events_.reserve(2 * kTypicalPairs);
     behaviourScratch_.reserve(32);
     listenerScratch_.reserve(8);
+    // And for a busy level's bodies and colliders, so that pieces joining and leaving do not grow the lists.
+    constexpr std::size_t kTypicalMembers = 256;
+    for (auto* list : {&freeBodySlots_, &freeColliderSlots_}) list->reserve(kTypicalMembers);
+    bodySlots_.reserve(kTypicalMembers);
+    colliderSlots_.reserve(kTypicalMembers);
+    bodies_.reserve(kTypicalMembers);
+    colliders_.reserve(kTypicalMembers);
     // Every trigger begin also feeds the entity's reactive trigger stream.
     OnTriggerBegin([](Entity& receiver, Collider&, Collider& other) {
         Rx::NotifyTriggerBegin(receiver, Handle<Collider>(&other));
