@@ -132,6 +132,12 @@ void MovingObstacle::OnActivated() {
     originRotation_ = GetTransform().LocalRotation();
     startTime_ = Engine::Time::GameTime();
     placed_ = true;
+    // Shown once now, so the glow's mesh and renderer are made as the level starts, not when it
+    // first shows in play (MoveTo settles whether it shows).
+    if (Engine::Entity* g = glow.TryGet(); g && !g->ActiveSelf()) {
+        g->SetActive(true);
+        g->SetActive(false);
+    }
     MoveTo(startTime_);
 }
 
