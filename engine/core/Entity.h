@@ -59,6 +59,8 @@ public:
     Component& AddComponent(std::unique_ptr<Component> component);
     /// Makes room for `count` components in all, so attaching them does not grow the list step by step.
     void ReserveComponents(std::size_t count) { components_.reserve(count); }
+    /// Room for `count` children, so that parenting one to it later (in play) does not grow the list.
+    void ReserveChildren(std::size_t count) { children_.reserve(count); }
 
     template <class T>
     T* GetComponent() const {

@@ -24,9 +24,17 @@ struct FreeFrame {
 // heap. A plain flag, so it can still be read after the pool's destructor has run.
 thread_local bool framePoolClosed = false;
 
+// A couple of frames of each size are made with the pool (see PrepareFrames), so that the first
+// routine of a size started in play does not allocate either.
+constexpr int kFramesMadeAhead = 2;
+
 struct FramePool {
     FreeFrame* heads[kFrameClasses] = {};
     int counts[kFrameClasses] = {};
+    FramePool() {
+        for (std::size_t c = 0; c < kFrameClasses; ++c)
+            for (; counts[c] < kFramesMadeAhead; ++counts[c]) heads[c] = ::new (::operator new((c + 1) * kFrameStep)) FreeFrame{heads[c]};
+    }
     ~FramePool() {
         framePoolClosed = true;
         for (FreeFrame*& head : heads)
@@ -39,6 +47,10 @@ thread_local FramePool framePool;
 std::size_t FrameClass(std::size_t size) { return (size + kFrameStep - 1) / kFrameStep - 1; }
 
 }  // namespace
+
+void Routine::PrepareFrames() {
+    if (!framePoolClosed) (void)framePool.counts[0];
+}
 
 void* Routine::promise_type::operator new(std::size_t size) {
     const std::size_t c = FrameClass(size);

@@ -53,6 +53,9 @@ public:
     bool Done() const { return !handle_ || handle_.done(); }
     /// Resumes once unless it waits for a later game time; rethrows a failure of the routine.
     void Resume(double now);
+    /// Makes the calling thread's spare routine frames now (the scheduler does, as its runtime is
+    /// made), so that the first routines started in play do not allocate.
+    static void PrepareFrames();
 
 private:
     explicit Routine(Handle h) : handle_(h) {}

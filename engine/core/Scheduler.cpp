@@ -26,6 +26,7 @@ Scheduler::Scheduler() {
     repeating_.reserve(kReserved);
     routines_.reserve(kReserved);
     cancelled_.reserve(kReserved);
+    Routine::PrepareFrames();
 }
 
 Scheduler::Id Scheduler::After(double seconds, Action action) {

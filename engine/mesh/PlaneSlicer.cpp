@@ -89,74 +89,100 @@ SliceScratch& ThreadScratch() {
     return scratch;
 }
 
+namespace {
+
+// The bounds of any cut of a mesh of a size: every triangle split or touching the plane, every vertex on it.
+struct CutBounds {
+    explicit CutBounds(const SliceSize& size)
+        : n(size.vertices),
+          t(size.triangles),
+          // The input's submeshes, its cap, and one more for a mesh that is a cut's output cut again.
+          submeshes(std::max<std::size_t>(size.submeshes, 1) + 2),
+          points(n + 2 * t),  // on-plane vertices and one crossing per two split-triangle edges
+          edges(3 * t),       // a side's cut edges: one per split triangle, three per touching one
+          sideVertices(2 * n + 4 * t),
+          sideTriangles(2 * t + 2 * edges) {}  // split halves, then the cap's
+    std::size_t n, t, submeshes, points, edges, sideVertices, sideTriangles;
+};
+
+void ReserveMesh(const SliceSize& size, Mesh& out) {
+    const CutBounds b(size);
+    out.positions.reserve(b.sideVertices);
+    out.normals.reserve(b.sideVertices);
+    if (size.uvs) out.uvs.reserve(b.sideVertices);
+    out.indices.reserve(3 * b.sideTriangles);
+    out.submeshes.reserve(b.submeshes);
+}
+
+// A side's first part, lent to the cut.
+void ReserveFirstPart(const SliceSize& size, std::vector<Mesh>& parts) {
+    if (parts.empty()) parts.resize(1);
+    ReserveMesh(size, parts.front());
+}
+
+}  // namespace
+
 void ReserveScratch(SliceScratch& work, const SliceSize& size, const SliceDef& def, SliceResult* result) {
-    // The bounds of any cut: every triangle split or touching the plane, every vertex on it.
-    const std::size_t n = size.vertices, t = size.triangles;
-    // Submeshes: the input's, its cap, and one more for a mesh that is a cut's output cut again.
-    const std::size_t submeshes = std::max<std::size_t>(size.submeshes, 1) + 2;
-    const std::size_t points = n + 2 * t;  // on-plane vertices and one crossing per two split-triangle edges
-    const std::size_t edges = 3 * t;       // a side's cut edges: one per split triangle, three per touching one
-    const std::size_t sideVertices = 2 * n + 4 * t;
-    const std::size_t sideTriangles = 2 * t + 2 * edges;  // split halves, then the cap's
+    const CutBounds b(size);
+    const std::size_t n = b.n, t = b.t;
     constexpr std::size_t kLoops = 8;  // cap loops kept with room for a whole border each
 
-    work.subs.reserve(submeshes);
+    work.subs.reserve(b.submeshes);
     Room(work.cls, n + 1);
     Room(work.used, n + 1);
     Room(work.nearby, n + 1);
     Room(work.category, t);
     Room(work.vertexCut, n);
     work.snap.reserve(6 * t);
-    work.cut.Reserve(points, 2 * t);
+    work.cut.Reserve(b.points, 2 * t);
     work.endWeld.Reserve(n);
     work.crossings.Reserve(2 * t);
     for (SideScratch& side : work.sides) {
         Room(side.fromInput, n);
-        side.start.reserve(submeshes);
-        side.cutEdges.reserve(edges);
+        side.start.reserve(b.submeshes);
+        side.cutEdges.reserve(b.edges);
         side.fins.reserve(2 * t);
     }
     if (def.cap) {
         CapScratch& cap = work.cap;
-        for (auto* v : {&cap.from, &cap.first, &cap.fill, &cap.end, &cap.onChain, &cap.capVertex}) v->reserve(points + 1);
-        for (auto* v : {&cap.to, &cap.outgoing, &cap.loopStart}) v->reserve(edges + 1);
-        cap.border.reserve(edges);
-        cap.mirrorEdges.reserve(edges);
-        cap.loopPoints.reserve(2 * edges);
-        cap.pinched.reserve(2 * edges);
-        cap.pts.reserve(2 * edges);
-        cap.tris.reserve(6 * edges);
-        cap.mirrorTris.reserve(6 * edges);
+        for (auto* v : {&cap.from, &cap.first, &cap.fill, &cap.end, &cap.onChain, &cap.capVertex}) v->reserve(b.points + 1);
+        for (auto* v : {&cap.to, &cap.outgoing, &cap.loopStart}) v->reserve(b.edges + 1);
+        cap.border.reserve(b.edges);
+        cap.mirrorEdges.reserve(b.edges);
+        cap.loopPoints.reserve(2 * b.edges);
+        cap.pinched.reserve(2 * b.edges);
+        cap.pts.reserve(2 * b.edges);
+        cap.tris.reserve(6 * b.edges);
+        cap.mirrorTris.reserve(6 * b.edges);
         if (cap.loops.size() < kLoops) cap.loops.resize(kLoops);
-        for (std::size_t l = 0; l < kLoops; ++l) cap.loops[l].reserve(edges);
-        ReserveTriangulation(2 * edges, kLoops);
+        for (std::size_t l = 0; l < kLoops; ++l) cap.loops[l].reserve(b.edges);
+        ReserveTriangulation(2 * b.edges, kLoops);
     }
     if (def.splitDisjoint) {
         PieceScratch& pieces = work.pieces;
         for (auto* v : {&pieces.positionOf, &pieces.first, &pieces.rootOfVertex, &pieces.remap, &pieces.remapPiece})
-            v->reserve(sideVertices + 1);
-        pieces.parent.reserve(sideTriangles);
-        pieces.pieceOfRoot.reserve(sideTriangles);
-        pieces.corner.reserve(3 * sideTriangles);
-        pieces.edges.reserve(3 * sideTriangles);
-        pieces.weld.Reserve(sideVertices);
-        pieces.shared.Reserve(points);
+            v->reserve(b.sideVertices + 1);
+        pieces.parent.reserve(b.sideTriangles);
+        pieces.pieceOfRoot.reserve(b.sideTriangles);
+        pieces.corner.reserve(3 * b.sideTriangles);
+        pieces.edges.reserve(3 * b.sideTriangles);
+        pieces.weld.Reserve(b.sideVertices);
+        pieces.shared.Reserve(b.points);
     }
     // Each side's output: in the result when one is given (its first part is lent to the cut), else
     // in the scratch's spare, which a side takes before the result's own storage.
-    for (int s = 0; s < 2; ++s) {
-        Mesh* out = &work.spare[s];
-        if (result) {
-            std::vector<Mesh>& parts = s == 0 ? result->positive.parts : result->negative.parts;
-            if (parts.empty()) parts.resize(1);
-            out = &parts.front();
-        }
-        out->positions.reserve(sideVertices);
-        out->normals.reserve(sideVertices);
-        if (size.uvs) out->uvs.reserve(sideVertices);
-        out->indices.reserve(3 * sideTriangles);
-        out->submeshes.reserve(submeshes);
+    if (result) {
+        ReserveFirstPart(size, result->positive.parts);
+        ReserveFirstPart(size, result->negative.parts);
+    } else {
+        ReserveMesh(size, work.spare[0]);
+        ReserveMesh(size, work.spare[1]);
     }
+}
+
+void ReserveResult(const SliceSize& size, SliceResult& result) {
+    ReserveFirstPart(size, result.positive.parts);
+    ReserveFirstPart(size, result.negative.parts);
 }
 
 }  // namespace Engine::detail
@@ -198,5 +224,7 @@ void ReserveSlice(const SliceSize& size, const SliceDef& def, SliceResult* resul
 }
 
 void ReserveSlice(const Mesh& mesh, const SliceDef& def, SliceResult* result) { ReserveSlice(SliceSize::Of(mesh), def, result); }
+
+void ReserveSliceResult(const SliceSize& size, SliceResult& result) { detail::ReserveResult(size, result); }
 
 }  // namespace Engine

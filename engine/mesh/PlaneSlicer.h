@@ -100,6 +100,9 @@ struct SliceSize {
 void ReserveSlice(const SliceSize& size, const SliceDef& def = {}, SliceResult* result = nullptr);
 /// The same for a cut of `mesh`.
 void ReserveSlice(const Mesh& mesh, const SliceDef& def = {}, SliceResult* result = nullptr);
+/// Only the room in `result` for any cut's output of a mesh of `size`, for a result kept to be cut into
+/// on another thread.
+void ReserveSliceResult(const SliceSize& size, SliceResult& result);
 
 /// Triangulates simple polygons given as loops of 2D points, outer loops counter-clockwise and
 /// holes clockwise (as a cap needs them); returns index triples into the concatenated loops.

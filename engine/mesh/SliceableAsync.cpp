@@ -178,6 +178,14 @@ void SliceableAsync::Pending::ReserveFor(Entity& root) {
     if (results.size() < count) results.resize(count);
     for (SliceResult& r : results)
         for (SliceSide* side : {&r.positive, &r.negative}) side->parts.reserve(kPiecesPerSide);
+    // Each result's first parts get room for twice the largest mesh's output: parts cut again are larger by their cap.
+    SliceSize largest{0, 0, 0, false};
+    for (const Entity* e : meshEntities) {
+        const SliceSize size = SliceSize::Of(*e->GetComponent<MeshFilter>()->GetMesh());
+        largest = {std::max(largest.vertices, 2 * size.vertices), std::max(largest.triangles, 2 * size.triangles),
+                   std::max(largest.submeshes, size.submeshes + 1), largest.uvs || size.uvs};
+    }
+    for (SliceResult& r : results) ReserveSliceResult(largest, r);
     outcome.parts.reserve(2 * kPiecesPerSide * count);
     for (std::size_t i = 0; i < count; ++i) {
         const Entity& e = *meshEntities[i];

@@ -363,6 +363,8 @@ SliceScratch& ThreadScratch();
 // Makes `work` (and the thread's triangulation scratch) large enough for any cut of a mesh of `size` by `def`,
 // and `result`, when given, for any cut's output.
 void ReserveScratch(SliceScratch& work, const SliceSize& size, const SliceDef& def, SliceResult* result);
+// Only `result`'s room (see ReserveSliceResult).
+void ReserveResult(const SliceSize& size, SliceResult& result);
 
 // One side's output under construction.
 struct SideBuilder {

@@ -353,6 +353,7 @@ PhysicsHandle PhysicsWorld::AddBody(Rigidbody& body) {
     auto record = std::make_unique<BodyRecord>();
     BodyRecord& b = *record;
     b.owner = &body;
+    b.solids.reserve(4);  // now, not when its colliders join it at the next sync
     const PhysicsHandle h = Store(bodySlots_, freeBodySlots_, nextGeneration_, std::move(record));
     bodies_.push_back(&b);
     PlaceBody(b, body.GetTransform().Position(), body.GetTransform().Rotation());

@@ -13,7 +13,11 @@ namespace {
 constexpr const char* kBladeTag = "Slicer";
 }
 
-void Roll::OnActivated() { player = Engine::Runtime::Current().Scenes().FindFirstActive<Player>(); }
+void Roll::OnActivated() {
+    player = Engine::Runtime::Current().Scenes().FindFirstActive<Player>();
+    // The knife rides the roll while it cuts: room for it among the children now, not in play.
+    GetEntity().ReserveChildren(GetEntity().ChildCount() + 1);
+}
 
 Player& Roll::RequirePlayer() const {
     if (Player* p = player.Get()) return *p;
