@@ -14,6 +14,9 @@ using detail::Slot;
 
 // Liveness table shared by every handle. The engine runs on one thread, so no lock is needed.
 struct SlotTable {
+    // Room for the free list of a level's worth of objects, so that the first objects destroyed in play
+    // (cut pieces, fragments) do not grow it.
+    SlotTable() { free.reserve(4096); }
     std::vector<Slot> slots{Slot{}};  // index 0 is never handed out
     std::vector<std::uint32_t> free;
     std::uint64_t nextId = 1;
