@@ -367,10 +367,7 @@ SliceJobs& SliceJobs::Of(Runtime& runtime) {
 }
 
 std::unique_ptr<SliceableAsync::Pending> SliceJobs::TakeRecord() {
-    if (spare_.empty()) {
-        ++recordsMade_;
-        return std::make_unique<SliceableAsync::Pending>();
-    }
+    if (spare_.empty()) return std::make_unique<SliceableAsync::Pending>();
     std::unique_ptr<SliceableAsync::Pending> record = std::move(spare_.back());
     spare_.pop_back();
     return record;

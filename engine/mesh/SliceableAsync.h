@@ -97,7 +97,7 @@ private:
 
 /// Applies finished cuts in the late-frame phase of the frame after they were asked for. It waits
 /// for a cut still being computed then, so that runs stay reproducible. Cuts are computed one after
-/// another on one worker thread of its own, started by the first cut, so the slicer's per-thread
+/// another on one worker thread of its own, started as the first sliceable is made, so the slicer's per-thread
 /// scratch and the cut records are reused from cut to cut.
 class SliceJobs : public RuntimeModule {
 public:
@@ -114,9 +114,9 @@ public:
     void ReturnRecord(std::unique_ptr<SliceableAsync::Pending> record);
     /// Queues a filled record for the worker thread; the record must outlive its computation.
     void Compute(SliceableAsync::Pending& record);
-    /// Before the run's first cut: makes one spare record with room for a cut of `sliceable`'s meshes,
-    /// so that cut does not grow every list of it in play; and for every sliceable with larger meshes
-    /// than those before, starts the worker and makes room on it for any cut of them by `slice`.
+    /// As a sliceable is made: when its meshes are larger than any before, makes two spare records with
+    /// room for a cut of them and starts the worker with room for any cut of them and of their parts by
+    /// `slice`, so that cuts in play grow nothing. Parts made by a cut ask for nothing more.
     void Prepare(Entity& sliceable, const SliceDef& slice);
 
 private:
@@ -128,7 +128,6 @@ private:
     std::vector<Job> jobs_;
     std::vector<Job> due_;  // reused by each late frame
     std::vector<std::unique_ptr<SliceableAsync::Pending>> spare_;
-    std::size_t recordsMade_ = 0;
     SliceSize reserved_{0, 0, 0, false};  // the room the worker has for cuts
     std::vector<Entity*> prepared_;  // Prepare's list of a sliceable's mesh entities
     std::unique_ptr<Worker> worker_;
