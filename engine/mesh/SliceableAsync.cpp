@@ -377,7 +377,9 @@ void SliceJobs::ReturnRecord(std::unique_ptr<SliceableAsync::Pending> record) {
     if (!record || spare_.size() >= kSpareRecords) return;
     record->Reset();
     if (spare_.capacity() == 0) spare_.reserve(kSpareRecords);
-    spare_.push_back(std::move(record));
+    // Taken last (records are taken from the back): the prepared records serve a cut each before one
+    // whose results were handed to parts is used again.
+    spare_.insert(spare_.begin(), std::move(record));
 }
 
 void SliceJobs::Prepare(Entity& sliceable, const SliceDef& slice) {
@@ -411,8 +413,7 @@ void SliceJobs::Prepare(Entity& sliceable, const SliceDef& slice) {
     }
     if (!worker_) worker_ = std::make_unique<Worker>();
     SliceableAsync::Pending& record = *records.front();
-    record.meshes.clear();
-    record.reserve = largest;
+    record.reserve = largest;  // its meshes keep their room: a reserve computes nothing from them
     record.slice = slice;
     record.reserveOnly = true;
     worker_->Push(record);

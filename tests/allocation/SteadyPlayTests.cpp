@@ -3,8 +3,9 @@
 // telegraphs, tutorials and pieces that end included. The bot plays, as in `slicefall --headless
 // --autoplay`; the counter is the benchmarks' (global new replaced).
 // Frames in which new objects come to be (the pieces of a cut sliceable block, which are new entities
-// with their own components and physics records; a roll's released half getting its collider) are
-// counted and reported, not held to zero: those pieces are not recycled yet.
+// with their own components and physics records; a roll's released half getting its collider), and
+// frames in which a cut asked for is computed (the pieces' meshes, on the slice worker), are counted
+// and reported, not held to zero: those pieces are not recycled yet.
 // SLICEFALL_BENCH_ALLOC_TRACE=N prints the call stacks of every Nth allocation counted.
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/mesh/SliceableAsync.h"
 #include "game/gameplay/GameManager.h"
 
 namespace fs = std::filesystem;
@@ -58,7 +60,7 @@ std::vector<ShippedLevel> ShippedLevels() {
 struct PlayCount {
     int frames = 0;
     long long allocations = 0;  // in every measured frame
-    int makingFrames = 0;       // frames that made new objects
+    int makingFrames = 0;       // frames that made new objects or computed a cut's pieces
     long long allocationsElsewhere = 0;  // in the frames that made nothing new
     long long worstFrame = 0;  // of those
     int worstFrameIndex = -1;
@@ -115,7 +117,8 @@ PlayCount PlayAndCount(const ShippedLevel& at) {
         frame();
         const long long made = Slicefall::Bench::Allocations() - before;
         count.allocations += made;
-        if (newestObject() > newest) {
+        const Engine::SliceJobs* jobs = run.runtime.FindModule<Engine::SliceJobs>();
+        if (newestObject() > newest || (jobs && jobs->InFlight() > 0)) {
             ++count.makingFrames;
         } else {
             count.allocationsElsewhere += made;
@@ -144,7 +147,8 @@ TEST_P(SteadyPlay, MakesNoHeapAllocationUpToTheResultButForNewObjects) {
     EXPECT_TRUE(count.won) << "Level" << at.number << " was not won by the bot";
     RecordProperty("allocations", static_cast<int>(count.allocations));
     RecordProperty("frames", count.frames);
-    std::printf("Level%d: %lld heap allocations in %d frames of steady play, %lld of them in the %d frames that made new objects\n",
+    std::printf("Level%d: %lld heap allocations in %d frames of steady play, %lld of them in the %d frames that "
+                "made or cut pieces\n",
                 at.number, count.allocations, count.frames, count.allocations - count.allocationsElsewhere,
                 count.makingFrames);
     EXPECT_EQ(count.allocationsElsewhere, 0)
