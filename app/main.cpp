@@ -112,10 +112,11 @@ std::shared_ptr<Engine::SqlitePreferencesStore> OpenStore(const std::filesystem:
     }
 }
 
-// Where progress lives for this run: a locked data directory, or none.
+// Where progress lives for this run: a locked data directory, or none; and the store the runtime plays on.
 struct Progress {
     std::optional<std::filesystem::path> dir;
     std::unique_ptr<Engine::DirectoryLock> lock;
+    std::shared_ptr<Engine::PreferencesStore> store;
 };
 
 Progress OpenProgress(const AppOptions& options, bool interactive) {
@@ -132,12 +133,14 @@ Progress OpenProgress(const AppOptions& options, bool interactive) {
         progress.lock = std::make_unique<Engine::DirectoryLock>(dir);
         auto disk = OpenStore(Engine::SqlitePreferencesStore::FileIn(dir), options.resetProgress);
         if (options.resetProgress) disk->DeleteAll();
-        Engine::Preferences::UseStore(std::make_shared<Engine::FramePreferencesStore>(std::move(disk)));
+        progress.store = std::make_shared<Engine::FramePreferencesStore>(std::move(disk));
         progress.dir = dir;
     } else {
         // Headless and screenshot runs leave the player's progress alone unless told where to keep theirs.
-        Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>());
+        progress.store = std::make_shared<Engine::MemoryPreferencesStore>();
     }
+    // Outside the runtime too, so the run's last writes are flushed after it (FinishProgress).
+    Engine::Preferences::UseStore(progress.store);
     return progress;
 }
 
@@ -157,7 +160,13 @@ struct Build {
     /// Where analytics reports queue; none: reports are discarded (runs that keep nothing).
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::string> analyticsEndpoint;
+    /// The store the runtime plays on.
+    std::shared_ptr<Engine::PreferencesStore> preferences;
 };
+
+Engine::RuntimeOptions RunOptions(const AppOptions& options, const Build& build) {
+    return {.seed = options.seed, .preferences = build.preferences};
+}
 
 // Analytics reports queue in the data directory and go to the endpoint, when one is given, from the
 // frame loop; a slow or absent network never holds a frame up.
@@ -231,7 +240,7 @@ void ReportRunTime(int played, WallClock::time_point mainStarted, WallClock::tim
 }
 
 int RunHeadlessAutoplay(const AppOptions& options, const Build& build, WallClock::time_point mainStarted) {
-    Engine::Runtime runtime({.seed = options.seed});
+    Engine::Runtime runtime(RunOptions(options, build));
     auto& input = InstallInput(runtime, nullptr);
     int played = 0, won = 0, lost = 0, coins = 0;
     auto bot = StartPlayer(options, build, input, [&](const GameAssets::Scripts::Bot::LevelResult& r) {
@@ -265,7 +274,7 @@ int RunHeadlessAutoplay(const AppOptions& options, const Build& build, WallClock
 int RunHeadless(const AppOptions& options, Build build, WallClock::time_point mainStarted) {
     if (options.autoplay && build.content) return RunHeadlessAutoplay(options, build, mainStarted);
     build.demo.report = true;
-    Engine::Runtime runtime({.seed = options.seed});
+    Engine::Runtime runtime(RunOptions(options, build));
     auto& input = InstallInput(runtime, nullptr);
     HoldFromFirstFrame(input);
     runtime.AddModule(std::make_unique<Engine::NullRenderer>());
@@ -302,7 +311,7 @@ void UpdateScreen(const Window& window, int notch) {
 
 int RunScreenshot(const AppOptions& options, const Build& build) {
     Window window({.width = options.width, .height = options.height, .offscreen = true, .vsync = false});
-    Engine::Runtime runtime({.seed = options.seed});
+    Engine::Runtime runtime(RunOptions(options, build));
     auto& input = InstallInput(runtime, [&window] { return window.PixelScale(); });
     auto bot = StartPlayer(options, build, input, {}, [&window] { return window.PixelScale(); });
     auto& renderer = runtime.AddModule(std::make_unique<Engine::GlRenderer>());
@@ -327,7 +336,7 @@ int RunScreenshot(const AppOptions& options, const Build& build) {
 int RunWindow(const AppOptions& options, const Build& build) {
     Window window({.width = options.width, .height = options.height});
     ShakeForHaptics();
-    Engine::Runtime runtime({.seed = options.seed});
+    Engine::Runtime runtime(RunOptions(options, build));
     auto& input = InstallInput(runtime, [&window] { return window.PixelScale(); });
     auto bot = StartPlayer(options, build, input, {}, [&window] { return window.PixelScale(); });
     Engine::Input::SdlInputMapper mapper;
@@ -395,7 +404,7 @@ int RunWindow(const AppOptions& options, const Build& build) {
 struct BrowserSession {
     explicit BrowserSession(const AppOptions& options, const Build& build)
         : options(options), window({.width = options.width, .height = options.height}),
-          runtime({.seed = options.seed}), input(InstallInput(runtime, [this] { return window.PixelScale(); })),
+          runtime(RunOptions(options, build)), input(InstallInput(runtime, [this] { return window.PixelScale(); })),
           bot(StartPlayer(options, build, input, {}, [this] { return window.PixelScale(); })) {
         runtime.AddModule(std::make_unique<Engine::GlRenderer>());
         runtime.AddModule(Engine::AudioSystem::Create(false));
@@ -506,7 +515,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
-        Build build{loader.get(), {}, dataDir, options.analyticsEndpoint};
+        Build build{loader.get(), {}, dataDir, options.analyticsEndpoint, progress.store};
         // Only the built-in demo plays clips it does not get from content.
         if (!build.content) build.demo.clips = Engine::SynthesizeAllClips();
         if (options.headless) return FinishProgress(RunHeadless(options, build, mainStarted));

@@ -7,58 +7,76 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/core/ObjectTable.h"
+#include "engine/core/RuntimeContext.h"
+
 namespace Engine {
+namespace detail {
+
+const Slot emptySlot{};
+std::uint64_t destroyedCount = 0;
+
+Slot* ObjectTable::Take(Object& object) {
+    Slot* slot;
+    if (!free_.empty()) {
+        slot = free_.back();
+        free_.pop_back();
+    } else {
+        if (usedInLastPage_ == kPageSlots) {
+            pages_.push_back(std::make_unique<Slot[]>(kPageSlots));
+            usedInLastPage_ = 0;
+        }
+        slot = &pages_.back()[usedInLastPage_++];
+    }
+    slot->object = &object;
+    return slot;
+}
+
+void ObjectTable::Give(Slot& slot) {
+    slot.object = nullptr;
+    // Skip generation 0, which marks an empty handle.
+    if (++slot.generation == 0) slot.generation = 1;
+    free_.push_back(&slot);
+}
+
 namespace {
-
-using detail::Slot;
-
-// Liveness table shared by every handle. The engine runs on one thread, so no lock is needed.
-struct SlotTable {
-    std::vector<Slot> slots{Slot{}};  // index 0 is never handed out
-    std::vector<std::uint32_t> free;
-    std::uint64_t nextId = 1;
+struct TablePool {
+    std::vector<std::unique_ptr<ObjectTable>> tables;
+    std::vector<ObjectTable*> idle;
 };
 
-SlotTable& Table() {
+TablePool& Pool() {
     // Never destroyed: objects and handles with static storage may outlive any other static.
-    static SlotTable& table = *new SlotTable;
+    static TablePool& pool = *new TablePool;
+    return pool;
+}
+}  // namespace
+
+ObjectTable& BorrowObjectTable() {
+    TablePool& pool = Pool();
+    if (pool.idle.empty()) return *pool.tables.emplace_back(std::make_unique<ObjectTable>());
+    ObjectTable& table = *pool.idle.back();
+    pool.idle.pop_back();
     return table;
 }
 
-// What handles read before the first object exists: slot 0, which never matches a live handle.
-constexpr Slot kNoSlots[1]{};
+void ReturnObjectTable(ObjectTable& table) { Pool().idle.push_back(&table); }
 
-}  // namespace
-
-namespace detail {
-const Slot* slotTable = kNoSlots;
-std::uint64_t destroyedCount = 0;
 }  // namespace detail
+
+namespace {
+// Ids stay process-wide: objects may outlive their runtime (a loader's assets), and an id never names two.
+std::uint64_t g_nextId = 1;
+}  // namespace
 
 Object::Object() : Object(std::string{}) {}
 
-Object::Object(std::string name) : name_(std::move(name)) {
-    SlotTable& t = Table();
-    id_ = t.nextId++;
-    if (!t.free.empty()) {
-        slot_ = t.free.back();
-        t.free.pop_back();
-    } else {
-        slot_ = static_cast<std::uint32_t>(t.slots.size());
-        t.slots.push_back(Slot{});
-        detail::slotTable = t.slots.data();  // the storage may have moved
-    }
-    t.slots[slot_].object = this;
-    generation_ = t.slots[slot_].generation;
-}
+Object::Object(std::string name)
+    : name_(std::move(name)), id_(g_nextId++), table_(&CurrentContext().Objects()), slot_(table_->Take(*this)),
+      generation_(slot_->generation) {}
 
 Object::~Object() {
-    SlotTable& t = Table();
-    Slot& s = t.slots[slot_];
-    s.object = nullptr;
-    // Skip generation 0, which marks an empty handle.
-    if (++s.generation == 0) s.generation = 1;
-    t.free.push_back(slot_);
+    table_->Give(*slot_);
     ++detail::destroyedCount;
 }
 
