@@ -12,45 +12,55 @@
 
 namespace Engine {
 namespace detail {
-
-const Slot emptySlot{};
-std::uint64_t destroyedCount = 0;
-
-Slot* ObjectTable::Take(Object& object) {
-    Slot* slot;
-    if (!free_.empty()) {
-        slot = free_.back();
-        free_.pop_back();
-    } else {
-        if (usedInLastPage_ == kPageSlots) {
-            pages_.push_back(std::make_unique<Slot[]>(kPageSlots));
-            usedInLastPage_ = 0;
-        }
-        slot = &pages_.back()[usedInLastPage_++];
-    }
-    slot->object = &object;
-    return slot;
-}
-
-void ObjectTable::Give(Slot& slot) {
-    slot.object = nullptr;
-    // Skip generation 0, which marks an empty handle.
-    if (++slot.generation == 0) slot.generation = 1;
-    free_.push_back(&slot);
-}
-
 namespace {
+
+// The slots every table hands out. The engine runs on one thread, so no lock is needed.
+std::vector<Slot>& Store() {
+    // Never destroyed: objects and handles with static storage may outlive any other static.
+    static std::vector<Slot>& store = *new std::vector<Slot>{Slot{}};  // index 0 is never handed out
+    return store;
+}
+
+// What handles read before the first object exists: slot 0, which never matches a live handle.
+constexpr Slot kNoSlots[1]{};
+
 struct TablePool {
     std::vector<std::unique_ptr<ObjectTable>> tables;
     std::vector<ObjectTable*> idle;
 };
 
 TablePool& Pool() {
-    // Never destroyed: objects and handles with static storage may outlive any other static.
     static TablePool& pool = *new TablePool;
     return pool;
 }
+
 }  // namespace
+
+const Slot* slotTable = kNoSlots;
+std::uint64_t destroyedCount = 0;
+
+std::uint32_t ObjectTable::Take(Object& object) {
+    std::vector<Slot>& store = Store();
+    std::uint32_t slot;
+    if (!free_.empty()) {
+        slot = free_.back();
+        free_.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(store.size());
+        store.push_back(Slot{});
+        slotTable = store.data();  // the storage may have moved
+    }
+    store[slot].object = &object;
+    return slot;
+}
+
+void ObjectTable::Give(std::uint32_t slot) {
+    Slot& s = Store()[slot];
+    s.object = nullptr;
+    // Skip generation 0, which marks an empty handle.
+    if (++s.generation == 0) s.generation = 1;
+    free_.push_back(slot);
+}
 
 ObjectTable& BorrowObjectTable() {
     TablePool& pool = Pool();
@@ -73,10 +83,10 @@ Object::Object() : Object(std::string{}) {}
 
 Object::Object(std::string name)
     : name_(std::move(name)), id_(g_nextId++), table_(&CurrentContext().Objects()), slot_(table_->Take(*this)),
-      generation_(slot_->generation) {}
+      generation_(detail::slotTable[slot_].generation) {}
 
 Object::~Object() {
-    table_->Give(*slot_);
+    table_->Give(slot_);
     ++detail::destroyedCount;
 }
 

@@ -8,24 +8,9 @@
 
 namespace Engine {
 
-class Object;
-
 namespace detail {
-/// One entry of an object table: the object in the slot and the slot's current generation. A slot
-/// never moves and is never freed, so a handle points at it directly: a look-up is one read, and a
-/// handle resolves the same whichever runtime is current.
-struct Slot {
-    Object* object = nullptr;
-    std::uint32_t generation = 1;
-};
-/// The slots of one runtime's objects (engine/core/ObjectTable.h).
+/// The free slots of one runtime's objects (engine/core/ObjectTable.h).
 class ObjectTable;
-/// The slot every empty handle points at: it holds no object, and its generation never matches an
-/// empty handle's 0.
-extern const Slot emptySlot;
-/// Objects destroyed since start, in every runtime; Object.cpp counts every destruction.
-extern std::uint64_t destroyedCount;
-std::string DemangledName(const char* mangled);
 }  // namespace detail
 
 class Object {
@@ -44,17 +29,42 @@ public:
     /// The unqualified C++ type name of the most-derived class, for messages.
     std::string TypeName() const;
 
-    // The object's slot; handles compare against it.
-    const detail::Slot* SlotRecord() const { return slot_; }
+    // Slot in the slot store; handles compare against it.
+    std::uint32_t SlotIndex() const { return slot_; }
     std::uint32_t SlotGeneration() const { return generation_; }
 
 private:
     std::string name_;
     std::uint64_t id_;
-    detail::ObjectTable* table_;  // the table of the runtime current at construction
-    detail::Slot* slot_;
+    detail::ObjectTable* table_;  // the table of the runtime current at construction; it takes the slot back
+    std::uint32_t slot_;
     std::uint32_t generation_;
 };
+
+namespace detail {
+/// One slot: the object in it and the slot's current generation.
+struct Slot {
+    Object* object = nullptr;
+    std::uint32_t generation = 1;
+};
+/// The slot store as handles read it; Object.cpp keeps it pointing at the current storage. Each
+/// runtime's table hands out and takes back its own slots of it, but the slots are stored in one
+/// place, so a handle stays an index and resolves the same whichever runtime is current. The store
+/// never shrinks, every handle's index lies inside it and slot 0 (the empty handle's) never holds an
+/// object, so a look-up needs no bounds check.
+extern const Slot* slotTable;
+/// True when the slot still holds the generation a handle was made with: a slot's generation moves on
+/// when its object is destroyed, and an empty handle's generation 0 matches no slot.
+inline bool SlotAlive(std::uint32_t index, std::uint32_t generation) { return slotTable[index].generation == generation; }
+/// Objects destroyed since start, in every runtime; Object.cpp counts every destruction.
+extern std::uint64_t destroyedCount;
+/// Returns the object living in a slot when its generation matches, null otherwise.
+inline Object* ResolveSlot(std::uint32_t index, std::uint32_t generation) {
+    const Slot& s = slotTable[index];
+    return s.generation == generation ? s.object : nullptr;
+}
+std::string DemangledName(const char* mangled);
+}  // namespace detail
 
 /// A weak reference. Cheap to copy; Get() returns null once the object is gone; an empty handle means "none".
 template <class T>
@@ -64,35 +74,32 @@ public:
     Handle(std::nullptr_t) {}
     Handle(T* object) {  // NOLINT: implicit on purpose, a pointer is the natural way to make one
         if (object) {
-            slot_ = object->SlotRecord();
+            index_ = object->SlotIndex();
             generation_ = object->SlotGeneration();
         }
     }
     Handle(T& object) : Handle(&object) {}
     template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
-    Handle(const Handle<U>& other) : slot_(other.RawSlot()), generation_(other.RawGeneration()) {}
+    Handle(const Handle<U>& other) : index_(other.RawIndex()), generation_(other.RawGeneration()) {}
 
     /// The object, or null when the handle is empty or the object was destroyed.
-    T* Get() const { return slot_->generation == generation_ ? static_cast<T*>(slot_->object) : nullptr; }
-    /// True while the object exists: a slot's generation moves on when its object is destroyed.
-    bool Alive() const { return slot_->generation == generation_; }
+    T* Get() const { return static_cast<T*>(detail::ResolveSlot(index_, generation_)); }
+    /// True while the object exists.
+    bool Alive() const { return detail::SlotAlive(index_, generation_); }
     explicit operator bool() const { return Alive(); }
     /// True when the handle was never set (as opposed to set to an object now destroyed).
     bool Empty() const { return generation_ == 0; }
-    void Reset() {
-        slot_ = &detail::emptySlot;
-        generation_ = 0;
-    }
+    void Reset() { index_ = generation_ = 0; }
 
     friend bool operator==(const Handle& a, const Handle& b) {
-        return a.slot_ == b.slot_ && a.generation_ == b.generation_;
+        return a.index_ == b.index_ && a.generation_ == b.generation_;
     }
 
-    const detail::Slot* RawSlot() const { return slot_; }
+    std::uint32_t RawIndex() const { return index_; }
     std::uint32_t RawGeneration() const { return generation_; }
 
 private:
-    const detail::Slot* slot_ = &detail::emptySlot;
+    std::uint32_t index_ = 0;
     std::uint32_t generation_ = 0;  // 0 = empty; live slots start at generation 1
 };
 

@@ -1,12 +1,11 @@
 #pragma once
 // ObjectTable: the slots of the objects made while one runtime (or no runtime) is current. Each
 // RuntimeContext borrows a table of its own, so a second runtime's objects never take the first
-// one's slots. Slots live in pages that never move; tables are never freed, only handed back to the
-// pool when their context ends and lent to the next one, because handles (some held in statics) and
-// objects that outlive their runtime (a loader's assets) still point into them.
-#include <cstddef>
+// one's freed slots. The slots themselves sit in the one slot store handles index (Object.h): a
+// table holds which of them are its free ones. Tables are never freed, only handed back to a pool
+// when their context ends and lent to the next one, because objects that outlive their runtime (a
+// loader's assets) still give their slots back to them.
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -15,16 +14,13 @@ namespace Engine::detail {
 
 class ObjectTable {
 public:
-    /// A slot for `object`: a freed one (its generation already moved on), else a new one.
-    Slot* Take(Object& object);
+    /// A slot for `object`: one this table freed (its generation already moved on), else a new one.
+    std::uint32_t Take(Object& object);
     /// Frees the slot of a destroyed object; handles to it stop resolving.
-    void Give(Slot& slot);
+    void Give(std::uint32_t slot);
 
 private:
-    static constexpr std::size_t kPageSlots = 256;
-    std::vector<std::unique_ptr<Slot[]>> pages_;
-    std::size_t usedInLastPage_ = kPageSlots;
-    std::vector<Slot*> free_;
+    std::vector<std::uint32_t> free_;
 };
 
 /// A table no context uses, from the process's pool (a new one when all are lent).

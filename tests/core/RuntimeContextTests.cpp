@@ -31,10 +31,10 @@ TEST(RuntimeContext, ASecondRuntimeLeavesTheFirstOnesObjectsPreferencesAndGenera
     Preferences::SetInt("chapter", 3);
     auto kept = std::make_unique<Thing>();
     const Handle<Thing> keptHandle(kept.get());
-    const detail::Slot* freed = nullptr;
+    std::uint32_t freed = 0;
     {
         Thing gone;
-        freed = Handle<Thing>(gone).RawSlot();
+        freed = Handle<Thing>(gone).RawIndex();
     }
     std::vector<std::uint32_t> seen = Draws(2);
     {
@@ -42,14 +42,14 @@ TEST(RuntimeContext, ASecondRuntimeLeavesTheFirstOnesObjectsPreferencesAndGenera
         EXPECT_EQ(Preferences::GetInt("chapter", -1), -1) << "a runtime starts with a store of its own";
         Preferences::SetInt("chapter", 7);
         Thing inner;
-        EXPECT_NE(Handle<Thing>(inner).RawSlot(), freed) << "the first runtime's free slot is not taken";
+        EXPECT_NE(Handle<Thing>(inner).RawIndex(), freed) << "the first runtime's free slot is not taken";
         EXPECT_EQ(keptHandle.Get(), kept.get()) << "a handle resolves whichever runtime is current";
         Draws(3);
         Preferences::UseStore(std::make_shared<MemoryPreferencesStore>());
     }
     EXPECT_EQ(Preferences::GetInt("chapter", -1), 3);
     Thing next;
-    EXPECT_EQ(Handle<Thing>(next).RawSlot(), freed) << "the first runtime's table kept its free slot";
+    EXPECT_EQ(Handle<Thing>(next).RawIndex(), freed) << "the first runtime's table kept its free slot";
     for (std::uint32_t bits : Draws(2)) seen.push_back(bits);
     EXPECT_EQ(seen, alone);
 }
