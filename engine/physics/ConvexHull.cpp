@@ -6,12 +6,13 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Errors.h"
 
 namespace Engine::detail {
 namespace {
-// Hulls thinner than this shrink by less than the margin, so the shrunk hull keeps its shape.
+// A thin hull is pulled in by at most this share of its inner radius, so it keeps its shape.
 constexpr float kShrinkClamp = 0.25f;
 
 // Directions spread evenly over the sphere (a Fibonacci lattice): the same set in every run.
@@ -30,18 +31,82 @@ const std::array<Vector3, kHullDirections>& Directions() {
     return directions;
 }
 
-// The hull's vertices (shrunk by `shrink`, clamped for thin hulls); the amount it shrank, negative when
-// nothing is left of it.
-float HullOf(const std::vector<Vector3>& points, float shrink, std::vector<Vector3>& out) {
-    btConvexHullComputer computer;
-    const float shrunk = computer.compute(&points[0].x, static_cast<int>(sizeof(Vector3)), static_cast<int>(points.size()),
-                                          shrink, shrink > 0 ? kShrinkClamp : 0);
+// The vertices of the points' hull.
+void HullOf(const std::vector<Vector3>& points, btConvexHullComputer& computer, std::vector<Vector3>& out) {
+    computer.compute(&points[0].x, static_cast<int>(sizeof(Vector3)), static_cast<int>(points.size()), 0, 0);
     out.clear();
     for (int i = 0; i < computer.vertices.size(); ++i) {
         const btVector3& v = computer.vertices[i];
         out.emplace_back(v.x(), v.y(), v.z());
     }
-    return shrunk;
+}
+
+// Pulls each vertex inward so that every face of the hull moves in by `margin` (clamped for thin hulls):
+// each vertex goes to where its faces, moved in, meet, so unlike moving the faces, no vertex splits. Returns the margin applied; 0 for a flat hull.
+float PullIn(const btConvexHullComputer& hull, std::vector<Vector3>& vertices, float margin) {
+    const std::size_t count = vertices.size();
+    Vector3 centre(0);
+    for (const Vector3& v : vertices) centre += v;
+    centre /= static_cast<float>(count);
+    struct Plane {
+        Vector3 normal;
+        float distance;
+    };
+    std::vector<Plane> planes;
+    std::vector<std::vector<std::uint32_t>> facesOf(count);
+    float inner = std::numeric_limits<float>::max();
+    for (int f = 0; f < hull.faces.size(); ++f) {
+        const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
+        // Newell's normal, for faces of any number of sides.
+        Vector3 n(0);
+        const btConvexHullComputer::Edge* e = first;
+        do {
+            const Vector3& a = vertices[static_cast<std::size_t>(e->getSourceVertex())];
+            const Vector3& b = vertices[static_cast<std::size_t>(e->getTargetVertex())];
+            n += Vector3((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
+            facesOf[static_cast<std::size_t>(e->getSourceVertex())].push_back(static_cast<std::uint32_t>(planes.size()));
+            e = e->getNextEdgeOfFace();
+        } while (e != first);
+        const float length = glm::length(n);
+        if (!(length > 0)) return 0;
+        n /= length;
+        float d = glm::dot(n, vertices[static_cast<std::size_t>(first->getTargetVertex())]);
+        if (d - glm::dot(n, centre) < 0) {
+            n = -n;
+            d = -d;
+        }
+        inner = std::min(inner, d - glm::dot(n, centre));
+        planes.push_back({n, d});
+    }
+    if (planes.empty() || !(inner > 0)) return 0;
+    margin = std::min(margin, kShrinkClamp * inner);
+    for (std::size_t v = 0; v < count; ++v) {
+        // Where its faces moved in meet (least squares, held near the vertex where they barely turn),
+        // then projected behind any of them it still stands in front of.
+        constexpr float kHold = 1e-3f;
+        glm::mat3 normalMatrix(kHold);
+        Vector3 target = vertices[v] * kHold;
+        for (std::uint32_t f : facesOf[v]) {
+            normalMatrix += glm::outerProduct(planes[f].normal, planes[f].normal);
+            target += planes[f].normal * (planes[f].distance - margin);
+        }
+        Vector3 p = glm::inverse(normalMatrix) * target;
+        for (int pass = 0; pass < 64; ++pass) {
+            float worst = 0;
+            for (std::size_t f = 0; f < planes.size(); ++f)
+                if (const float over = glm::dot(planes[f].normal, p) - (planes[f].distance - margin); over > 0) {
+                    p -= planes[f].normal * over;
+                    worst = std::max(worst, over);
+                }
+            if (worst < 1e-3f * margin) break;
+        }
+        // A needle-sharp vertex moves no farther than a share of its distance to the centre.
+        const float reach = kShrinkClamp * glm::length(vertices[v] - centre);
+        const Vector3 move = p - vertices[v];
+        const float length = glm::length(move);
+        vertices[v] += length > reach ? move * (reach / length) : move;
+    }
+    return margin;
 }
 
 // Keeps at most kHullDirections of a hull's vertices: the extreme one along each spread direction. A
@@ -91,25 +156,22 @@ ConvexHull BuildConvexHull(std::span<const Vector3> positions, const Vector3& sc
     scaled.reserve(positions.size());
     for (const Vector3& p : positions) scaled.push_back(p * scale);
     ConvexHull hull;
-    std::vector<Vector3> exact;
-    HullOf(scaled, 0, exact);
-    if (exact.size() < 4) {
-        // A point, a line or nothing: the margin rounds it outward.
-        hull.points = exact.empty() ? std::move(scaled) : std::move(exact);
-        hull.margin = kHullMargin;
+    hull.margin = kHullMargin;
+    btConvexHullComputer computer;
+    HullOf(scaled, computer, hull.points);
+    if (hull.points.empty()) {
+        hull.points = std::move(scaled);
         return hull;
     }
-    KeepSpread(exact);
-    const float shrunk = HullOf(exact, kHullMargin, hull.points);
-    if (!(shrunk > 0) || hull.points.empty()) {
-        // Flat (a quad, a disc): nothing to shrink, so the margin rounds it outward.
-        hull.points = std::move(exact);
-        hull.margin = kHullMargin;
-        return hull;
+    if (hull.points.size() > kHullDirections) {
+        KeepSpread(hull.points);
+        // The kept points' own hull, whose faces say how to pull each one in.
+        std::vector<Vector3> kept = std::move(hull.points);
+        HullOf(kept, computer, hull.points);
     }
-    // Moving the faces inward splits a vertex where more than three faces meet: spread them again.
-    KeepSpread(hull.points);
-    hull.margin = shrunk;
+    // A flat hull (a quad, a disc) or a line has nothing to pull in: the margin rounds it outward.
+    if (hull.points.size() >= 4)
+        if (const float pulled = PullIn(computer, hull.points, kHullMargin); pulled > 0) hull.margin = pulled;
     return hull;
 }
 
