@@ -42,7 +42,8 @@ void HullOf(const std::vector<Vector3>& points, btConvexHullComputer& computer, 
 }
 
 // Pulls each vertex inward so that every face of the hull moves in by `margin` (clamped for thin hulls):
-// each vertex goes to where its faces, moved in, meet, so unlike moving the faces, no vertex splits. Returns the margin applied; 0 for a flat hull.
+// each vertex goes to where its faces, moved in, meet, so unlike moving the faces no vertex splits.
+// Returns the margin applied; 0 for a flat hull, which is left as it is.
 float PullIn(const btConvexHullComputer& hull, std::vector<Vector3>& vertices, float margin) {
     const std::size_t count = vertices.size();
     Vector3 centre(0);
@@ -182,8 +183,13 @@ std::shared_ptr<const ConvexHull> ConvexHullCache::Get(std::span<const Vector3> 
             std::equal(positions.begin(), positions.end(), e.positions.begin(), Same))
             return e.hull;
     auto hull = std::make_shared<const ConvexHull>(BuildConvexHull(positions, scale));
-    if (entries_.size() == kCapacity) entries_.erase(entries_.begin());
+    if (positions.size() > kPointBudget) return hull;
+    while (!entries_.empty() && (entries_.size() == kCapacity || storedPoints_ + positions.size() > kPointBudget)) {
+        storedPoints_ -= entries_.front().positions.size();
+        entries_.erase(entries_.begin());
+    }
     entries_.push_back({hash, scale, std::vector<Vector3>(positions.begin(), positions.end()), hull});
+    storedPoints_ += positions.size();
     return hull;
 }
 

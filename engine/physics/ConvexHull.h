@@ -29,13 +29,15 @@ inline constexpr float kHullMargin = 0.005f;
 ConvexHull BuildConvexHull(std::span<const Vector3> positions, const Vector3& scale);
 
 /// Hulls built in one world, by mesh content and scale: a hit is checked point by point, never trusted
-/// to a hash alone. Keeps the most recent few, so a long run does not pile up meshes.
+/// to a hash alone. Keeps the most recent few (and their meshes' points, to check against), so a long
+/// run does not pile up meshes; a mesh too big for the budget is hulled every time.
 class ConvexHullCache {
 public:
     std::shared_ptr<const ConvexHull> Get(std::span<const Vector3> positions, const Vector3& scale);
     std::size_t Size() const { return entries_.size(); }
 
     static constexpr std::size_t kCapacity = 32;
+    static constexpr std::size_t kPointBudget = 1u << 16;  // kept mesh points over all entries
 
 private:
     struct Entry {
@@ -45,6 +47,7 @@ private:
         std::shared_ptr<const ConvexHull> hull;
     };
     std::vector<Entry> entries_;  // oldest first
+    std::size_t storedPoints_ = 0;
 };
 
 }  // namespace Engine::detail

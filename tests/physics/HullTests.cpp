@@ -153,6 +153,11 @@ TEST(ConvexHulls, TheCacheBuildsOncePerMeshAndScaleAndChecksEveryPoint) {
         cache.Get(SpherePoints(0.5f, 8 + i, 4), {1, 1, 1});
     EXPECT_EQ(cache.Size(), detail::ConvexHullCache::kCapacity);
     EXPECT_NE(cache.Get(sphere, {1, 1, 1}), first);
+    // A mesh bigger than the point budget is hulled every time, and pushes nothing out.
+    const std::size_t before = cache.Size();
+    const std::vector<Vector3> huge(detail::ConvexHullCache::kPointBudget + 1, Vector3(0.1f, 0.2f, 0.3f));
+    EXPECT_NE(cache.Get(huge, {1, 1, 1}), cache.Get(huge, {1, 1, 1}));
+    EXPECT_EQ(cache.Size(), before);
 }
 
 class Hulls : public PhysicsFixture {};
