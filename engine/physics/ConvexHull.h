@@ -21,7 +21,8 @@ struct ConvexHull {
 
 /// Most points a hull of many points keeps (the extreme points along this many spread directions).
 inline constexpr std::size_t kHullDirections = 64;
-/// The margin a hull is rounded by; thin hulls are shrunk by less, down to a quarter of their inner radius.
+/// The margin a hull is rounded by; a thin hull is pulled in by at most a quarter of its inner radius, and
+/// its margin is then that amount.
 inline constexpr float kHullMargin = 0.005f;
 
 /// The hull of `positions` each multiplied by `scale` (signed: a mirrored mesh gives a mirrored hull).
