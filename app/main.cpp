@@ -14,6 +14,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +29,7 @@
 #include "app/Screenshot.h"
 #include "app/Window.h"
 #include "engine/audio/Audio.h"
+#include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/DataFiles.h"
@@ -333,17 +335,44 @@ int RunScreenshot(const AppOptions& options, const Build& build) {
     return runtime.ErrorCount() == 0 ? 0 : 1;
 }
 
-int RunWindow(const AppOptions& options, const Build& build) {
+// The audio device as a worker thread opened it, or why it did not open.
+struct OpenedAudio {
+    std::unique_ptr<Engine::SdlMixerBackend> device;
+    std::string error;
+};
+
+// Opens the audio device on a worker thread. Where there is none, SDL's failed open alone takes a
+// tenth of a second (it waits for its device-watching thread to stop), which would hold the first
+// frame up. Call it once the window exists: the window has started SDL's video and events, and until
+// the device is taken the main thread makes no SDL init or quit call, so the threads share no
+// unlocked SDL state.
+std::future<OpenedAudio> OpenAudioDevice() {
+    return std::async(std::launch::async, [] {
+        OpenedAudio opened;
+        opened.device = Engine::SdlMixerBackend::Open(&opened.error);
+        return opened;
+    });
+}
+
+int RunWindow(const AppOptions& options, const Build& build, WallClock::time_point mainStarted) {
     Window window({.width = options.width, .height = options.height});
+    std::future<OpenedAudio> opening = OpenAudioDevice();
     ShakeForHaptics();
     Engine::Runtime runtime(RunOptions(options, build));
     auto& input = InstallInput(runtime, [&window] { return window.PixelScale(); });
     auto bot = StartPlayer(options, build, input, {}, [&window] { return window.PixelScale(); });
     Engine::Input::SdlInputMapper mapper;
     runtime.AddModule(std::make_unique<Engine::GlRenderer>());
-    auto& audio = runtime.AddModule(Engine::AudioSystem::Create(false));
-    std::printf("slicefall: %s, audio %.*s\n", window.Description().c_str(), static_cast<int>(audio.Backend().Name().size()),
-                audio.Backend().Name().data());
+    // Sound joins after the first frame is shown; nothing plays on the title's first frame.
+    const auto takeAudio = [&] {
+        OpenedAudio opened = opening.get();
+        // Start-up logging is over by now, so the reason a device did not open goes on this line.
+        const std::string reason = opened.device ? std::string() : " (" + opened.error + ")";
+        auto& audio = runtime.AddModule(Engine::AudioSystem::WithDevice(std::move(opened.device), opened.error));
+        std::printf("slicefall: %s, audio %.*s%s\n", window.Description().c_str(),
+                    static_cast<int>(audio.Backend().Name().size()), audio.Backend().Name().data(), reason.c_str());
+        std::fflush(stdout);
+    };
     SetBuildList(runtime, build);
     UpdateScreen(window, options.notch);
     runtime.Start();
@@ -390,8 +419,15 @@ int RunWindow(const AppOptions& options, const Build& build) {
         if (bot) bot->Update();
         runtime.Step(dt);
         window.Swap();
+        if (opening.valid()) {
+            // For benchmarks, as the headless run reports its timing.
+            std::fprintf(stderr, "slicefall: first frame shown %.1f ms after main started\n",
+                         1000.0 * SecondsBetween(mainStarted, WallClock::now()));
+            takeAudio();
+        }
         if (options.frames && ++framesRun >= *options.frames) running = false;
     }
+    if (opening.valid()) takeAudio();
     // The player asked to quit: the window goes now; freeing the scenes and closing the audio
     // device follow unseen.
     window.Hide();
@@ -524,7 +560,7 @@ int main(int argc, char** argv) {
         // The page keeps running after main: the progress stays open for its frames.
         return RunBrowser(options, build);
 #else
-        return FinishProgress(RunWindow(options, build));
+        return FinishProgress(RunWindow(options, build, mainStarted));
 #endif
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
