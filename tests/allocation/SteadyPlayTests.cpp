@@ -3,9 +3,10 @@
 // telegraphs, tutorials and pieces that end included. The bot plays, as in `slicefall --headless
 // --autoplay`; the counter is the benchmarks' (global new replaced).
 // Frames in which new objects come to be (the pieces of a cut sliceable block, which are new entities
-// with their own components and physics records; a roll's released half getting its collider), and
-// frames in which a cut asked for is computed (the pieces' meshes, on the slice worker), are counted
-// and reported, not held to zero: those pieces are not recycled yet.
+// with their own components and physics records; a roll's released half getting its collider), the
+// frame after (the physics world builds their collision hulls at its next step) and frames in which a
+// cut asked for is computed (the pieces' meshes, on the slice worker) are counted and reported, not
+// held to zero: those pieces are not recycled yet.
 // SLICEFALL_BENCH_ALLOC_TRACE=N prints the call stacks of every Nth allocation counted.
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
 #include "engine/mesh/SliceableAsync.h"
 #include "game/gameplay/GameManager.h"
 
@@ -60,7 +62,7 @@ std::vector<ShippedLevel> ShippedLevels() {
 struct PlayCount {
     int frames = 0;
     long long allocations = 0;  // in every measured frame
-    int makingFrames = 0;       // frames that made new objects or computed a cut's pieces
+    int makingFrames = 0;       // frames that made new objects, built their hulls or computed a cut's pieces
     long long allocationsElsewhere = 0;  // in the frames that made nothing new
     long long worstFrame = 0;  // of those
     int worstFrameIndex = -1;
@@ -111,14 +113,21 @@ PlayCount PlayAndCount(const ShippedLevel& at) {
         if (traceEvery > 0) Slicefall::Bench::StartTrace(traceEvery, 400);
         return id;
     };
+    // New objects' hulls are built by the first physics step after they were made: within one fixed
+    // step of game time.
+    double buildingUntil = -1;
     while (count.started && game.IsGameStarted() && played == 0 && count.frames < kMaxPlayFrames) {
+        const bool building = Engine::Time::GameTime() < buildingUntil;
         const std::uint64_t newest = newestObject();
         const long long before = Slicefall::Bench::Allocations();
         frame();
         const long long made = Slicefall::Bench::Allocations() - before;
         count.allocations += made;
         const Engine::SliceJobs* jobs = run.runtime.FindModule<Engine::SliceJobs>();
-        if (newestObject() > newest || (jobs && jobs->InFlight() > 0)) {
+        const bool madeObjects = newestObject() > newest;
+        const bool piecesFrame = madeObjects || building || (jobs && jobs->InFlight() > 0);
+        if (madeObjects) buildingUntil = Engine::Time::GameTime() + Engine::Time::FixedDeltaTime();
+        if (piecesFrame) {
             ++count.makingFrames;
         } else {
             count.allocationsElsewhere += made;
