@@ -4,8 +4,8 @@
 // --autoplay`; the counter is the benchmarks' (global new replaced).
 // Frames in which new objects come to be (the pieces of a cut sliceable block, which are new entities
 // with their own components and physics records; a roll's released half getting its collider), the
-// frame after (the physics world builds their collision hulls at its next step) and frames in which a
-// cut asked for is computed (the pieces' meshes, on the slice worker) are counted and reported, not
+// frames up to the physics world's next step (it builds their collision hulls then) and frames in which
+// a cut asked for is computed (the pieces' meshes, on the slice worker) are counted and reported, not
 // held to zero: those pieces are not recycled yet.
 // SLICEFALL_BENCH_ALLOC_TRACE=N prints the call stacks of every Nth allocation counted.
 #include <gtest/gtest.h>
