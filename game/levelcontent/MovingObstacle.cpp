@@ -53,10 +53,12 @@ float MovingObstacle::OffsetAt(double gameTime) const {
 }
 
 Engine::Vector3 MovingObstacle::LocalPositionAt(double gameTime) const {
-    const Engine::Vector3 origin = placed_ ? origin_ : GetTransform().LocalPosition();
-    const float length = glm::length(axis);
-    if (length <= 0) return origin;
-    return origin + axis * (OffsetAt(gameTime) / length);
+    return LocalPositionAt(gameTime, placed_ ? origin_ : GetTransform().LocalPosition(), glm::length(axis));
+}
+
+Engine::Vector3 MovingObstacle::LocalPositionAt(double gameTime, const Engine::Vector3& origin, float axisLength) const {
+    if (axisLength <= 0) return origin;
+    return origin + axis * (OffsetAt(gameTime) / axisLength);
 }
 
 Engine::Quaternion MovingObstacle::LocalRotationAt(double gameTime) const {
@@ -82,6 +84,8 @@ const Engine::BoxCollider* MovingObstacle::Box() const {
 
 MovingObstacle::BoxPose MovingObstacle::BoxPoseNow() const {
     BoxPose p;
+    p.origin = placed_ ? origin_ : GetTransform().LocalPosition();
+    p.axisLength = glm::length(axis);
     p.box = Box();
     p.parent = GetTransform().Parent();
     if (p.parent) {
@@ -107,7 +111,7 @@ ObstacleBounds MovingObstacle::BoundsAt(double gameTime) const { return BoundsAt
 
 ObstacleBounds MovingObstacle::BoundsAt(double gameTime, const BoxPose& pose) const {
     ObstacleBounds b;
-    const Engine::Vector3 local = LocalPositionAt(gameTime);
+    const Engine::Vector3 local = LocalPositionAt(gameTime, pose.origin, pose.axisLength);
     b.centre = pose.parent ? Engine::Vector3(pose.parentToWorld * Engine::Vector4(local, 1.0f)) : local;
     if (!pose.box) return b;
     b.half = Turns() ? WorldHalf(pose, LocalRotationAt(gameTime)) : pose.worldHalf;

@@ -74,6 +74,8 @@ public:
         Engine::Quaternion parentRotation{1, 0, 0, 0};
         Engine::Vector3 half{};       // the box's own half sizes, scaled
         Engine::Vector3 worldHalf{};  // the world box's half sizes while it does not turn
+        Engine::Vector3 origin{};     // where its track starts, in the parent's space
+        float axisLength = 0;
     };
     BoxPose BoxPoseNow() const;
     /// BoundsAt(gameTime) with the pose looked up before.
@@ -89,6 +91,7 @@ public:
 
 private:
     bool Turns() const { return motion == ObstacleMotion::Rotate && period > 0; }
+    Engine::Vector3 LocalPositionAt(double gameTime, const Engine::Vector3& origin, float axisLength) const;
     Engine::Vector3 WorldHalf(const BoxPose& pose, const Engine::Quaternion& localRotation) const;
     bool InColumnAt(double gameTime, float halfWidth, const BoxPose& pose) const;
     void MoveTo(double gameTime);
