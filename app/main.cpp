@@ -4,6 +4,7 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
+#include "app/NotifyingPreferences.h"
 #include "app/web/BrowserPage.h"
 #endif
 
@@ -132,7 +133,13 @@ Progress OpenProgress(const AppOptions& options, bool interactive) {
         progress.lock = std::make_unique<Engine::DirectoryLock>(dir);
         auto disk = OpenStore(Engine::SqlitePreferencesStore::FileIn(dir), options.resetProgress);
         if (options.resetProgress) disk->DeleteAll();
-        Engine::Preferences::UseStore(std::make_shared<Engine::FramePreferencesStore>(std::move(disk)));
+        auto frameStore = std::make_shared<Engine::FramePreferencesStore>(std::move(disk));
+#ifdef __EMSCRIPTEN__
+        // The page's data folder lives in memory: each flush that made writes permanent copies it to IndexedDB.
+        Engine::Preferences::UseStore(std::make_shared<NotifyingPreferencesStore>(std::move(frameStore), PageSaveProgress));
+#else
+        Engine::Preferences::UseStore(std::move(frameStore));
+#endif
         progress.dir = dir;
     } else {
         // Headless and screenshot runs leave the player's progress alone unless told where to keep theirs.

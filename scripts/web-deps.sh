@@ -15,8 +15,8 @@ mkdir -p "$deps/src" "$prefix"
 export NODE_PATH=/usr/share/nodejs
 # Debian's emscripten ships its system libraries prebuilt in a frozen cache; that cache is used as it is.
 
-# The tools: Debian's emscripten and the unpacker for source packages.
-bash "$root/scripts/web-apt.sh" emscripten dpkg-dev cmake ninja-build tcl
+# The tools: Debian's emscripten and the unpacker for source packages; the fonts the page packs.
+bash "$root/scripts/web-apt.sh" emscripten dpkg-dev cmake ninja-build tcl fonts-dejavu-core fonts-cherrybomb
 
 # A private apt for source packages: its own sources list (deb-src lines for the machine's Debian suites)
 # and its own state folder.

@@ -16,6 +16,10 @@ EM_JS(void, VibrateFor, (int milliseconds), {
     if (navigator.vibrate) navigator.vibrate(milliseconds);
 });
 
+EM_JS(void, SaveProgressNow, (), {
+    if (Module.slicefallSaveProgress) Module.slicefallSaveProgress();
+});
+
 }  // namespace
 
 namespace Slicefall {
@@ -26,5 +30,7 @@ Engine::ScreenInsets PageSafeAreaInsets() {
 }
 
 void PageVibrate(int milliseconds) { VibrateFor(milliseconds); }
+
+void PageSaveProgress() { SaveProgressNow(); }
 
 }  // namespace Slicefall

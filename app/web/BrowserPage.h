@@ -1,5 +1,6 @@
 #pragma once
-// What the browser build asks of its page: the screen's safe area and the phone's vibration motor.
+// What the browser build asks of its page: the screen's safe area, the phone's vibration motor, and
+// saving the data folder to IndexedDB.
 #include "engine/render/Screen.h"
 
 namespace Slicefall {
@@ -8,5 +9,8 @@ namespace Slicefall {
 Engine::ScreenInsets PageSafeAreaInsets();
 /// Vibrates for `milliseconds` where the phone can (navigator.vibrate); elsewhere nothing happens.
 void PageVibrate(int milliseconds);
+/// Asks the page to copy the data folder to IndexedDB now (the page's slicefallSaveProgress); the copy
+/// completes a few milliseconds later, after this frame.
+void PageSaveProgress();
 
 }  // namespace Slicefall
