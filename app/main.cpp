@@ -157,6 +157,15 @@ int FinishProgress(int status) {
     return 1;
 }
 
+// What a run keeps while it plays: the progress, and the content with the types it is read with. The
+// browser's frames run after main has gone (its stack unwound, destructors run), so there the page's
+// session keeps it.
+struct Program {
+    Progress progress;
+    Engine::TypeRegistry registry;
+    std::unique_ptr<Engine::ContentLoader> loader;
+};
+
 // What the runtime plays: content scenes when a loader is given, else the built-in demo.
 struct Build {
     Engine::ContentLoader* content = nullptr;
@@ -398,7 +407,7 @@ int RunWindow(const AppOptions& options, const Build& build) {
 
 #ifdef __EMSCRIPTEN__
 // The browser build: the page drives the frames (one call per animation frame), so nothing blocks. The
-// session lives on the heap for the page's lifetime: main's stack is left behind when the loop starts.
+// session lives on the heap for the page's lifetime: main's stack is unwound when the loop starts.
 struct BrowserSession {
     explicit BrowserSession(const AppOptions& options, const Build& build)
         : options(options), window({.width = options.width, .height = options.height}),
@@ -459,8 +468,10 @@ struct BrowserSession {
     Uint64 last = 0;
 };
 
-int RunBrowser(const AppOptions& options, const Build& build) {
+int RunBrowser(const AppOptions& options, const Build& build, std::unique_ptr<Program> program) {
+    static std::unique_ptr<Program> kept;
     static std::unique_ptr<BrowserSession> session;
+    kept = std::move(program);
     session = std::make_unique<BrowserSession>(options, build);
     std::printf("slicefall: %s\n", session->window.Description().c_str());
     emscripten_set_main_loop([] { session->Frame(); }, 0, true);
@@ -488,13 +499,14 @@ int main(int argc, char** argv) {
         const std::filesystem::path content =
             ResolveContentDirectory(options, ExecutableDir(argv[0]), SLICEFALL_SOURCE_CONTENT_DIR);
         const bool interactive = !options.headless && !options.screenshot;
-        const Progress progress = OpenProgress(options, interactive);
-        const std::optional<std::filesystem::path>& dataDir = progress.dir;
+        auto program = std::make_unique<Program>();
+        program->progress = OpenProgress(options, interactive);
+        const std::optional<std::filesystem::path>& dataDir = program->progress.dir;
 
         // The game's content, from --content or the default place, is loaded and its faults reported the
         // same way; the built-in demo plays only when asked for.
-        Engine::TypeRegistry registry;
-        std::unique_ptr<Engine::ContentLoader> loader;
+        Engine::TypeRegistry& registry = program->registry;
+        std::unique_ptr<Engine::ContentLoader>& loader = program->loader;
         if (!options.demo) {
             if (content.empty())
                 throw std::runtime_error("slicefall: no content found beside the program or in the source tree; "
@@ -519,8 +531,8 @@ int main(int argc, char** argv) {
         if (options.headless) return FinishProgress(RunHeadless(options, build, mainStarted));
         if (options.screenshot) return FinishProgress(RunScreenshot(options, build));
 #ifdef __EMSCRIPTEN__
-        // The page keeps running after main: the progress stays open for its frames.
-        return RunBrowser(options, build);
+        // The page keeps running after main: the progress and the content stay open for its frames.
+        return RunBrowser(options, build, std::move(program));
 #else
         return FinishProgress(RunWindow(options, build));
 #endif

@@ -97,8 +97,6 @@ if [[ ! -f "$prefix/.staged-headers" ]]; then
   mkdir -p "$prefix/include" "$prefix/share/cmake" "$prefix/lib/pkgconfig"
   cp -r /usr/include/nlohmann /usr/include/glm /usr/include/stb "$prefix/include/"
   cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
-  # libcurl is opened at run time on the desktop; the browser build uses only its headers.
-  cp -r /usr/include/x86_64-linux-gnu/curl "$prefix/include/"
   # Debian links stb's implementations from libstb; the one the game uses is compiled here.
   echo '#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>' > "$deps/build/stb.c"

@@ -254,6 +254,14 @@ def main():
         time.sleep(1.5)
         kept = read_progress(page)
         print(f"web-test: progress after a reload {kept}")
+        # A bad endpoint is refused as on the desktop, and the page says why instead of starting.
+        page.call("Page.navigate", url=f"{origin}/index.html?analytics=ftp://127.0.0.1/collect")
+        shown = ""
+        end = time.monotonic() + 30
+        while time.monotonic() < end and "--analytics-endpoint" not in shown:
+            shown = page.eval("document.getElementById('status').textContent") or ""
+            time.sleep(0.1)
+        print(f"web-test: with a bad endpoint the page shows: {shown}")
         colours = distinct_colours(shot)
         print(f"web-test: the screenshot has {colours} distinct colours")
         failures = []
@@ -274,6 +282,8 @@ def main():
                 not any(e == "game_started" for e, _, _ in events) or \
                 any(b.get("installId") != batches[0].get("installId") for b in batches):
             failures.append("the level's analytics reports did not reach the endpoint once back online")
+        if "not an http:// or https:// address" not in shown:
+            failures.append("a bad analytics endpoint was not refused with the desktop's message")
         if colours < 16:
             failures.append("the screenshot is blank")
         if failures:
