@@ -119,11 +119,13 @@ def queued_reports(page):
                      ".split('\\n').filter(l => l).length; } catch (e) { return 0; } })()")
 
 
-def collected_batches(collect_file):
+def collected_batches(collect_file, refused=False):
+    """The batches the endpoint took, or (refused=True) the POSTs it answered with 503."""
     if not os.path.exists(collect_file):
         return []
     with open(collect_file, encoding="utf-8") as f:
-        return [json.loads(line) for line in f if line.strip()]
+        lines = [json.loads(line) for line in f if line.strip()]
+    return [b for b in lines if b.get("refused", False) == refused]
 
 
 def kill_when_saved(page, browser):
@@ -201,8 +203,9 @@ def main():
     download_size()
     work = tempfile.mkdtemp(prefix="slicefall-web-test-")
     collect_file = os.path.join(work, "collected.jsonl")
+    # The endpoint answers its first POST with 503, as a server that is down would.
     server = subprocess.Popen([sys.executable, os.path.join(ROOT, "scripts", "web_serve.py"), WEB, "127.0.0.1",
-                               str(PAGE_PORT), collect_file])
+                               str(PAGE_PORT), collect_file, "1"])
     profile = os.path.join(work, "profile")
     origin = f"http://127.0.0.1:{PAGE_PORT}"
     url = f"{origin}/index.html?analytics={origin}/collect"
@@ -223,7 +226,7 @@ def main():
         # Level 1 with the network off: its reports wait in the queue.
         set_offline(page, True)
         play_level(page)
-        offline_posts = len(collected_batches(collect_file))
+        offline_posts = len(collected_batches(collect_file)) + len(collected_batches(collect_file, refused=True))
         queued = queued_reports(page)
         if os.environ.get("WEB_TEST_DEBUG_SHOT"):
             with open(os.environ["WEB_TEST_DEBUG_SHOT"], "wb") as f:
@@ -239,15 +242,17 @@ def main():
         after_kill = read_progress(page)
         print(f"web-test: progress after the killed browser was opened again {after_kill}")
 
-        # Online again (a fresh browser): the queued reports are POSTed to the endpoint.
+        # Online again (a fresh browser): the queued reports are POSTed to the endpoint, refused once (503),
+        # and sent again after the back-off.
         end = time.monotonic() + 60
         while time.monotonic() < end and not collected_batches(collect_file):
             time.sleep(0.2)
         batches = collected_batches(collect_file)
         reports = [r for b in batches for r in b.get("reports", [])]
         events = [(r.get("event"), r.get("level"), r.get("completed")) for r in reports]
+        refused = len(collected_batches(collect_file, refused=True))
         print(f"web-test: {offline_posts} analytics batches arrived while offline, {queued} reports queued; "
-              f"back online {len(batches)} batch(es) arrived with {events}")
+              f"back online {refused} refused with 503, then {len(batches)} batch(es) arrived with {events}")
 
         page.call("Page.reload")
         page.wait_for("window.slicefallFirstFrame !== undefined", 60, "the first frame after the reload")
@@ -282,6 +287,8 @@ def main():
                 not any(e == "game_started" for e, _, _ in events) or \
                 any(b.get("installId") != batches[0].get("installId") for b in batches):
             failures.append("the level's analytics reports did not reach the endpoint once back online")
+        if refused != 1:
+            failures.append(f"the endpoint refused {refused} POSTs (expected its first one)")
         if "not an http:// or https:// address" not in shown:
             failures.append("a bad analytics endpoint was not refused with the desktop's message")
         if colours < 16:
