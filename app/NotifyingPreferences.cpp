@@ -5,8 +5,9 @@
 namespace Slicefall {
 
 NotifyingPreferencesStore::NotifyingPreferencesStore(std::shared_ptr<Engine::FramePreferencesStore> store,
-                                                     std::function<void()> madePermanent)
-    : store_(std::move(store)), madePermanent_(std::move(madePermanent)) {
+                                                     std::function<void()> madePermanent,
+                                                     std::function<std::string()> copyProblem)
+    : store_(std::move(store)), madePermanent_(std::move(madePermanent)), copyProblem_(std::move(copyProblem)) {
     if (!store_) throw Engine::PreferencesError("NotifyingPreferencesStore: no store given");
 }
 
@@ -19,6 +20,12 @@ void NotifyingPreferencesStore::Flush() {
     const std::size_t waiting = store_->PendingCount();
     store_->Flush();
     if (waiting > 0 && store_->PendingCount() == 0 && madePermanent_) madePermanent_();
+}
+
+std::string NotifyingPreferencesStore::Problem() const {
+    std::string problem = store_->Problem();
+    if (problem.empty() && copyProblem_) problem = copyProblem_();
+    return problem;
 }
 
 }  // namespace Slicefall

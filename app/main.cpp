@@ -135,8 +135,10 @@ Progress OpenProgress(const AppOptions& options, bool interactive) {
         if (options.resetProgress) disk->DeleteAll();
         auto frameStore = std::make_shared<Engine::FramePreferencesStore>(std::move(disk));
 #ifdef __EMSCRIPTEN__
-        // The page's data folder lives in memory: each flush that made writes permanent copies it to IndexedDB.
-        Engine::Preferences::UseStore(std::make_shared<NotifyingPreferencesStore>(std::move(frameStore), PageSaveProgress));
+        // The page's data folder lives in memory: each flush that made writes permanent copies it to
+        // IndexedDB, and a copy that failed is a save problem the game shows.
+        Engine::Preferences::UseStore(
+            std::make_shared<NotifyingPreferencesStore>(std::move(frameStore), PageSaveProgress, PageSaveProblem));
 #else
         Engine::Preferences::UseStore(std::move(frameStore));
 #endif

@@ -64,3 +64,27 @@ TEST(NotifyingPreferences, TheCallbackFollowsEachFlushThatMadeWritesPermanentAnd
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(onDisk, std::nullopt);
 }
+
+// A copy to IndexedDB that failed must reach the player as a save problem (the game shows the store's
+// problem), and the store's own refusal, which keeps the writes back, comes first.
+TEST(NotifyingPreferences, AFailedCopyIsTheStoresProblemUntilACopySucceeds) {
+    const TestSupport::ContentDir dir;
+    const fs::path file = SqlitePreferencesStore::FileIn(dir.Root());
+    std::string copyProblem;
+    auto frameStore = std::make_shared<FramePreferencesStore>(std::make_shared<SqlitePreferencesStore>(file));
+    Slicefall::NotifyingPreferencesStore store(frameStore, [] {}, [&] { return copyProblem; });
+    EXPECT_EQ(store.Problem(), "");
+    copyProblem = "QuotaExceededError";
+    EXPECT_EQ(store.Problem(), "QuotaExceededError");
+    store.Set("level", 1);
+    {
+        ExclusiveLock lock(file);
+        store.Flush();
+        EXPECT_NE(store.Problem(), "QuotaExceededError");
+        EXPECT_NE(store.Problem().find(file.string()), std::string::npos) << store.Problem();
+    }
+    store.Flush();
+    EXPECT_EQ(store.Problem(), "QuotaExceededError");
+    copyProblem.clear();
+    EXPECT_EQ(store.Problem(), "");
+}
