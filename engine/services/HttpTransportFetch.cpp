@@ -51,11 +51,11 @@ EM_JS(void, FetchStart, (double id, const char* url, const char* body, int bodyL
         var announced = Number(response.headers.get('Content-Length') || 0);
         if (announced > maxBytes) {
             controller.abort();
-            finish(response.status, 3, '');
+            finish(response.status, 3, null);
             return;
         }
         return response.arrayBuffer().then(function (buffer) {
-            if (buffer.byteLength > maxBytes) finish(response.status, 3, '');
+            if (buffer.byteLength > maxBytes) finish(response.status, 3, null);
             else finish(response.status, 0, new Uint8Array(buffer));
         });
     }).catch(function (error) {
