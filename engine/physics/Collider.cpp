@@ -9,6 +9,7 @@
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshRenderer.h"
 #include "engine/physics/BulletGlue.h"
+#include "engine/physics/ConvexHull.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SettingChecks.h"
@@ -188,13 +189,16 @@ BuiltShape MeshCollider::BuildShape(const Vector3& scale) const {
     if (convex_) {
         if (mesh->positions.empty())
             throw EngineError("MeshCollider on '" + GetEntity().Name() + "': the mesh has no vertices");
-        auto hull = std::make_unique<btConvexHullShape>();
-        for (const Vector3& p : mesh->positions) hull->addPoint(detail::ToBt(p * signedScale), false);
-        hull->recalcLocalAabb();
-        hull->optimizeConvexHull();
-        // The default margin would grow the hull by 4 cm; keep contacts close to the mesh.
-        hull->setMargin(0.005f);
-        return {nullptr, std::move(hull)};
+        // Identical meshes (the same food cut the same way) are hulled once per world.
+        const std::shared_ptr<const detail::ConvexHull> hull =
+            World() ? World()->ConvexHulls().Get(mesh->positions, signedScale)
+                    : std::make_shared<const detail::ConvexHull>(detail::BuildConvexHull(mesh->positions, signedScale));
+        auto shape = std::make_unique<btConvexHullShape>();
+        for (const Vector3& p : hull->points) shape->addPoint(detail::ToBt(p), false);
+        // The hull is shrunk by its margin: the rounded shape lies on the mesh.
+        shape->setMargin(hull->margin);
+        shape->recalcLocalAabb();
+        return {nullptr, std::move(shape)};
     }
     if (mesh->TriangleCount() == 0)
         throw EngineError("MeshCollider on '" + GetEntity().Name() + "': the mesh has no triangles");

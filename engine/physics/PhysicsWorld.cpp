@@ -13,6 +13,7 @@
 #include "engine/physics/BulletGlue.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ConvexHull.h"
 #include "engine/physics/PhysicsRecords.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -185,7 +186,8 @@ void CheckLayer(int layer) {
 }
 }  // namespace
 
-PhysicsWorld::PhysicsWorld() : bt_(std::make_unique<detail::BulletParts>(*this)) {
+PhysicsWorld::PhysicsWorld()
+    : bt_(std::make_unique<detail::BulletParts>(*this)), hulls_(std::make_unique<detail::ConvexHullCache>()) {
     bt_->world.setGravity(detail::ToBt(gravity_));
     // Room for a busy level's contacts from the start, so play does not grow the lists a few at a time.
     constexpr std::size_t kTypicalPairs = 128;

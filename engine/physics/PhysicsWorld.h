@@ -33,6 +33,7 @@ class Rigidbody;
 namespace detail {
 struct BulletParts;
 struct BodyRecord;
+class ConvexHullCache;
 struct ColliderRecord;
 }
 
@@ -75,6 +76,9 @@ public:
     // work (physics-step tweens, say), so the order in which modules were added does not matter.
     void Simulate(float step) override;
     void DeliverContacts() override;
+
+    /// Convex hulls built in this world, kept for colliders of identical meshes.
+    detail::ConvexHullCache& ConvexHulls() { return *hulls_; }
 
     /// The Bullet world, for queries this bridge does not offer.
     btDiscreteDynamicsWorld& Bullet();
@@ -195,6 +199,7 @@ private:
                                std::uint32_t& generation, std::unique_ptr<Record> record);
 
     std::unique_ptr<detail::BulletParts> bt_;
+    std::unique_ptr<detail::ConvexHullCache> hulls_;
     Vector3 gravity_{0, -9.81f, 0};
     std::array<std::uint32_t, 32> layerMatrix_{};
     bool matrixChanged_ = false;

@@ -1,0 +1,196 @@
+#include "engine/physics/ConvexHull.h"
+
+#include <LinearMath/btConvexHullComputer.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/Errors.h"
+
+namespace Engine::detail {
+namespace {
+// A thin hull is pulled in by at most this share of its inner radius, so it keeps its shape.
+constexpr float kShrinkClamp = 0.25f;
+
+// Directions spread evenly over the sphere (a Fibonacci lattice): the same set in every run.
+const std::array<Vector3, kHullDirections>& Directions() {
+    static const std::array<Vector3, kHullDirections> directions = [] {
+        std::array<Vector3, kHullDirections> d{};
+        const float golden = 3.14159265358979f * (3 - std::sqrt(5.0f));
+        for (std::size_t i = 0; i < d.size(); ++i) {
+            const float y = 1 - (2 * static_cast<float>(i) + 1) / static_cast<float>(d.size());
+            const float r = std::sqrt(std::max(0.0f, 1 - y * y));
+            const float a = golden * static_cast<float>(i);
+            d[i] = {r * std::cos(a), y, r * std::sin(a)};
+        }
+        return d;
+    }();
+    return directions;
+}
+
+// The vertices of the points' hull.
+void HullOf(const std::vector<Vector3>& points, btConvexHullComputer& computer, std::vector<Vector3>& out) {
+    computer.compute(&points[0].x, static_cast<int>(sizeof(Vector3)), static_cast<int>(points.size()), 0, 0);
+    out.clear();
+    for (int i = 0; i < computer.vertices.size(); ++i) {
+        const btVector3& v = computer.vertices[i];
+        out.emplace_back(v.x(), v.y(), v.z());
+    }
+}
+
+// Pulls each vertex inward so that every face of the hull moves in by `margin` (clamped for thin hulls):
+// each vertex goes to where its faces, moved in, meet, so unlike moving the faces no vertex splits.
+// Returns the margin applied; 0 for a flat hull, which is left as it is.
+float PullIn(const btConvexHullComputer& hull, std::vector<Vector3>& vertices, float margin) {
+    const std::size_t count = vertices.size();
+    Vector3 centre(0);
+    for (const Vector3& v : vertices) centre += v;
+    centre /= static_cast<float>(count);
+    struct Plane {
+        Vector3 normal;
+        float distance;
+    };
+    std::vector<Plane> planes;
+    std::vector<std::vector<std::uint32_t>> facesOf(count);
+    float inner = std::numeric_limits<float>::max();
+    for (int f = 0; f < hull.faces.size(); ++f) {
+        const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
+        // Newell's normal, for faces of any number of sides.
+        Vector3 n(0);
+        const btConvexHullComputer::Edge* e = first;
+        do {
+            const Vector3& a = vertices[static_cast<std::size_t>(e->getSourceVertex())];
+            const Vector3& b = vertices[static_cast<std::size_t>(e->getTargetVertex())];
+            n += Vector3((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
+            facesOf[static_cast<std::size_t>(e->getSourceVertex())].push_back(static_cast<std::uint32_t>(planes.size()));
+            e = e->getNextEdgeOfFace();
+        } while (e != first);
+        const float length = glm::length(n);
+        if (!(length > 0)) return 0;
+        n /= length;
+        float d = glm::dot(n, vertices[static_cast<std::size_t>(first->getTargetVertex())]);
+        if (d - glm::dot(n, centre) < 0) {
+            n = -n;
+            d = -d;
+        }
+        inner = std::min(inner, d - glm::dot(n, centre));
+        planes.push_back({n, d});
+    }
+    if (planes.empty() || !(inner > 0)) return 0;
+    margin = std::min(margin, kShrinkClamp * inner);
+    for (std::size_t v = 0; v < count; ++v) {
+        // Where its faces moved in meet (least squares, held near the vertex where they barely turn),
+        // then projected behind any of them it still stands in front of.
+        constexpr float kHold = 1e-3f;
+        glm::mat3 normalMatrix(kHold);
+        Vector3 target = vertices[v] * kHold;
+        for (std::uint32_t f : facesOf[v]) {
+            normalMatrix += glm::outerProduct(planes[f].normal, planes[f].normal);
+            target += planes[f].normal * (planes[f].distance - margin);
+        }
+        Vector3 p = glm::inverse(normalMatrix) * target;
+        for (int pass = 0; pass < 64; ++pass) {
+            float worst = 0;
+            for (std::size_t f = 0; f < planes.size(); ++f)
+                if (const float over = glm::dot(planes[f].normal, p) - (planes[f].distance - margin); over > 0) {
+                    p -= planes[f].normal * over;
+                    worst = std::max(worst, over);
+                }
+            if (worst < 1e-3f * margin) break;
+        }
+        // A needle-sharp vertex moves no farther than a share of its distance to the centre.
+        const float reach = kShrinkClamp * glm::length(vertices[v] - centre);
+        const Vector3 move = p - vertices[v];
+        const float length = glm::length(move);
+        vertices[v] += length > reach ? move * (reach / length) : move;
+    }
+    return margin;
+}
+
+// Keeps at most kHullDirections of a hull's vertices: the extreme one along each spread direction. A
+// hull with few vertices keeps them all (a block keeps its corners); a smooth one keeps its shape.
+void KeepSpread(std::vector<Vector3>& vertices) {
+    if (vertices.size() <= kHullDirections) return;
+    std::array<std::size_t, kHullDirections> best{};
+    const auto& directions = Directions();
+    for (std::size_t d = 0; d < directions.size(); ++d) {
+        float top = glm::dot(vertices[0], directions[d]);
+        for (std::size_t i = 1; i < vertices.size(); ++i)
+            if (const float v = glm::dot(vertices[i], directions[d]); v > top) {
+                top = v;
+                best[d] = i;
+            }
+    }
+    std::sort(best.begin(), best.end());
+    std::vector<Vector3> kept;
+    kept.reserve(best.size());
+    for (std::size_t k = 0; k < best.size(); ++k)
+        if (k == 0 || best[k] != best[k - 1]) kept.push_back(vertices[best[k]]);
+    vertices = std::move(kept);
+}
+
+std::uint64_t HashOf(std::span<const Vector3> positions, const Vector3& scale) {
+    std::uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](float f) { h = (h ^ std::bit_cast<std::uint32_t>(f)) * 1099511628211ull; };
+    mix(scale.x);
+    mix(scale.y);
+    mix(scale.z);
+    for (const Vector3& p : positions) {
+        mix(p.x);
+        mix(p.y);
+        mix(p.z);
+    }
+    return h;
+}
+
+bool Same(const Vector3& a, const Vector3& b) {
+    return std::bit_cast<std::array<std::uint32_t, 3>>(a) == std::bit_cast<std::array<std::uint32_t, 3>>(b);
+}
+}  // namespace
+
+ConvexHull BuildConvexHull(std::span<const Vector3> positions, const Vector3& scale) {
+    if (positions.empty()) throw EngineError("convex hull: the mesh has no vertices");
+    std::vector<Vector3> scaled;
+    scaled.reserve(positions.size());
+    for (const Vector3& p : positions) scaled.push_back(p * scale);
+    ConvexHull hull;
+    hull.margin = kHullMargin;
+    btConvexHullComputer computer;
+    HullOf(scaled, computer, hull.points);
+    if (hull.points.empty()) {
+        hull.points = std::move(scaled);
+        return hull;
+    }
+    if (hull.points.size() > kHullDirections) {
+        KeepSpread(hull.points);
+        // The kept points' own hull, whose faces say how to pull each one in.
+        std::vector<Vector3> kept = std::move(hull.points);
+        HullOf(kept, computer, hull.points);
+    }
+    // A flat hull (a quad, a disc) or a line has nothing to pull in: the margin rounds it outward.
+    if (hull.points.size() >= 4)
+        if (const float pulled = PullIn(computer, hull.points, kHullMargin); pulled > 0) hull.margin = pulled;
+    return hull;
+}
+
+std::shared_ptr<const ConvexHull> ConvexHullCache::Get(std::span<const Vector3> positions, const Vector3& scale) {
+    const std::uint64_t hash = HashOf(positions, scale);
+    for (const Entry& e : entries_)
+        if (e.hash == hash && Same(e.scale, scale) && e.positions.size() == positions.size() &&
+            std::equal(positions.begin(), positions.end(), e.positions.begin(), Same))
+            return e.hull;
+    auto hull = std::make_shared<const ConvexHull>(BuildConvexHull(positions, scale));
+    if (positions.size() > kPointBudget) return hull;
+    while (!entries_.empty() && (entries_.size() == kCapacity || storedPoints_ + positions.size() > kPointBudget)) {
+        storedPoints_ -= entries_.front().positions.size();
+        entries_.erase(entries_.begin());
+    }
+    entries_.push_back({hash, scale, std::vector<Vector3>(positions.begin(), positions.end()), hull});
+    storedPoints_ += positions.size();
+    return hull;
+}
+
+}  // namespace Engine::detail
