@@ -279,6 +279,8 @@ def main():
                 failures.append(f"'{key}' was lost when the browser was killed")
             if preference(kept, key) != preference(won, key):
                 failures.append(f"'{key}' was not kept over the reload")
+        if saves["asked"] <= asked_before:
+            failures.append("the program never asked the page to save after its flushes")
         if offline_posts:
             failures.append("analytics were delivered while the network was off")
         if queued < 2:
