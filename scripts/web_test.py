@@ -222,6 +222,8 @@ def main():
         print(f"web-test: wrote {shot}")
         before = read_progress(page)
         asked_before = page.eval("slicefallProgress.asked")
+        # Only the program's own requests save from here on: the page's once-a-second copy is stopped.
+        page.eval("clearInterval(slicefallProgress.timer)")
 
         # Level 1 with the network off: its reports wait in the queue.
         set_offline(page, True)
