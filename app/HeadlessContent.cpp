@@ -11,8 +11,7 @@
 namespace Slicefall {
 
 HeadlessContent::HeadlessContent(const std::filesystem::path& contentDir,
-                                 const std::vector<std::pair<std::string, int>>& stored)
-    : store(Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>())) {
+                                 const std::vector<std::pair<std::string, int>>& stored) {
     for (const auto& [key, value] : stored) Engine::Preferences::SetInt(key, value);
     RegisterProgramTypes(registry);
     content = std::make_unique<Engine::ContentLoader>(registry, contentDir);
@@ -28,10 +27,7 @@ HeadlessContent::HeadlessContent(const std::filesystem::path& contentDir,
     RouteFingerPressesToButtons(*input, runtime.Scenes(), nullptr);
 }
 
-HeadlessContent::~HeadlessContent() {
-    runtime.Scenes().UnloadAll();
-    Engine::Preferences::UseStore(store);
-}
+HeadlessContent::~HeadlessContent() { runtime.Scenes().UnloadAll(); }
 
 void HeadlessContent::AddModules() {
     runtime.AddModule(std::make_unique<Engine::NullRenderer>());

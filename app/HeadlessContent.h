@@ -1,7 +1,7 @@
 #pragma once
-// Content in a headless runtime, set up the way the headless program does it: a fresh in-memory
-// preferences store holding `stored`, finger presses routed to buttons as in the window, failures
-// collected in `errors`. The user adds what drives the fingers (a bot, its own presses), then calls
+// Content in a headless runtime, set up the way the headless program does it: the runtime's own
+// in-memory preferences store holding `stored`, finger presses routed to buttons as in the window,
+// failures collected in `errors`. The user adds what drives the fingers (a bot, its own presses), then calls
 // AddModules and starts the runtime.
 #include <filesystem>
 #include <memory>
@@ -27,8 +27,6 @@ struct HeadlessContent {
     /// The null renderer, silent audio, the content's modules and its build list.
     void AddModules();
 
-    /// The store in use before, put back when done.
-    std::shared_ptr<Engine::PreferencesStore> store;
     Engine::TypeRegistry registry;
     std::unique_ptr<Engine::ContentLoader> content;
     Engine::Runtime runtime;

@@ -15,6 +15,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -29,6 +30,7 @@
 #include "app/Screenshot.h"
 #include "app/Window.h"
 #include "engine/audio/Audio.h"
+#include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/DataFiles.h"
@@ -113,10 +115,11 @@ std::shared_ptr<Engine::SqlitePreferencesStore> OpenStore(const std::filesystem:
     }
 }
 
-// Where progress lives for this run: a locked data directory, or none.
+// Where progress lives for this run: a locked data directory, or none; and the store the runtime plays on.
 struct Progress {
     std::optional<std::filesystem::path> dir;
     std::unique_ptr<Engine::DirectoryLock> lock;
+    std::shared_ptr<Engine::PreferencesStore> store;
 };
 
 Progress OpenProgress(const AppOptions& options, bool interactive) {
@@ -137,16 +140,18 @@ Progress OpenProgress(const AppOptions& options, bool interactive) {
 #ifdef __EMSCRIPTEN__
         // The page's data folder lives in memory: each flush that made writes permanent copies it to
         // IndexedDB, and a copy that failed is a save problem the game shows.
-        Engine::Preferences::UseStore(
-            std::make_shared<NotifyingPreferencesStore>(std::move(frameStore), PageSaveProgress, PageSaveProblem));
+        progress.store =
+            std::make_shared<NotifyingPreferencesStore>(std::move(frameStore), PageSaveProgress, PageSaveProblem);
 #else
-        Engine::Preferences::UseStore(std::move(frameStore));
+        progress.store = std::move(frameStore);
 #endif
         progress.dir = dir;
     } else {
         // Headless and screenshot runs leave the player's progress alone unless told where to keep theirs.
-        Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>());
+        progress.store = std::make_shared<Engine::MemoryPreferencesStore>();
     }
+    // Outside the runtime too, so the run's last writes are flushed after it (FinishProgress).
+    Engine::Preferences::UseStore(progress.store);
     return progress;
 }
 
@@ -175,7 +180,13 @@ struct Build {
     /// Where analytics reports queue; none: reports are discarded (runs that keep nothing).
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::string> analyticsEndpoint;
+    /// The store the runtime plays on.
+    std::shared_ptr<Engine::PreferencesStore> preferences;
 };
+
+Engine::RuntimeOptions RunOptions(const AppOptions& options, const Build& build) {
+    return {.seed = options.seed, .preferences = build.preferences};
+}
 
 // Analytics reports queue in the data directory and go to the endpoint, when one is given, from the
 // frame loop; a slow or absent network never holds a frame up.
@@ -249,7 +260,7 @@ void ReportRunTime(int played, WallClock::time_point mainStarted, WallClock::tim
 }
 
 int RunHeadlessAutoplay(const AppOptions& options, const Build& build, WallClock::time_point mainStarted) {
-    Engine::Runtime runtime({.seed = options.seed});
+    Engine::Runtime runtime(RunOptions(options, build));
     auto& input = InstallInput(runtime, nullptr);
     int played = 0, won = 0, lost = 0, coins = 0;
     auto bot = StartPlayer(options, build, input, [&](const GameAssets::Scripts::Bot::LevelResult& r) {
@@ -283,7 +294,7 @@ int RunHeadlessAutoplay(const AppOptions& options, const Build& build, WallClock
 int RunHeadless(const AppOptions& options, Build build, WallClock::time_point mainStarted) {
     if (options.autoplay && build.content) return RunHeadlessAutoplay(options, build, mainStarted);
     build.demo.report = true;
-    Engine::Runtime runtime({.seed = options.seed});
+    Engine::Runtime runtime(RunOptions(options, build));
     auto& input = InstallInput(runtime, nullptr);
     HoldFromFirstFrame(input);
     runtime.AddModule(std::make_unique<Engine::NullRenderer>());
@@ -320,7 +331,7 @@ void UpdateScreen(const Window& window, int notch) {
 
 int RunScreenshot(const AppOptions& options, const Build& build) {
     Window window({.width = options.width, .height = options.height, .offscreen = true, .vsync = false});
-    Engine::Runtime runtime({.seed = options.seed});
+    Engine::Runtime runtime(RunOptions(options, build));
     auto& input = InstallInput(runtime, [&window] { return window.PixelScale(); });
     auto bot = StartPlayer(options, build, input, {}, [&window] { return window.PixelScale(); });
     auto& renderer = runtime.AddModule(std::make_unique<Engine::GlRenderer>());
@@ -342,17 +353,44 @@ int RunScreenshot(const AppOptions& options, const Build& build) {
     return runtime.ErrorCount() == 0 ? 0 : 1;
 }
 
-int RunWindow(const AppOptions& options, const Build& build) {
+// The audio device as a worker thread opened it, or why it did not open.
+struct OpenedAudio {
+    std::unique_ptr<Engine::SdlMixerBackend> device;
+    std::string error;
+};
+
+// Opens the audio device on a worker thread. Where there is none, SDL's failed open alone takes a
+// tenth of a second (it waits for its device-watching thread to stop), which would hold the first
+// frame up. Call it once the window exists: the window has started SDL's video and events, and until
+// the device is taken the main thread makes no SDL init or quit call, so the threads share no
+// unlocked SDL state.
+std::future<OpenedAudio> OpenAudioDevice() {
+    return std::async(std::launch::async, [] {
+        OpenedAudio opened;
+        opened.device = Engine::SdlMixerBackend::Open(&opened.error);
+        return opened;
+    });
+}
+
+int RunWindow(const AppOptions& options, const Build& build, WallClock::time_point mainStarted) {
     Window window({.width = options.width, .height = options.height});
+    std::future<OpenedAudio> opening = OpenAudioDevice();
     ShakeForHaptics();
-    Engine::Runtime runtime({.seed = options.seed});
+    Engine::Runtime runtime(RunOptions(options, build));
     auto& input = InstallInput(runtime, [&window] { return window.PixelScale(); });
     auto bot = StartPlayer(options, build, input, {}, [&window] { return window.PixelScale(); });
     Engine::Input::SdlInputMapper mapper;
     runtime.AddModule(std::make_unique<Engine::GlRenderer>());
-    auto& audio = runtime.AddModule(Engine::AudioSystem::Create(false));
-    std::printf("slicefall: %s, audio %.*s\n", window.Description().c_str(), static_cast<int>(audio.Backend().Name().size()),
-                audio.Backend().Name().data());
+    // Sound joins after the first frame is shown; nothing plays on the title's first frame.
+    const auto takeAudio = [&] {
+        OpenedAudio opened = opening.get();
+        // Start-up logging is over by now, so the reason a device did not open goes on this line.
+        const std::string reason = opened.device ? std::string() : " (" + opened.error + ")";
+        auto& audio = runtime.AddModule(Engine::AudioSystem::WithDevice(std::move(opened.device), opened.error));
+        std::printf("slicefall: %s, audio %.*s%s\n", window.Description().c_str(),
+                    static_cast<int>(audio.Backend().Name().size()), audio.Backend().Name().data(), reason.c_str());
+        std::fflush(stdout);
+    };
     SetBuildList(runtime, build);
     UpdateScreen(window, options.notch);
     runtime.Start();
@@ -399,8 +437,15 @@ int RunWindow(const AppOptions& options, const Build& build) {
         if (bot) bot->Update();
         runtime.Step(dt);
         window.Swap();
+        if (opening.valid()) {
+            // For benchmarks, as the headless run reports its timing.
+            std::fprintf(stderr, "slicefall: first frame shown %.1f ms after main started\n",
+                         1000.0 * SecondsBetween(mainStarted, WallClock::now()));
+            takeAudio();
+        }
         if (options.frames && ++framesRun >= *options.frames) running = false;
     }
+    if (opening.valid()) takeAudio();
     // The player asked to quit: the window goes now; freeing the scenes and closing the audio
     // device follow unseen.
     window.Hide();
@@ -413,7 +458,7 @@ int RunWindow(const AppOptions& options, const Build& build) {
 struct BrowserSession {
     explicit BrowserSession(const AppOptions& options, const Build& build)
         : options(options), window({.width = options.width, .height = options.height}),
-          runtime({.seed = options.seed}), input(InstallInput(runtime, [this] { return window.PixelScale(); })),
+          runtime(RunOptions(options, build)), input(InstallInput(runtime, [this] { return window.PixelScale(); })),
           bot(StartPlayer(options, build, input, {}, [this] { return window.PixelScale(); })) {
         runtime.AddModule(std::make_unique<Engine::GlRenderer>());
         runtime.AddModule(Engine::AudioSystem::Create(false));
@@ -527,7 +572,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
-        Build build{loader.get(), {}, dataDir, options.analyticsEndpoint};
+        Build build{loader.get(), {}, dataDir, options.analyticsEndpoint, program->progress.store};
         // Only the built-in demo plays clips it does not get from content.
         if (!build.content) build.demo.clips = Engine::SynthesizeAllClips();
         if (options.headless) return FinishProgress(RunHeadless(options, build, mainStarted));
@@ -536,7 +581,7 @@ int main(int argc, char** argv) {
         // The page keeps running after main: the progress and the content stay open for its frames.
         return RunBrowser(options, build, std::move(program));
 #else
-        return FinishProgress(RunWindow(options, build));
+        return FinishProgress(RunWindow(options, build, mainStarted));
 #endif
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -1,7 +1,8 @@
 // Steady play of real levels: the shipped content in a headless runtime, as `slicefall --headless
-// --autoplay` runs it, started at one level. The figures cover the frames of play from a quarter of a
-// second after the game started to the result (or 150 frames): heap allocations per frame (the mean,
-// and the median frame, which leaves out one-off events such as a cut) and CPU per frame.
+// --autoplay` runs it, started at one level. The figures cover every frame of play from a quarter of a
+// second after the game started to the level's result, cuts and the finish included: heap allocations
+// per frame (the mean, and the median frame, which leaves out one-off events such as a cut) and CPU
+// per frame.
 // With SLICEFALL_BENCH_ALLOC_TRACE=N set, the call stacks of every Nth measured allocation (every 5th
 // when N is not a number) are printed, up to a few hundred.
 #include "bench/PlayBench.h"
@@ -15,23 +16,26 @@
 #include <vector>
 
 #include "app/Autoplay.h"
+#include "app/ContentRun.h"
 #include "app/HeadlessContent.h"
 #include "bench/AllocationCount.h"
 #include "game/gameplay/GameManager.h"
+#include "game/levels/LevelSystem.h"
 
 namespace Slicefall::Bench {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kSettleFrames = 15;
-constexpr int kMaxMeasured = 150;
+// A level that has not ended after two minutes of game time is reported, not measured for ever.
+constexpr int kMaxMeasured = 120 * 60;
 constexpr int kMaxWait = 60 * 20;
 
-// The shipped game at a chapter and level, played by the bot.
+// The shipped game at a level (1-based over every chapter), played by the bot.
 class LevelRun {
 public:
-    LevelRun(const std::filesystem::path& content, int chapter, int level)
-        : run_(content, {{"chapter", chapter}, {"level", level}}) {
+    LevelRun(const std::filesystem::path& content, int number) : run_(content) {
+        if (const std::string error = StartAtLevel(*run_.content, number); !error.empty()) run_.errors.push_back(error);
         bot_ = MakeBot(*run_.content, *run_.input, "bot", [this](const GameAssets::Scripts::Bot::LevelResult& r) {
             played = r.level;
             won = r.won;
@@ -64,11 +68,11 @@ private:
     TarnGame::GameManager* game_ = nullptr;
 };
 
-void PlayLevel(benchmark::State& state, const std::filesystem::path& content, int chapter, int level) {
+void PlayLevel(benchmark::State& state, const std::filesystem::path& content, int number) {
     const long long traceEvery = TraceEveryFromEnvironment(5);
     for (auto _ : state) {
         state.PauseTiming();
-        LevelRun run(content, chapter, level);
+        LevelRun run(content, number);
         if (!run.WaitForPlay()) {
             state.SkipWithError(("the level did not start: " + run.FirstError()).c_str());
             return;
@@ -86,6 +90,10 @@ void PlayLevel(benchmark::State& state, const std::filesystem::path& content, in
         state.PauseTiming();
         if (const std::string error = run.FirstError(); !error.empty()) {
             state.SkipWithError(error.c_str());
+            return;
+        }
+        if (!run.Ended()) {
+            state.SkipWithError("the level did not end within two minutes of game time");
             return;
         }
         long long total = 0;
@@ -107,14 +115,17 @@ void PlayLevel(benchmark::State& state, const std::filesystem::path& content, in
 }  // namespace
 
 void RegisterPlayBenchmarks(const std::filesystem::path& content) {
-    // The first level (loose pieces), one with sliceable blocks, and the first with moving obstacles.
-    const struct {
-        const char* name;
-        int chapter, level;
-    } levels[] = {{"play/Level1", 0, 0}, {"play/Level3", 0, 2}, {"play/Level5", 1, 0}};
-    for (const auto& l : levels)
-        benchmark::RegisterBenchmark(l.name, [content, l](benchmark::State& s) { PlayLevel(s, content, l.chapter, l.level); })
+    // Every shipped level; the level loader names level N's scene "LevelN".
+    int levels = 0;
+    {
+        HeadlessContent probe(content);
+        levels = probe.content->Assets().Load<TarnGame::LevelSystem::LevelSystem>("levels/GameLevels").TotalLevelCount();
+    }
+    for (int number = 1; number <= levels; ++number)
+        benchmark::RegisterBenchmark(("play/Level" + std::to_string(number)).c_str(),
+                                     [content, number](benchmark::State& s) { PlayLevel(s, content, number); })
             ->Iterations(1)
+            ->Repetitions(5)
             ->Unit(benchmark::kMillisecond);
 }
 

@@ -5,7 +5,7 @@
 
 namespace Slicefall::Bench {
 
-/// Registers "play/Level1", "play/Level3" and "play/Level5" for the shipped content at `content`.
+/// Registers "play/LevelN" for every level of the shipped content at `content`.
 void RegisterPlayBenchmarks(const std::filesystem::path& content);
 
 }  // namespace Slicefall::Bench

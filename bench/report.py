@@ -8,6 +8,7 @@ import argparse
 import json
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -41,18 +42,28 @@ def seconds(run):
     return run["real_time"] * scale
 
 
-def figure(results, name, value, unit, goal, peer=None, ratio=None, note=None):
+def figure(results, name, value, unit, goal, peer=None, ratio=None, note=None, met=None):
+    """met: True or False against the goal, None where the goal is only to report the figure."""
     entry = {"value": value, "unit": unit, "goal": goal}
     if peer is not None:
         entry["peer"] = peer
         entry["ratio"] = ratio
+    if met is not None:
+        entry["met"] = bool(met)
     if note:
         entry["note"] = note
     results[name] = entry
 
 
 def not_measured(results, name, unit, goal, why):
-    figure(results, name, None, unit, goal, note="not measured: " + why)
+    figure(results, name, None, unit, goal, note="not measured: " + why, met=False)
+
+
+def load_average():
+    try:
+        return " ".join(Path("/proc/loadavg").read_text().split()[:3])
+    except OSError:
+        return "unknown"
 
 
 def run_timed(cmd, cwd, timeout):
@@ -94,6 +105,59 @@ PLAY_LINE = re.compile(r"played (\d+) levels in (\d+) frames, ([\d.]+) s of game
                        r"from main to the first frame, ([\d.]+) s of play")
 
 
+class VirtualDisplay:
+    """An Xvfb server of its own for the windowed figures, stopped when done (only the one started here)."""
+
+    def __enter__(self):
+        read, write = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten",
+                                        "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            self.server.kill()
+            self.server.wait()
+            raise OSError("Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=":" + number)
+        return self
+
+    def __exit__(self, *exc):
+        self.server.terminate()
+        try:
+            self.server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+            self.server.wait()
+
+
+FIRST_FRAME_LINE = re.compile(r"first frame shown ([\d.]+) ms after main started")
+
+
+def first_frame(cmd, workdir, env, timeout=60):
+    """(ms from spawning the process to its line saying the first frame was shown, ms main() reported, error)."""
+    start = time.perf_counter()
+    try:
+        p = subprocess.Popen(cmd, cwd=workdir, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    except OSError as e:
+        return None, None, str(e)
+    seen, inside, tail = None, None, []
+    for line in p.stderr:
+        m = FIRST_FRAME_LINE.search(line)
+        if m and seen is None:
+            seen, inside = (time.perf_counter() - start) * 1000, float(m.group(1))
+        tail = (tail + [line.strip()])[-5:]
+    try:
+        code = p.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+        return None, None, "timed out"
+    if code != 0 or seen is None:
+        return None, None, "exit %d: %s" % (code, " / ".join(tail)[-200:])
+    return seen, inside, None
+
+
 def playthrough(cmd, workdir, runs=11):
     """Runs a headless autoplay `runs` times; the medians of its figures, or {"failure": why}.
 
@@ -129,125 +193,229 @@ def playthrough(cmd, workdir, runs=11):
     return result
 
 
-def game_figures(results, program, content, workdir):
-    levels = level_names(content)
-    data = workdir / "data"
-    data.mkdir(parents=True, exist_ok=True)
-    base = [str(program), "--content", str(content), "--data-dir", str(data), "--reset-progress"]
-    have_program = program.is_file()
+PLAY_GOAL, DISK_GOAL = 2000, 1500
 
-    # Headless playthrough of every level by the bot, as `slicefall --headless --autoplay --levels N` runs it:
-    # progress in memory, the player's own left alone. The same run keeping progress on disk follows.
-    name, goal = "headless level playthrough", ">= 1000x real time"
+
+def playthrough_figures(results, program, content, workdir, levels, base):
+    """Headless playthrough of every level by the bot, as `slicefall --headless --autoplay --levels N` runs it:
+    progress in memory, the player's own left alone. The same run keeping progress on disk follows."""
+    name, goal = "headless level playthrough", ">= %d sim s / wall s, every shipped level, median of 11" % PLAY_GOAL
     play_cmd = [str(program), "--content", str(content), "--headless", "--autoplay", "--levels", str(len(levels))]
     disk_cmd = base + ["--headless", "--autoplay", "--levels", str(len(levels))]
-    if not have_program:
-        not_measured(results, name, "sim s / wall s", goal, "the program did not build")
-    elif not levels:
-        not_measured(results, name, "sim s / wall s", goal, "no level scenes in content/")
+    run = playthrough(play_cmd, workdir)
+    if "failure" in run:
+        not_measured(results, name, "sim s / wall s", goal, run["failure"])
+        not_measured(results, "headless start-up and content load", "ms", "reported, no goal", run["failure"])
     else:
-        run = playthrough(play_cmd, workdir)
-        if "failure" in run:
-            not_measured(results, name, "sim s / wall s", goal, run["failure"])
-            not_measured(results, "headless start-up and content load", "ms", "reported, no goal", run["failure"])
-        else:
-            figure(results, name, round(run["game_s"] / run["play_s"], 1), "sim s / wall s", goal,
-                   note="%d levels played (%d won): %.1f s of game time in %d frames, every frame of the run counted "
-                        "(the frames between levels, for result panels, reloads and the menu, too; the levels' own "
-                        "play time alone is %.1f s) over %.3f wall s of play (the frame loop, timed by the program); "
-                        "over the whole process (%.3f wall s) %.0fx; median of %d runs"
-                        % (run["played"], run["won"], run["game_s"], run["frames"], run["level_s"], run["play_s"],
-                           run["wall_s"], run["game_s"] / run["wall_s"], run["runs"]))
-            figure(results, "headless start-up and content load", round((run["wall_s"] - run["play_s"]) * 1000, 1),
-                   "ms", "reported, no goal",
-                   note="the whole process less its frame loop: %.1f ms from main() to the first frame (reading "
-                        "the content, building the Game scene; timed by the program), the rest before main() (exec, "
-                        "dynamic linking) and after the last frame (teardown, exit)" % (run["main_s"] * 1000))
-        name = "headless level playthrough, progress on disk"
-        run = playthrough(disk_cmd, workdir)
-        if "failure" in run:
-            not_measured(results, name, "sim s / wall s", goal, run["failure"])
-        else:
-            figure(results, name, round(run["game_s"] / run["play_s"], 1), "sim s / wall s", goal,
-                   note="the same run with --data-dir: preferences and analytics state written to disk as they "
-                        "change; %.3f wall s of play, %.3f for the whole process" % (run["play_s"], run["wall_s"]))
-        code, rss, out = peak_rss(disk_cmd, workdir, 600)
-        name = "peak RSS headless, all levels"
-        if code != 0 or rss is None:
-            not_measured(results, name, "MB", "<= 30 MB", "the headless playthrough did not run")
-        else:
-            figure(results, name, round(rss, 1), "MB", "<= 30 MB")
+        rate = run["game_s"] / run["play_s"]
+        figure(results, name, round(rate, 1), "sim s / wall s", goal,
+               met=rate >= PLAY_GOAL and run["won"] == len(levels),
+               note="%d levels played (%d won): %.1f s of game time in %d frames, every frame of the run counted "
+                    "(the frames between levels, for result panels, reloads and the menu, too; the levels' own "
+                    "play time alone is %.1f s) over %.3f wall s of play (the frame loop, timed by the program); "
+                    "over the whole process (%.3f wall s) %.0fx; median of %d runs; load average %s"
+                    % (run["played"], run["won"], run["game_s"], run["frames"], run["level_s"], run["play_s"],
+                       run["wall_s"], run["game_s"] / run["wall_s"], run["runs"], load_average()))
+        figure(results, "headless start-up and content load", round((run["wall_s"] - run["play_s"]) * 1000, 1),
+               "ms", "reported, no goal",
+               note="the whole process less its frame loop: %.1f ms from main() to the first frame (reading "
+                    "the content, building the Game scene; timed by the program), the rest before main() (exec, "
+                    "dynamic linking) and after the last frame (teardown, exit)" % (run["main_s"] * 1000))
+    name = "headless level playthrough, progress on disk"
+    run = playthrough(disk_cmd, workdir)
+    if "failure" in run:
+        not_measured(results, name, "sim s / wall s", ">= %d sim s / wall s" % DISK_GOAL, run["failure"])
+    else:
+        rate = run["game_s"] / run["play_s"]
+        figure(results, name, round(rate, 1), "sim s / wall s", ">= %d sim s / wall s" % DISK_GOAL,
+               met=rate >= DISK_GOAL and run["won"] == len(levels),
+               note="the same run with --data-dir: preferences and analytics state written to disk as they "
+                    "change; %.3f wall s of play, %.3f for the whole process; median of %d runs; load average %s"
+                    % (run["play_s"], run["wall_s"], run["runs"], load_average()))
+    code, rss, out = peak_rss(disk_cmd, workdir, 600)
+    name = "peak RSS headless, all levels"
+    if code != 0 or rss is None:
+        not_measured(results, name, "MB", "<= 30 MB", "the headless playthrough did not run")
+    else:
+        figure(results, name, round(rss, 1), "MB", "<= 30 MB", met=rss <= 30)
 
-    # Start to first frame: process start to exit after one off-screen frame has been rendered and read.
-    name = "start to first frame"
-    if not have_program:
-        not_measured(results, name, "ms", "<= 300 ms", "the program did not build")
-    else:
-        shot = workdir / "first-frame.png"
-        cmd = base + ["--screenshot", str(shot), "--frames", "1"]
-        walls = []
-        failure = None
-        for _ in range(5):
-            code, wall, out = run_timed(cmd, workdir, 60)
-            if code != 0:
-                failure = "exit %d: %s" % (code, out.strip()[-200:])
-                break
-            walls.append(wall)
-        if failure:
-            not_measured(results, name, "ms", "<= 300 ms", failure)
-        else:
-            figure(results, name, round(statistics.median(walls) * 1000, 1), "ms", "<= 300 ms",
-                   note="median of 5; up to process exit, so it includes writing the PNG%s"
-                        % ("" if levels else "; built-in demo scene, no content levels yet"))
 
-    # Windowed peak memory over level 1, under a virtual display.
-    name = "peak RSS windowed, level 1"
-    if not have_program:
-        not_measured(results, name, "MB", "<= 80 MB", "the program did not build")
-    elif not levels:
-        not_measured(results, name, "MB", "<= 80 MB", "no level scenes in content/")
-    elif not Path("/usr/bin/xvfb-run").exists():
-        not_measured(results, name, "MB", "<= 80 MB", "xvfb-run is not installed")
-    else:
-        cmd = ["/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"] + ["/usr/bin/time", "-f", "peak-rss-kb %M"] \
-            + base + ["--autoplay", "--levels", "1", "--frames", "3600"]
-        try:
-            p = subprocess.run(cmd, cwd=workdir, capture_output=True, text=True, timeout=600)
-            m = re.findall(r"peak-rss-kb (\d+)", p.stdout + p.stderr)
-            if p.returncode != 0 or not m:
-                not_measured(results, name, "MB", "<= 80 MB", "windowed run failed (exit %d)" % p.returncode)
+def offscreen_start_figure(results, workdir, base):
+    """The older start-up figure: process start to exit, one off-screen frame rendered, read back and written
+    as a PNG. Kept beside the windowed figure for comparison with earlier tables."""
+    name = "start to exit, one off-screen frame written as PNG"
+    cmd = base + ["--screenshot", str(workdir / "first-frame.png"), "--frames", "1"]
+    walls = []
+    for _ in range(5):
+        code, wall, out = run_timed(cmd, workdir, 60)
+        if code != 0:
+            not_measured(results, name, "ms", "reported, no goal", "exit %d: %s" % (code, out.strip()[-200:]))
+            return
+        walls.append(wall)
+    figure(results, name, round(statistics.median(walls) * 1000, 1), "ms", "reported, no goal",
+           note="median of 5; `--screenshot F --frames 1` timed to process exit: off-screen GL context, content, "
+                "one frame, reading it back, encoding the PNG (about a quarter of it), teardown; load average %s"
+                % load_average())
+
+
+def windowed_figures(results, workdir, base, empty_window):
+    """Under one virtual display of its own: start to first frame, and peak RSS of level 1 beside the bare window."""
+    goal = "<= 200 ms"
+    names = ("start to first frame", "peak RSS windowed, level 1", "peak RSS windowed, level 1, over an empty GL window")
+    if not shutil.which("Xvfb"):
+        for name, unit, g in zip(names, ("ms", "MB", "MB"), (goal, "<= 80 MB", "<= 25 MB")):
+            not_measured(results, name, unit, g, "Xvfb is not installed")
+        return
+    data = workdir / "data-window"
+    data.mkdir(parents=True, exist_ok=True)
+    window_cmd = base[:3] + ["--data-dir", str(data)]
+    try:
+        with VirtualDisplay() as display:
+            # The first run fills the driver's shader cache; a player's second start is the usual one.
+            first_frame(window_cmd + ["--frames", "1"], workdir, display.env)
+            spawned, inside, failure = [], [], None
+            for _ in range(7):
+                ms, main_ms, failure = first_frame(window_cmd + ["--frames", "1"], workdir, display.env)
+                if failure:
+                    break
+                spawned.append(ms)
+                inside.append(main_ms)
+            if failure:
+                not_measured(results, names[0], "ms", goal, failure)
             else:
-                figure(results, name, round(int(m[-1]) / 1024.0, 1), "MB", "<= 80 MB")
-        except (OSError, subprocess.TimeoutExpired) as e:
-            not_measured(results, name, "MB", "<= 80 MB", str(e))
+                value = statistics.median(spawned)
+                figure(results, names[0], round(value, 1), "ms", goal, met=value <= 200,
+                       note="median of 7 windowed starts of the game (`--data-dir D --frames 1` under Xvfb, Mesa's "
+                            "software GL, the driver's shader cache warm), from spawning the process to its line saying "
+                            "the first frame was swapped to the window; %.1f ms of that from main() on (median); "
+                            "load average %s" % (statistics.median(inside), load_average()))
+            code, ours, out = peak_rss(window_cmd + ["--autoplay", "--levels", "1", "--frames", "3600"], workdir, 600,
+                                       env=display.env)
+            if code != 0 or ours is None:
+                not_measured(results, names[1], "MB", "<= 80 MB", "windowed run failed (exit %d): %s" % (code, out[-200:]))
+                not_measured(results, names[2], "MB", "<= 25 MB", "the windowed run failed")
+                return
+            figure(results, names[1], round(ours, 1), "MB", "<= 80 MB", met=ours <= 80)
+            empty = None
+            if empty_window.is_file():
+                code, empty, out = peak_rss([str(empty_window), "--frames", "600"], workdir, 120, env=display.env)
+                if code != 0:
+                    empty = None
+            if empty is None:
+                not_measured(results, names[2], "MB", "<= 25 MB", "bench_empty_window did not build or run")
+            else:
+                figure(results, names[2], round(ours - empty, 1), "MB", "<= 25 MB", peer=round(empty, 1),
+                       met=ours - empty <= 25,
+                       note="our peak RSS over level 1 played by the bot (%.1f MB) less that of bench_empty_window, the "
+                            "program's own SDL window and GL context cleared and swapped 600 times (the peer), on the "
+                            "same virtual display and driver in the same run" % ours)
+    except OSError as e:
+        for name, unit, g in zip(names, ("ms", "MB", "MB"), (goal, "<= 80 MB", "<= 25 MB")):
+            if name not in results:
+                not_measured(results, name, unit, g, str(e))
 
-    runs = load_runs(workdir / "levels.json")
+
+def level_figures(results, runs, levels):
     for prefix, name, what in (("load/", "level scene load", "a reload: the scene file was parsed by an earlier load"),
                                ("load-cold/", "level scene load, file read and parsed", "the file read and parsed too")):
         loads = {k: v for k, v in runs.items() if k.startswith(prefix) and not v.get("error_occurred")}
         failed = sorted(k for k, v in runs.items() if k.startswith(prefix) and v.get("error_occurred"))
         if loads:
             worst = max(loads.items(), key=lambda kv: seconds(kv[1]))
-            figure(results, name, round(seconds(worst[1]) * 1000, 3), "ms", "<= 20 ms",
+            value = seconds(worst[1]) * 1000
+            figure(results, name, round(value, 3), "ms", "<= 20 ms", met=value <= 20 and not failed,
                    note="slowest of %d (%s), %s%s" % (len(loads), worst[0], what,
                                                      "; failed to load: " + ", ".join(failed) if failed else ""))
         else:
             not_measured(results, name, "ms", "<= 20 ms",
                          "no level scenes to load" if not levels else "the level-load program did not run")
 
-    # Steady play of real levels (bench/PlayBench.cpp, run by the level-load program).
-    for level in ("Level1", "Level3", "Level5"):
+    # Steady play of every shipped level (bench/PlayBench.cpp, run by the level-load program).
+    played = {}
+    for level in levels:
         name = "heap allocations per frame, %s steady play" % level
         run = runs.get("play/" + level)
         if run and not run.get("error_occurred"):
+            played[level] = run
             figure(results, name, round(run["allocs_per_frame"], 2), "allocations", "0",
-                   note="mean over %d frames of play from a quarter second after the start; median frame %d, "
-                        "busiest frame %d; CPU %.3f ms per frame"
+                   met=run["allocs_per_frame"] == 0,
+                   note="mean over the %d frames of play from a quarter second after the start to the result, cuts "
+                        "and the finish included; median frame %d, busiest frame %d; CPU %.4f ms per frame"
                         % (run["frames"], run["allocs_median_frame"], run["allocs_max_frame"],
                            run["cpu_ms_per_frame"]))
         else:
             not_measured(results, name, "allocations", "0",
                          run.get("error_message", "the level did not play") if run else "the level-load program did not run")
+
+    # The busiest level is the one whose frames cost the most CPU in this run.
+    name = "CPU per frame, level scene"
+    if not played:
+        not_measured(results, name, "ms", "<= 0.5 ms", "no level played")
+        return None
+    ranked = sorted(played.items(), key=lambda kv: kv[1]["cpu_ms_per_frame"], reverse=True)
+    busiest, run = ranked[0]
+    value = run["cpu_ms_per_frame"]
+    figure(results, name, round(value, 4), "ms", "<= 0.5 ms", met=value <= 0.5,
+           note="%s, the busiest of the %d levels in this run (the next: %s): the mean CPU per frame over its play by "
+                "the bot, headless with the null renderer (the modelled food, the shadow casters and the effects are "
+                "all in the scene; nothing is drawn), median of the runs; load average %s"
+                % (busiest, len(played), ", ".join("%s %.4f ms" % (k, v["cpu_ms_per_frame"]) for k, v in ranked[1:4]),
+                   load_average()))
+    return busiest
+
+
+def gl_frame_figure(results, render_program, content, workdir, busiest):
+    name = "GL frame time, level scene, software renderer"
+    goal = "reported beside the flat look's figure as a ratio"
+    if not render_program.is_file():
+        not_measured(results, name, "ms", goal, "bench_render did not build")
+        return
+    if not busiest:
+        not_measured(results, name, "ms", goal, "no busiest level was measured")
+        return
+    number = int(busiest[len("Level"):])
+    cmd = [str(render_program), "--content", str(content), "--level", str(number), "--frames", "150", "--warmup", "30",
+           "--rounds", "2"]
+    code, wall, out = run_timed(cmd, workdir, 600)
+    try:
+        data = json.loads(out[out.index("{"):out.rindex("}") + 1])
+    except ValueError:
+        data = None
+    if code != 0 or not data:
+        not_measured(results, name, "ms", goal, "bench_render failed (exit %d): %s" % (code, out.strip()[-200:]))
+        return
+    ours, flat = data["level"]["median_ms"], data["demo"]["median_ms"]
+    figure(results, name, round(ours, 2), "ms", goal, peer=round(flat, 2), ratio=round(ours / flat, 2),
+           note="%s played by the bot, drawn off screen at %dx%d by %s: the median frame (the bot, the engine's step, "
+                "the renderer, glFinish and the swap) over 2 rounds of 150 frames after 30; the peer is the code-built "
+                "demo scene (boxes and cylinders with the procedural textures, no food models; the same renderer and "
+                "shading, its sun's shadow map on) in turns with it in the same process. The flat look as it was "
+                "(no models, shadows or the new shading) cannot be selected in this build, so the demo scene stands "
+                "for it; load average %s" % (busiest, data["width"], data["height"], data["driver"], load_average()))
+
+
+def game_figures(results, program, content, workdir, programs):
+    levels = level_names(content)
+    data = workdir / "data"
+    data.mkdir(parents=True, exist_ok=True)
+    base = [str(program), "--content", str(content), "--data-dir", str(data), "--reset-progress"]
+    if not program.is_file():
+        for name, unit, goal in (("headless level playthrough", "sim s / wall s", ">= %d sim s / wall s" % PLAY_GOAL),
+                                 ("headless level playthrough, progress on disk", "sim s / wall s",
+                                  ">= %d sim s / wall s" % DISK_GOAL),
+                                 ("start to first frame", "ms", "<= 200 ms"),
+                                 ("peak RSS windowed, level 1, over an empty GL window", "MB", "<= 25 MB")):
+            not_measured(results, name, unit, goal, "the program did not build")
+    elif not levels:
+        not_measured(results, "headless level playthrough", "sim s / wall s", ">= %d sim s / wall s" % PLAY_GOAL,
+                     "no level scenes in content/")
+    else:
+        playthrough_figures(results, program, content, workdir, levels, base)
+        windowed_figures(results, workdir, base, programs / "bench_empty_window")
+        offscreen_start_figure(results, workdir, base)
+
+    busiest = level_figures(results, load_runs(workdir / "levels.json"), levels)
+    gl_frame_figure(results, programs / "bench_render", content, workdir, busiest)
 
 
 def engine_figures(results, out):
@@ -258,41 +426,52 @@ def engine_figures(results, out):
     listeners, callbacks = events.get("event/raise-10-listeners"), events.get("event/raise-10-callbacks")
     signals, vector = events.get("peer/signals2-10-slots"), events.get("peer/function-vector-10")
     for label, run in (("10 listeners", listeners), ("10 callbacks", callbacks)):
-        if not run:
-            not_measured(results, "event raise, %s vs signals2" % label, "ns", "<= 0.1x signals2", "bench_events did not run")
-            continue
-        ours = seconds(run) * 1e9
-        for peer_label, peer, goal in (("signals2", signals, "<= 0.1x signals2"),
-                                       ("function vector", vector, "<= 1.5x function vector")):
+        for peer_label, peer, limit in (("signals2", signals, 0.1), ("function vector", vector, 1.1)):
             name = "event raise, %s vs %s" % (label, peer_label)
+            goal = "<= %gx %s" % (limit, peer_label)
+            if not run:
+                not_measured(results, name, "ns", goal, "bench_events did not run")
+                continue
+            ours = seconds(run) * 1e9
             if peer:
                 theirs = seconds(peer) * 1e9
-                figure(results, name, round(ours, 1), "ns", goal, round(theirs, 1), round(ours / theirs, 3))
+                figure(results, name, round(ours, 1), "ns", goal, round(theirs, 1), round(ours / theirs, 3),
+                       met=ours / theirs <= limit,
+                       note="medians of 5 repetitions, the benchmarks interleaved at random so load falls on both "
+                            "alike; load average %s" % load_average())
             else:
-                figure(results, name, round(ours, 1), "ns", goal)
+                not_measured(results, name, "ns", goal, "the peer did not run")
 
     for case, label in (("sphere-10k", "10k-triangle sphere"), ("sphere-100k", "100k-triangle sphere"),
                         ("ring-10k", "10k-triangle ring"), ("ring-100k", "100k-triangle ring")):
         cut = slicer.get("PlaneSlicer/both-sides-capped/" + case)
         cgal = slicer.get("CGAL/clip-one-side-closed/" + case)
         name = "plane slice, %s, both sides capped" % label
-        goal = ("<= 5 ms; " if case.endswith("100k") else "") + ">= 50x faster than CGAL clip"
+        big = case.endswith("100k")
+        limit_ms, faster = (1.0, 100) if big else (None, 50)
+        goal = ("<= 1 ms; " if big else "") + ">= %dx faster than CGAL clip" % faster
         if cut:
             ours = seconds(cut) * 1e3
+            in_time = limit_ms is None or ours <= limit_ms
             if cgal:
                 theirs = seconds(cgal) * 1e3
-                figure(results, name, round(ours, 3), "ms", goal, round(theirs, 3), round(ours / theirs, 4))
+                figure(results, name, round(ours, 3), "ms", goal, round(theirs, 3), round(ours / theirs, 4),
+                       met=in_time and theirs / ours >= faster,
+                       note="%.0fx faster than CGAL; load average %s" % (theirs / ours, load_average()))
             else:
-                figure(results, name, round(ours, 3), "ms", goal, note="CGAL not found: no peer")
+                figure(results, name, round(ours, 3), "ms", goal, note="CGAL not found: no peer", met=False)
         else:
             not_measured(results, name, "ms", goal, "bench_slicer did not run")
 
     run = frame.get("frame/code-built-scene")
     if run:
-        figure(results, "CPU per frame, code-built scene", round(seconds(run) * 1e3, 4), "ms", "<= 1 ms",
+        value = seconds(run) * 1e3
+        figure(results, "CPU per frame, code-built scene", round(value, 4), "ms", "<= 1 ms", met=value <= 1,
                note="36 bodies, 8 triggers, kinematic blade, 30 behaviours, a 4-bar HUD; 60 frames/s, 20 ms physics step")
-        figure(results, "heap allocations per frame, steady play", round(run.get("allocs_per_frame", -1), 3),
-               "allocations", "0", note="code-built scene, counted over the measured frames after 180 frames")
+        allocations = run.get("allocs_per_frame", -1)
+        figure(results, "heap allocations per frame, steady play", round(allocations, 3),
+               "allocations", "0", met=allocations == 0,
+               note="code-built scene, counted over the measured frames after 180 frames")
     else:
         not_measured(results, "CPU per frame, code-built scene", "ms", "<= 1 ms", "bench_frame did not run")
         not_measured(results, "heap allocations per frame, steady play", "allocations", "0", "bench_frame did not run")
@@ -305,22 +484,22 @@ def engine_figures(results, out):
             theirs = bare["sim_seconds_per_second"]
             # The ratio is our time per step over bare Bullet's: the engine's overhead factor.
             figure(results, name, round(ours, 1), "sim s / wall s", "<= 1.25x bare Bullet",
-                   round(theirs, 1), round(theirs / ours, 3), note=STEP_NOTE)
+                   round(theirs, 1), round(theirs / ours, 3), note=STEP_NOTE, met=theirs / ours <= 1.25)
         else:
-            figure(results, name, round(ours, 1), "sim s / wall s", "<= 1.25x bare Bullet",
-                   note="the bare Bullet peer did not run")
+            not_measured(results, name, "sim s / wall s", "<= 1.25x bare Bullet", "the bare Bullet peer did not run")
     else:
         not_measured(results, name, "sim s / wall s", "<= 1.25x bare Bullet", "bench_frame did not run")
 
 
 def print_table(results):
-    rows = [("figure", "value", "goal", "peer", "ratio")]
+    rows = [("figure", "value", "goal", "peer", "ratio", "")]
     for name, e in results.items():
         value = "not measured" if e["value"] is None else "%s %s" % (e["value"], e["unit"])
         peer = "" if e.get("peer") is None else "%s %s" % (e["peer"], e["unit"])
         ratio = "" if e.get("ratio") is None else "%sx" % e["ratio"]
-        rows.append((name, value, e["goal"], peer, ratio))
-    widths = [max(len(r[i]) for r in rows) for i in range(5)]
+        met = {True: "met", False: "MISSED"}.get(e.get("met"), "")
+        rows.append((name, value, e["goal"], peer, ratio, met))
+    widths = [max(len(r[i]) for r in rows) for i in range(6)]
     for i, r in enumerate(rows):
         print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
         if i == 0:
@@ -330,7 +509,8 @@ def print_table(results):
         print()
         for n, note in notes:
             print("%s: %s" % (n, note))
-    print("\nratio: our time over the peer's (below 1 is faster than the peer).")
+    print("\nratio: our time over the peer's (below 1 is faster than the peer). Load average at the end: %s"
+          % load_average())
 
 
 # ---- the browser build's figures: written by `make web-bench` (scripts/web_bench.py), added when present ----
@@ -352,6 +532,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--results", required=True, help="folder holding the bench programs' JSON output")
     parser.add_argument("--program", required=True, help="the slicefall program")
+    parser.add_argument("--programs", required=True, help="folder of the bench programs (bench_render, bench_empty_window)")
     parser.add_argument("--content", required=True)
     parser.add_argument("--out", required=True, help="results.json to write")
     args = parser.parse_args()
@@ -359,7 +540,7 @@ def main():
     out = Path(args.results).resolve()
     results = {}
     engine_figures(results, out)
-    game_figures(results, Path(args.program).resolve(), Path(args.content).resolve(), out)
+    game_figures(results, Path(args.program).resolve(), Path(args.content).resolve(), out, Path(args.programs).resolve())
     web_figures(results)
     Path(args.out).write_text(json.dumps(results, indent=2) + "\n")
     print_table(results)

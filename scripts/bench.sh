@@ -16,7 +16,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSLICEFALL_BEN
 
 # Each program builds on its own, so one that does not build yet leaves the others' figures standing.
 built=()
-for target in bench_events bench_frame bench_slicer bench_levels slicefall; do
+for target in bench_events bench_frame bench_slicer bench_levels bench_render bench_empty_window slicefall; do
   if cmake --build "$build" --target "$target" -j "$jobs" >"$build/build-$target.log" 2>&1; then
     built+=("$target")
   else
@@ -39,12 +39,13 @@ run() {
 }
 # Five repetitions each; the table takes their median (a lone run is at the mercy of the machine's load).
 repeat=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=false)
-run bench_events events.json "${repeat[@]}" "$@"
+# The raises and their peers take turns in random order, so a change of load falls on both sides alike.
+run bench_events events.json "${repeat[@]}" --benchmark_enable_random_interleaving=true "$@"
 run bench_frame frame.json "${repeat[@]}" "$@"
 run bench_slicer slicer.json "${repeat[@]}" "$@"
 run bench_levels levels.json --content "$root/content" "$@"
 
 program="$build/app/slicefall"
 [[ " ${built[*]} " == *" slicefall "* ]] || program="$build/app/missing-slicefall"
-python3 "$root/bench/report.py" --results "$out" --program "$program" --content "$root/content" \
-  --out "$root/bench/results.json"
+python3 "$root/bench/report.py" --results "$out" --program "$program" --programs "$build/bench" \
+  --content "$root/content" --out "$root/bench/results.json"

@@ -14,11 +14,15 @@ AudioSystem::AudioSystem(std::unique_ptr<AudioBackend> backend) : backend_(std::
 }
 
 std::unique_ptr<AudioSystem> AudioSystem::Create(bool headless) {
-    if (!headless) {
-        std::string error;
-        if (auto device = SdlMixerBackend::Open(&error)) return std::make_unique<AudioSystem>(std::move(device));
-        Log::Warning("no audio device (" + error + "); sound is off");
-    }
+    if (headless) return std::make_unique<AudioSystem>(std::make_unique<NullAudioBackend>());
+    std::string error;
+    auto device = SdlMixerBackend::Open(&error);
+    return WithDevice(std::move(device), error);
+}
+
+std::unique_ptr<AudioSystem> AudioSystem::WithDevice(std::unique_ptr<SdlMixerBackend> device, const std::string& error) {
+    if (device) return std::make_unique<AudioSystem>(std::move(device));
+    Log::Warning("no audio device (" + error + "); sound is off");
     return std::make_unique<AudioSystem>(std::make_unique<NullAudioBackend>());
 }
 

@@ -21,6 +21,9 @@ public:
     /// The device backend unless `headless`; the null backend when headless or no device opens
     /// (the reason is written to the log).
     static std::unique_ptr<AudioSystem> Create(bool headless);
+    /// The device backend when `device` holds one (SdlMixerBackend::Open, which may run on another
+    /// thread); else the null backend, with `error`, why the device did not open, written to the log.
+    static std::unique_ptr<AudioSystem> WithDevice(std::unique_ptr<SdlMixerBackend> device, const std::string& error);
 
     AudioBackend& Backend() { return *backend_; }
     /// The current runtime's audio system, or null when it has none.

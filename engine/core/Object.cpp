@@ -7,58 +7,86 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/core/ObjectTable.h"
+#include "engine/core/RuntimeContext.h"
+
 namespace Engine {
+namespace detail {
 namespace {
 
-using detail::Slot;
-
-// Liveness table shared by every handle. The engine runs on one thread, so no lock is needed.
-struct SlotTable {
-    std::vector<Slot> slots{Slot{}};  // index 0 is never handed out
-    std::vector<std::uint32_t> free;
-    std::uint64_t nextId = 1;
-};
-
-SlotTable& Table() {
+// The slots every table hands out. The engine runs on one thread, so no lock is needed.
+std::vector<Slot>& Store() {
     // Never destroyed: objects and handles with static storage may outlive any other static.
-    static SlotTable& table = *new SlotTable;
-    return table;
+    static std::vector<Slot>& store = *new std::vector<Slot>{Slot{}};  // index 0 is never handed out
+    return store;
 }
 
 // What handles read before the first object exists: slot 0, which never matches a live handle.
 constexpr Slot kNoSlots[1]{};
 
-}  // namespace
+struct TablePool {
+    std::vector<std::unique_ptr<ObjectTable>> tables;
+    std::vector<ObjectTable*> idle;
+};
 
-namespace detail {
-const Slot* slotTable = kNoSlots;
-std::uint64_t destroyedCount = 0;
-}  // namespace detail
-
-Object::Object() : Object(std::string{}) {}
-
-Object::Object(std::string name) : name_(std::move(name)) {
-    SlotTable& t = Table();
-    id_ = t.nextId++;
-    if (!t.free.empty()) {
-        slot_ = t.free.back();
-        t.free.pop_back();
-    } else {
-        slot_ = static_cast<std::uint32_t>(t.slots.size());
-        t.slots.push_back(Slot{});
-        detail::slotTable = t.slots.data();  // the storage may have moved
-    }
-    t.slots[slot_].object = this;
-    generation_ = t.slots[slot_].generation;
+TablePool& Pool() {
+    static TablePool& pool = *new TablePool;
+    return pool;
 }
 
-Object::~Object() {
-    SlotTable& t = Table();
-    Slot& s = t.slots[slot_];
+}  // namespace
+
+const Slot* slotTable = kNoSlots;
+std::uint64_t destroyedCount = 0;
+
+std::uint32_t ObjectTable::Take(Object& object) {
+    std::vector<Slot>& store = Store();
+    std::uint32_t slot;
+    if (!free_.empty()) {
+        slot = free_.back();
+        free_.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(store.size());
+        store.push_back(Slot{});
+        slotTable = store.data();  // the storage may have moved
+    }
+    store[slot].object = &object;
+    return slot;
+}
+
+void ObjectTable::Give(std::uint32_t slot) {
+    Slot& s = Store()[slot];
     s.object = nullptr;
     // Skip generation 0, which marks an empty handle.
     if (++s.generation == 0) s.generation = 1;
-    t.free.push_back(slot_);
+    free_.push_back(slot);
+}
+
+ObjectTable& BorrowObjectTable() {
+    TablePool& pool = Pool();
+    if (pool.idle.empty()) return *pool.tables.emplace_back(std::make_unique<ObjectTable>());
+    ObjectTable& table = *pool.idle.back();
+    pool.idle.pop_back();
+    return table;
+}
+
+void ReturnObjectTable(ObjectTable& table) { Pool().idle.push_back(&table); }
+
+}  // namespace detail
+
+namespace {
+// Ids stay process-wide: objects may outlive their runtime (a loader's assets), and an id never names two.
+std::uint64_t g_nextId = 1;
+}  // namespace
+
+Object::Object() : Object(std::string{}) {}
+
+Object::Object(std::string name)
+    : name_(std::move(name)), id_(g_nextId++), table_(&CurrentContext().Objects()), slot_(table_->Take(*this)),
+      generation_(detail::slotTable[slot_].generation) {}
+
+Object::~Object() {
+    table_->Give(slot_);
     ++detail::destroyedCount;
 }
 

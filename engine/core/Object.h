@@ -8,6 +8,11 @@
 
 namespace Engine {
 
+namespace detail {
+/// The free slots of one runtime's objects (engine/core/ObjectTable.h).
+class ObjectTable;
+}  // namespace detail
+
 class Object {
 public:
     Object();
@@ -24,31 +29,34 @@ public:
     /// The unqualified C++ type name of the most-derived class, for messages.
     std::string TypeName() const;
 
-    // Slot in the liveness table; handles compare against it.
+    // Slot in the slot store; handles compare against it.
     std::uint32_t SlotIndex() const { return slot_; }
     std::uint32_t SlotGeneration() const { return generation_; }
 
 private:
     std::string name_;
     std::uint64_t id_;
+    detail::ObjectTable* table_;  // the table of the runtime current at construction; it takes the slot back
     std::uint32_t slot_;
     std::uint32_t generation_;
 };
 
 namespace detail {
-/// One entry of the liveness table: the object in the slot and the slot's current generation.
+/// One slot: the object in it and the slot's current generation.
 struct Slot {
     Object* object = nullptr;
     std::uint32_t generation = 1;
 };
-/// The liveness table as handles read it; Object.cpp keeps it pointing at the current storage. The
-/// table never shrinks, every handle's index lies inside it and slot 0 (the empty handle's) never
-/// holds an object, so a look-up needs no bounds check.
+/// The slot store as handles read it; Object.cpp keeps it pointing at the current storage. Each
+/// runtime's table hands out and takes back its own slots of it, but the slots are stored in one
+/// place, so a handle stays an index and resolves the same whichever runtime is current. The store
+/// never shrinks, every handle's index lies inside it and slot 0 (the empty handle's) never holds an
+/// object, so a look-up needs no bounds check.
 extern const Slot* slotTable;
 /// True when the slot still holds the generation a handle was made with: a slot's generation moves on
 /// when its object is destroyed, and an empty handle's generation 0 matches no slot.
 inline bool SlotAlive(std::uint32_t index, std::uint32_t generation) { return slotTable[index].generation == generation; }
-/// Objects destroyed since start; Object.cpp counts every destruction.
+/// Objects destroyed since start, in every runtime; Object.cpp counts every destruction.
 extern std::uint64_t destroyedCount;
 /// Returns the object living in a slot when its generation matches, null otherwise.
 inline Object* ResolveSlot(std::uint32_t index, std::uint32_t generation) {
@@ -95,8 +103,9 @@ private:
     std::uint32_t generation_ = 0;  // 0 = empty; live slots start at generation 1
 };
 
-/// How many engine objects have been destroyed so far. While it reads the same, every object seen
-/// alive at the earlier read is still alive, so a walk over many handles can check them once.
+/// How many engine objects have been destroyed so far, in every runtime (a listener may belong to
+/// any). While it reads the same, every object seen alive at the earlier read is still alive, so a
+/// walk over many handles can check them once.
 inline std::uint64_t DestroyedCount() { return detail::destroyedCount; }
 
 /// Whether an object pointer refers to a live object (null is not alive).

@@ -9,6 +9,7 @@
 #include "engine/core/DataFiles.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
+#include "engine/core/RuntimeContext.h"
 
 namespace Engine {
 
@@ -282,10 +283,7 @@ void FramePreferencesStore::Flush() {
 // ---------------------------------------------------------------- facade
 
 namespace {
-std::shared_ptr<PreferencesStore>& Current() {
-    static std::shared_ptr<PreferencesStore> store = std::make_shared<MemoryPreferencesStore>();
-    return store;
-}
+std::shared_ptr<PreferencesStore>& Current() { return CurrentContext().preferences; }
 }  // namespace
 
 std::int32_t Preferences::GetInt(std::string_view key, std::int32_t defaultValue) {

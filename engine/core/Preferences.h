@@ -1,6 +1,7 @@
 #pragma once
 // Preferences: the persistent store of signed 32-bit integers keyed by strings.
-// Every set is written at once. The process has one current store; an in-memory one by default.
+// Every set is written at once. Each runtime has its current store, an in-memory one of its own by
+// default; outside any runtime the process has one.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -106,7 +107,7 @@ private:
     std::string problem_;
 };
 
-/// The process-wide facade the game uses.
+/// The facade the game uses: it reaches the current runtime's store (RuntimeContext::preferences).
 class Preferences {
 public:
     static std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0);
@@ -115,7 +116,7 @@ public:
     static bool HasKey(std::string_view key);
     static void DeleteAll();
 
-    /// Replaces the current store; returns the previous one.
+    /// Replaces the current runtime's store (outside any runtime, the process's); returns the previous one.
     static std::shared_ptr<PreferencesStore> UseStore(std::shared_ptr<PreferencesStore> store);
     static PreferencesStore& Store();
 };

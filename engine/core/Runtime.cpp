@@ -13,11 +13,6 @@ namespace Engine {
 namespace {
 Runtime* g_current = nullptr;
 
-std::vector<std::pair<LoadHookPhase, std::function<void()>>>& LoadHooks() {
-    static std::vector<std::pair<LoadHookPhase, std::function<void()>>> hooks;
-    return hooks;
-}
-
 constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
 
 // Keeps the frame flags right even when a scene builder throws out of a frame.
@@ -37,9 +32,14 @@ struct FrameScope {
 };
 }  // namespace
 
-Runtime::Runtime(RuntimeOptions options) : options_(options), context_(options.seed) {
-    previous_ = g_current;
-    g_current = this;
+Runtime::CurrentScope::CurrentScope(Runtime& runtime) : previous_(g_current) { g_current = &runtime; }
+
+Runtime::CurrentScope::~CurrentScope() { g_current = previous_; }
+
+Runtime::Runtime(RuntimeOptions options)
+    : options_(options), context_(options.seed, std::move(options.preferences)), current_(*this) {
+    options_.preferences = nullptr;  // the context holds the store, and UseStore may replace it
+    context_.loadHooks = ProcessContext().loadHooks;
     time_.fixedDeltaTime = std::max(options_.fixedDeltaTime, 0.0001f);
     Log::SetEnabled(true);  // a new run starts with the log on
     // Room for the destructions of a busy frame, so the first ones in play do not grow the lists.
@@ -51,7 +51,6 @@ Runtime::~Runtime() {
     scenes_.UnloadAll();
     scheduler_.Clear();
     while (!modules_.empty()) modules_.pop_back();
-    g_current = previous_;
 }
 
 Runtime& Runtime::Current() {
@@ -61,28 +60,24 @@ Runtime& Runtime::Current() {
 
 bool Runtime::HasCurrent() { return g_current != nullptr; }
 
-RuntimeContext& CurrentContext() {
-    if (g_current) return g_current->Context();
-    // Never destroyed: statics may draw from it while others are torn down.
-    static RuntimeContext& outside = *new RuntimeContext;
-    return outside;
-}
+RuntimeContext& CurrentContext() { return g_current ? g_current->Context() : ProcessContext(); }
 
 void Runtime::RegisterLoadHook(LoadHookPhase phase, std::function<void()> hook) {
-    LoadHooks().emplace_back(phase, std::move(hook));
+    CurrentContext().loadHooks.push_back({phase, std::move(hook)});
 }
 
-void Runtime::ClearLoadHooks() { LoadHooks().clear(); }
+void Runtime::ClearLoadHooks() { CurrentContext().loadHooks.clear(); }
 
 void Runtime::Start() {
     if (started_) throw EngineError("the runtime has already started");
     started_ = true;
-    const auto hooks = LoadHooks();
-    for (const auto& [phase, hook] : hooks)
-        if (phase == LoadHookPhase::BeforeFirstSceneLoad) hook();
+    // A copy: a hook may register another.
+    const std::vector<LoadHook> hooks = context_.loadHooks;
+    for (const LoadHook& hook : hooks)
+        if (hook.phase == LoadHookPhase::BeforeFirstSceneLoad) hook.run();
     if (scenes_.SceneCountInBuild() > 0) scenes_.LoadSceneNow(scenes_.SceneNameAt(0), LoadSceneMode::Single);
-    for (const auto& [phase, hook] : hooks)
-        if (phase == LoadHookPhase::AfterFirstSceneLoad) hook();
+    for (const LoadHook& hook : hooks)
+        if (hook.phase == LoadHookPhase::AfterFirstSceneLoad) hook.run();
 }
 
 void Runtime::Step(float frameSeconds) {

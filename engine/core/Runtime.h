@@ -44,13 +44,13 @@ public:
     virtual void EndOfFrame() {}
 };
 
-/// When a run-on-load hook runs.
-enum class LoadHookPhase { BeforeFirstSceneLoad, AfterFirstSceneLoad };
-
 struct RuntimeOptions {
     std::uint64_t seed = 0;
     float fixedDeltaTime = 0.02f;
     int maxPhysicsStepsPerFrame = 8;
+    /// The store Engine::Preferences reaches while the runtime is current (the player's progress);
+    /// none: an in-memory one of the runtime's own.
+    std::shared_ptr<PreferencesStore> preferences;
 };
 
 class Runtime {
@@ -70,7 +70,7 @@ public:
     Scheduler& GetScheduler() { return scheduler_; }
     TimeState& GetTime() { return time_; }
     const RuntimeOptions& Options() const { return options_; }
-    /// The state this run owns that statics such as Random reach while it is current.
+    /// The state this run owns that statics such as Random and Preferences reach while it is current.
     RuntimeContext& Context() { return context_; }
 
     /// Adds a module; modules take part in the frame in the order they were added. Safe during a frame:
@@ -111,8 +111,10 @@ public:
     void ReportError(std::exception_ptr error, const std::string& where);
     std::size_t ErrorCount() const { return errorCount_; }
 
-    /// Registers a run-on-load hook for every runtime started after this call.
+    /// Registers a run-on-load hook with the current runtime; outside any runtime, with every runtime
+    /// made after this call.
     static void RegisterLoadHook(LoadHookPhase phase, std::function<void()> hook);
+    /// Forgets the current runtime's hooks (outside any runtime: those later runtimes would get).
     static void ClearLoadHooks();
 
     // Called by behaviours as they change state.
@@ -140,8 +142,22 @@ private:
     void ApplyHeldChanges();
     void Compact();
 
+    // Makes the runtime current from before its parts are made until after they are gone, so their
+    // teardown still reaches its context.
+    class CurrentScope {
+    public:
+        explicit CurrentScope(Runtime& runtime);
+        ~CurrentScope();
+        CurrentScope(const CurrentScope&) = delete;
+        CurrentScope& operator=(const CurrentScope&) = delete;
+
+    private:
+        Runtime* previous_;
+    };
+
     RuntimeOptions options_;
     RuntimeContext context_;
+    CurrentScope current_;
     TimeState time_;
     Scheduler scheduler_;
     SceneManager scenes_;
@@ -158,7 +174,6 @@ private:
     bool inFrame_ = false;
     bool holding_ = false;  // inside HoldChanges, outside a frame
     bool started_ = false;
-    Runtime* previous_ = nullptr;
 };
 
 /// Destroys an entity or component at the end of the frame (after `delaySeconds`, when positive).

@@ -1,14 +1,22 @@
 #pragma once
 // RuntimeContext: state that was once process-wide and now belongs to one run of the engine. Each
-// Runtime owns one; the statics that reach it (Random) forward to the current runtime's context, or to
-// a process-wide one while no runtime exists (tools, tests that make no runtime). A second runtime, a
-// tool or a test, so never disturbs the first one's state.
+// Runtime owns one; the statics that reach it (Random, Preferences, Runtime::RegisterLoadHook, the
+// making of objects) forward to the current runtime's context, or to the process's own while no
+// runtime exists (tools, tests that make no runtime). A second runtime, a tool or a test, so never
+// disturbs the first one's state.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 namespace Engine {
+
+class PreferencesStore;
+namespace detail {
+class ObjectTable;
+}
 
 /// xoshiro128** seeded through splitmix64: small, fast, and defined bit for bit on every machine.
 class RandomGenerator {
@@ -22,12 +30,32 @@ private:
     std::uint32_t s_[4]{};
 };
 
+/// When a run-on-load hook runs.
+enum class LoadHookPhase { BeforeFirstSceneLoad, AfterFirstSceneLoad };
+
+struct LoadHook {
+    LoadHookPhase phase;
+    std::function<void()> run;
+};
+
 class RuntimeContext {
 public:
-    explicit RuntimeContext(std::uint64_t seed = 0) : random(seed) {}
+    /// Without a store, the context makes an in-memory one of its own.
+    explicit RuntimeContext(std::uint64_t seed = 0, std::shared_ptr<PreferencesStore> store = nullptr);
+    ~RuntimeContext();
+    RuntimeContext(const RuntimeContext&) = delete;
+    RuntimeContext& operator=(const RuntimeContext&) = delete;
 
     /// The generator behind Engine::Random.
     RandomGenerator random;
+    /// The store behind Engine::Preferences.
+    std::shared_ptr<PreferencesStore> preferences;
+    /// What the runtime runs around its first scene load. A runtime starts with the hooks registered
+    /// outside any runtime (the program's), then has its own.
+    std::vector<LoadHook> loadHooks;
+
+    /// Where the objects made while this context is current take their slots.
+    detail::ObjectTable& Objects() { return *objects_; }
 
     /// State a higher layer keeps for the run (the trigger streams of engine/rx, say), made on first
     /// use and freed with the context. Shared, so a teardown that outlives the context can tell.
@@ -39,10 +67,13 @@ public:
     }
 
 private:
+    detail::ObjectTable* objects_;  // lent by the process's pool for the context's life
     std::unordered_map<std::type_index, std::shared_ptr<void>> parts_;
 };
 
-/// The current runtime's context, or the process-wide one outside any runtime.
+/// The current runtime's context, or the process's own outside any runtime.
 RuntimeContext& CurrentContext();
+/// The process's own context: what is used while no runtime exists.
+RuntimeContext& ProcessContext();
 
 }  // namespace Engine

@@ -8,6 +8,8 @@
 
 namespace Engine {
 namespace {
+// Process-wide on purpose: stamps only have to increase, and a per-runtime counter could hand a
+// transform touched while another runtime is current a number below its last sync's.
 std::uint64_t g_stamp = 0;
 }
 

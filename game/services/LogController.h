@@ -5,8 +5,8 @@ namespace TarnGame {
 
 class LogController {
 public:
-    /// Registers the set-up with the engine's after-first-scene-load hook; call once per process
-    /// (again only after Runtime::ClearLoadHooks).
+    /// Registers the set-up with the engine's after-first-scene-load hook: of the current runtime, or,
+    /// called outside any runtime, of every runtime made later. Call it once for either.
     static void Install();
 
 private:

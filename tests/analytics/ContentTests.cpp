@@ -11,6 +11,7 @@
 #include "engine/content/AssetDatabase.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Preferences.h"
+#include "engine/core/Runtime.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/services/Analytics.h"
 #include "game/events/Registration.h"
@@ -41,7 +42,7 @@ TEST(ReportingContent, AReporterAssetReportsThroughItsWiredWalletAndLevels) {
     write("assets/Reporter.json", R"({"type": "MallowReporter", "currency": {"asset": "Wallet"}, "levels": {"asset": "Levels"}})");
     write("assets/Managers.json", R"({"type": "Managers", "managers": [{"asset": "Wallet"}, {"asset": "Reporter"}]})");
 
-    auto previousStore = Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>());
+    Engine::Runtime runtime;  // its own in-memory preferences store
     auto sdk = std::make_shared<Engine::RecordingAnalytics>();
     auto previousSdk = Engine::Analytics::Use(sdk);
     Engine::Preferences::SetInt("currency", 12);
@@ -61,7 +62,6 @@ TEST(ReportingContent, AReporterAssetReportsThroughItsWiredWalletAndLevels) {
         registry.Call(*reporter, "OnGameWon", nlohmann::json());
     }
     Engine::Analytics::Use(previousSdk);
-    Engine::Preferences::UseStore(previousStore);
     fs::remove_all(root);
 
     ASSERT_EQ(sdk->Reports().size(), 2u);

@@ -8,10 +8,9 @@
 TEST(LogController, TheStartUpLineIsTheLastOneWrittenAndTheLogStaysOff) {
     Engine::Log::SetConsoleSinkEnabled(false);
     Engine::LogCapture capture;
-    Engine::Runtime::ClearLoadHooks();
-    TarnGame::LogController::Install();
     {
         Engine::Runtime runtime;
+        TarnGame::LogController::Install();  // for this runtime only
         runtime.Scenes().SetBuildList({{"Game", [](Engine::Scene&) { Engine::Log::Info("building Game"); }}});
         runtime.Start();
         EXPECT_FALSE(Engine::Log::Enabled());
@@ -27,7 +26,6 @@ TEST(LogController, TheStartUpLineIsTheLastOneWrittenAndTheLogStaysOff) {
     EXPECT_EQ(capture.Lines()[1].level, Engine::LogLevel::Info);
     EXPECT_TRUE(capture.Lines()[1].context.empty());
 
-    Engine::Runtime::ClearLoadHooks();
     Engine::Log::SetEnabled(true);
     Engine::Log::SetConsoleSinkEnabled(true);
 }

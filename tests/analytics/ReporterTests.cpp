@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/core/Preferences.h"
+#include "engine/core/Runtime.h"
 #include "engine/services/Analytics.h"
 #include "game/levels/LevelSystem.h"
 #include "game/services/Managers.h"
@@ -18,8 +19,7 @@ namespace {
 class ReporterFixture : public ::testing::Test {
 protected:
     ReporterFixture()
-        : previousStore_(Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>())),
-          sdk(std::make_shared<Engine::RecordingAnalytics>()),
+        : sdk(std::make_shared<Engine::RecordingAnalytics>()),
           previousSdk_(Engine::Analytics::Use(sdk)) {
         TarnGame::LevelSystem::LevelSystem::SubLevel chapter;
         for (auto& level : levelAssets) chapter.levels.emplace_back(&level);
@@ -34,7 +34,6 @@ protected:
     }
     ~ReporterFixture() override {
         Engine::Analytics::Use(previousSdk_);
-        Engine::Preferences::UseStore(previousStore_);
     }
 
     /// Activates the assets as a run would, with a stored counter and balance.
@@ -54,7 +53,7 @@ protected:
         return r;
     }
 
-    std::shared_ptr<Engine::PreferencesStore> previousStore_;
+    Engine::Runtime runtime;  // its own in-memory preferences store
     std::shared_ptr<Engine::RecordingAnalytics> sdk;
     std::shared_ptr<Engine::AnalyticsSdk> previousSdk_;
     Relay::IntGameEvent levelPassed, chapterPassed, changed, changedBy;

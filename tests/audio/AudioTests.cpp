@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 #include "engine/core/Entity.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 
 using namespace Engine;
@@ -200,6 +201,15 @@ TEST(AudioWithoutSystem, SourcePlaysNowhereWithoutFailing) {
 TEST(AudioSystemChoice, HeadlessUsesTheNullBackend) {
     const auto system = AudioSystem::Create(true);
     EXPECT_EQ(system->Backend().Name(), "null");
+}
+
+// The window opens the device on a worker thread and hands over what it got; a device that did not
+// open leaves sound off, with the reason in the log.
+TEST(AudioSystemChoice, DeviceThatDidNotOpenGivesTheNullBackendAndSaysWhy) {
+    LogCapture log;
+    const auto system = AudioSystem::WithDevice(nullptr, "Unknown PCM default");
+    EXPECT_EQ(system->Backend().Name(), "null");
+    EXPECT_TRUE(log.Contains("no audio device (Unknown PCM default); sound is off"));
 }
 
 TEST(AudioRegistration, ClipsAndSourcesComeFromContent) {

@@ -101,10 +101,10 @@ TEST(Loop, DeltaTimeIsTheFixedStepInsideAPhysicsStep) {
 
 TEST(Loop, LoadHooksRunAroundTheFirstSceneLoad) {
     Journal j;
-    Runtime::RegisterLoadHook(LoadHookPhase::AfterFirstSceneLoad, [&] { j.push_back("after"); });
-    Runtime::RegisterLoadHook(LoadHookPhase::BeforeFirstSceneLoad, [&] { j.push_back("before"); });
     {
         QuietRuntime q;
+        Runtime::RegisterLoadHook(LoadHookPhase::AfterFirstSceneLoad, [&] { j.push_back("after"); });
+        Runtime::RegisterLoadHook(LoadHookPhase::BeforeFirstSceneLoad, [&] { j.push_back("before"); });
         q.runtime.Scenes().SetBuildList({{"Game", [&](Scene& s) {
                                               j.push_back("build");
                                               s.CreateEntity("Camera").AddComponent<Recorder>(j, "camera");
@@ -113,5 +113,19 @@ TEST(Loop, LoadHooksRunAroundTheFirstSceneLoad) {
         EXPECT_EQ(j, (Journal{"before", "build", "camera: created", "camera: activated", "after"}));
         EXPECT_THROW(q.runtime.Start(), EngineError);
     }
+}
+
+TEST(Loop, HooksRegisteredOutsideAnyRuntimeRunInEveryLaterOneAndARuntimesOwnStayWithIt) {
+    Journal j;
+    Runtime::RegisterLoadHook(LoadHookPhase::AfterFirstSceneLoad, [&] { j.push_back("program"); });
+    for (const char* name : {"first", "second"}) {
+        QuietRuntime q;
+        Runtime::RegisterLoadHook(LoadHookPhase::AfterFirstSceneLoad, [&j, name] { j.push_back(name); });
+        q.runtime.Start();
+    }
+    // The program's hooks are the process's own: a test that adds them takes them away again.
     Runtime::ClearLoadHooks();
+    QuietRuntime later;
+    later.runtime.Start();
+    EXPECT_EQ(j, (Journal{"program", "first", "program", "second"}));
 }

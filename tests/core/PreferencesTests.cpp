@@ -7,6 +7,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Preferences.h"
+#include "engine/core/Runtime.h"
 
 using namespace Engine;
 namespace fs = std::filesystem;
@@ -51,8 +52,9 @@ TEST(Preferences, MemoryAndSqliteStoresBehaveAlike) {
 }
 
 TEST(Preferences, FacadeReadsDefaultsAndWritesThroughTheCurrentStore) {
+    Runtime runtime;  // the store is the runtime's and goes with it
     auto store = std::make_shared<MemoryPreferencesStore>();
-    auto previous = Preferences::UseStore(store);
+    Preferences::UseStore(store);
     EXPECT_EQ(Preferences::GetInt("sound-enabled", 0), 0);
     EXPECT_EQ(Preferences::GetInt("chapter", 5), 5);
     EXPECT_FALSE(Preferences::HasKey("chapter"));
@@ -61,7 +63,6 @@ TEST(Preferences, FacadeReadsDefaultsAndWritesThroughTheCurrentStore) {
     EXPECT_EQ(Preferences::GetInt("chapter", 5), 2);
     Preferences::DeleteKey("chapter");
     EXPECT_FALSE(Preferences::HasKey("chapter"));
-    Preferences::UseStore(previous);
 }
 
 TEST(Preferences, ValuesWrittenInOneProcessAreReadInTheNext) {

@@ -79,7 +79,6 @@ struct ContentWorld {
 }  // namespace
 
 TEST(GameplayContent, SceneWiresTheMenuPoolSpawnerAndHaptics) {
-    auto previous = Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>());
     {
         ContentWorld w;
         w.runtime.Start();
@@ -114,7 +113,6 @@ TEST(GameplayContent, SceneWiresTheMenuPoolSpawnerAndHaptics) {
         EXPECT_TRUE(food->isFinish);
         EXPECT_FALSE(food->nullParentAfterCut);
     }
-    Engine::Preferences::UseStore(previous);
 }
 
 TEST(GameplayContent, EveryBehaviourAndAssetIsRegistered) {

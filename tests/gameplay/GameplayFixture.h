@@ -63,8 +63,7 @@ struct GameState {
 class GameplayFixture : public ::testing::Test {
 protected:
     GameplayFixture()
-        : previousStore_(Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>())),
-          haptics(std::make_shared<Engine::RecordingHaptics>()),
+        : haptics(std::make_shared<Engine::RecordingHaptics>()),
           previousHaptics_(Engine::Haptics::Use(haptics)) {
         runtime.SetErrorHandler([this](std::exception_ptr e, const std::string& where) {
             try {
@@ -83,7 +82,6 @@ protected:
     ~GameplayFixture() override {
         runtime.Scenes().UnloadAll();
         Engine::Haptics::Use(previousHaptics_);
-        Engine::Preferences::UseStore(previousStore_);
     }
 
     /// Frames of exactly one physics step each.
@@ -138,7 +136,6 @@ protected:
         return k;
     }
 
-    std::shared_ptr<Engine::PreferencesStore> previousStore_;
     std::shared_ptr<Engine::RecordingHaptics> haptics;
     std::shared_ptr<Engine::HapticsBackend> previousHaptics_;
     GameState game;

@@ -90,11 +90,11 @@ struct ContentWorld {
     }
     ~ContentWorld() { runtime.Scenes().UnloadAll(); }
 
-    LevelsTest::ScopedStore store;
     ContentDir dir;
     Engine::TypeRegistry registry;
     std::unique_ptr<Engine::ContentLoader> content;
     Engine::Runtime runtime;
+    LevelsTest::ScopedStore store;
 };
 
 }  // namespace

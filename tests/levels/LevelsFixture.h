@@ -2,10 +2,12 @@
 // Shared pieces of the level tests: a preferences store that journals every write, an event probe,
 // and a level system built from chapter sizes.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Preferences.h"
+#include "engine/core/Runtime.h"
 #include "game/events/GameEvents.h"
 #include "game/levels/LevelSystem.h"
 
@@ -16,35 +18,41 @@ using Journal = std::vector<std::string>;
 /// An in-memory store that also writes "key=value" (or "delete key") into a journal.
 class JournalingStore final : public Engine::PreferencesStore {
 public:
-    explicit JournalingStore(Journal& journal) : journal_(journal) {}
+    explicit JournalingStore(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
     std::optional<std::int32_t> Find(std::string_view key) override { return memory_.Find(key); }
     void Set(std::string_view key, std::int32_t value) override {
-        journal_.push_back(std::string(key) + "=" + std::to_string(value));
+        journal_->push_back(std::string(key) + "=" + std::to_string(value));
         memory_.Set(key, value);
     }
     void Delete(std::string_view key) override {
-        journal_.push_back("delete " + std::string(key));
+        journal_->push_back("delete " + std::string(key));
         memory_.Delete(key);
     }
     void DeleteAll() override { memory_.DeleteAll(); }
 
 private:
-    Journal& journal_;
+    std::shared_ptr<Journal> journal_;
     Engine::MemoryPreferencesStore memory_;
 };
 
-/// Installs a journaling store for the life of a test and puts the previous one back afterwards.
+/// A journaling store for the life of a test: it goes into the current runtime, or into a runtime of
+/// its own when none exists, and ends with that runtime.
 class ScopedStore {
 public:
-    ScopedStore() : previous_(Engine::Preferences::UseStore(std::make_shared<JournalingStore>(writes))) {}
-    ~ScopedStore() { Engine::Preferences::UseStore(previous_); }
+    ScopedStore() {
+        if (!Engine::Runtime::HasCurrent()) own_.emplace();
+        Engine::Preferences::UseStore(std::make_shared<JournalingStore>(journal_));
+    }
     ScopedStore(const ScopedStore&) = delete;
     ScopedStore& operator=(const ScopedStore&) = delete;
 
-    Journal writes;
-
 private:
-    std::shared_ptr<Engine::PreferencesStore> previous_;
+    // Shared with the store, which may outlive this object inside a longer-lived runtime.
+    std::shared_ptr<Journal> journal_ = std::make_shared<Journal>();
+    std::optional<Engine::Runtime> own_;
+
+public:
+    Journal& writes = *journal_;
 };
 
 /// Journals every raise of the events it is bound to as "name(value)" or "name".

@@ -1,6 +1,6 @@
 #pragma once
-// A headless runtime with one scene, an in-memory preferences store, recording haptics and a null
-// audio device, each put back when the test ends.
+// A headless runtime with one scene, recording haptics (put back when the test ends) and a null audio
+// device; the runtime's preferences are its own in-memory store.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,8 +20,7 @@ namespace ServicesGameTest {
 class ServicesFixture : public ::testing::Test {
 protected:
     ServicesFixture()
-        : previousStore_(Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>())),
-          haptics(std::make_shared<Engine::RecordingHaptics>()),
+        : haptics(std::make_shared<Engine::RecordingHaptics>()),
           previousHaptics_(Engine::Haptics::Use(haptics)) {
         auto backend = std::make_unique<Engine::NullAudioBackend>();
         audio = backend.get();
@@ -38,12 +37,10 @@ protected:
     ~ServicesFixture() override {
         runtime.Scenes().UnloadAll();
         Engine::Haptics::Use(previousHaptics_);
-        Engine::Preferences::UseStore(previousStore_);
     }
 
     void Frames(int count) { runtime.RunFrames(count, runtime.GetTime().fixedDeltaTime); }
 
-    std::shared_ptr<Engine::PreferencesStore> previousStore_;
     std::shared_ptr<Engine::RecordingHaptics> haptics;
     std::shared_ptr<Engine::HapticsBackend> previousHaptics_;
     Engine::Runtime runtime;

@@ -57,7 +57,7 @@ void WriteGame(ContentDir& dir) {
 }
 
 struct ContentWorld {
-    ContentWorld() : store_(Engine::Preferences::UseStore(std::make_shared<Engine::MemoryPreferencesStore>())) {
+    ContentWorld() {
         Relay::RegisterTypes(registry);
         Engine::RegisterRenderTypes(registry);
         GameAssets::Scripts::Level::RegisterTypes(registry);
@@ -66,12 +66,8 @@ struct ContentWorld {
         content = std::make_unique<Engine::ContentLoader>(registry, dir.Root());
         runtime.Scenes().SetBuildList(content->BuildList());
     }
-    ~ContentWorld() {
-        runtime.Scenes().UnloadAll();
-        Engine::Preferences::UseStore(store_);
-    }
+    ~ContentWorld() { runtime.Scenes().UnloadAll(); }
 
-    std::shared_ptr<Engine::PreferencesStore> store_;
     ContentDir dir;
     Engine::TypeRegistry registry;
     std::unique_ptr<Engine::ContentLoader> content;

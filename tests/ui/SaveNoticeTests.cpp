@@ -35,7 +35,7 @@ class SaveNoticeFixture : public UiTest::UiFixture {
 protected:
     SaveNoticeFixture() {
         runtime.AddModule(std::make_unique<Engine::PreferencesModule>());
-        previous_ = Engine::Preferences::UseStore(store);
+        Engine::Preferences::UseStore(store);
         Engine::Entity& root = MakeInactive("SaveNotice");
         Engine::Entity& shown = scene->CreateEntity("SaveNoticeText", &root);
         shown.SetActive(false);
@@ -43,13 +43,8 @@ protected:
         root.AddComponent<GameAssets::Scripts::UI::SaveNotice>().label = text;
         root.SetActive(true);
     }
-    ~SaveNoticeFixture() override { Engine::Preferences::UseStore(previous_); }
-
     std::shared_ptr<RefusingStore> store = std::make_shared<RefusingStore>();
     Engine::Text* text = nullptr;
-
-private:
-    std::shared_ptr<Engine::PreferencesStore> previous_;
 };
 
 }  // namespace

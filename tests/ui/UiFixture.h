@@ -33,7 +33,6 @@ protected:
         return e;
     }
 
-    Engine::Runtime runtime;
     Engine::Scene* scene = nullptr;
     std::vector<std::string> errors;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Preferences.h"
+#include "engine/core/Runtime.h"
 #include "game/events/GameEvents.h"
 #include "game/ui/Currency.h"
 
@@ -34,7 +35,8 @@ private:
 
 class WalletFixture : public ::testing::Test {
 protected:
-    WalletFixture() : previous_(Engine::Preferences::UseStore(std::make_shared<JournalStore>(journal))) {
+    WalletFixture() {
+        Engine::Preferences::UseStore(std::make_shared<JournalStore>(journal));
         wallet.SetName("Wallet");
         wallet.onCurrencyChanged = &changed;
         wallet.onCurrencyReset = &reset;
@@ -46,8 +48,6 @@ protected:
         reset.Subscribe(Engine::Rx::Observer<Engine::Rx::Unit>(
             [this](const Engine::Rx::Unit&) { journal.push_back("reset"); }));
     }
-    ~WalletFixture() override { Engine::Preferences::UseStore(previous_); }
-
     /// A balance stored by an earlier run, then the asset's activation.
     void Restore(std::int32_t stored) {
         Engine::Preferences::Store().Set(Framework::Game::Currency::Currency::currencyKey, stored);
@@ -56,7 +56,7 @@ protected:
     }
 
     Journal journal;
-    std::shared_ptr<Engine::PreferencesStore> previous_;
+    Engine::Runtime runtime;  // holds the journaling store for the test
     Relay::IntGameEvent changed, changedBy;
     Relay::GameEvent reset;
     Framework::Game::Currency::Currency wallet;
