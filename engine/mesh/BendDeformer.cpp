@@ -34,13 +34,34 @@ bool BendDeformer::Changed() const {
 
 void BendDeformer::Refresh() {
     if (!original_) return;
-    Bend(*original_, def_, *bent_);
+    // Only the bend changes from update to update (a roll moves the centre): the points in the
+    // deformer's space are kept until the frame changes.
+    if (!isPrepared_ || def_.frame != prepared_.frame) {
+        Prepare(*original_, def_.frame, prepared_);
+        isPrepared_ = true;
+    }
+    BendPrepared(*original_, prepared_, def_, *bent_);
     bent_->MarkChanged();
     applied_ = def_;
     everApplied_ = true;
 }
 
+void BendDeformer::Prepare(const Mesh& original, const Quaternion& frame, Prepared& into) {
+    into.frame = frame;
+    const Quaternion toDeformer = glm::inverse(glm::normalize(frame));
+    into.points.clear();
+    for (const Vector3& v : original.positions) into.points.push_back(toDeformer * v);
+    into.normals.clear();
+    for (const Vector3& n : original.normals) into.normals.push_back(toDeformer * n);
+}
+
 void BendDeformer::Bend(const Mesh& original, const BendDef& def, Mesh& out) {
+    Prepared in;
+    Prepare(original, def.frame, in);
+    BendPrepared(original, in, def, out);
+}
+
+void BendDeformer::BendPrepared(const Mesh& original, const Prepared& in, const BendDef& def, Mesh& out) {
     out.positions.resize(original.positions.size());
     out.normals.resize(original.normals.size());
     const float lo = std::min(def.regionMin, def.regionMax), hi = std::max(def.regionMin, def.regionMax);
@@ -54,9 +75,8 @@ void BendDeformer::Bend(const Mesh& original, const BendDef& def, Mesh& out) {
     const float k = total / length;  // curvature: radians per unit along X
     const float r = 1.0f / k;
     const Quaternion toMesh = glm::normalize(def.frame);
-    const Quaternion toDeformer = glm::inverse(toMesh);
-    for (std::size_t i = 0; i < original.positions.size(); ++i) {
-        const Vector3 q = toDeformer * original.positions[i] - def.centerOffset;
+    for (std::size_t i = 0; i < in.points.size(); ++i) {
+        const Vector3 q = in.points[i] - def.centerOffset;
         const float clamped = std::clamp(q.x, lo, hi);
         // Bending starts at x = 0 (the centre): a part of the region below it bends the other way.
         const float theta = k * clamped;
@@ -67,8 +87,8 @@ void BendDeformer::Bend(const Mesh& original, const BendDef& def, Mesh& out) {
         p.y = r - c * (r - q.y) + extra * s;
         p.z = q.z;
         out.positions[i] = toMesh * (p + def.centerOffset);
-        if (i < original.normals.size()) {
-            const Vector3 n = toDeformer * original.normals[i];
+        if (i < in.normals.size()) {
+            const Vector3& n = in.normals[i];
             out.normals[i] = toMesh * Vector3(c * n.x - s * n.y, s * n.x + c * n.y, n.z);
         }
     }

@@ -4,6 +4,7 @@
 // along X, with straight continuation beyond. The deformer keeps the original mesh and re-bends a
 // copy of its own when a setting changes, on its own per-frame update.
 #include <memory>
+#include <vector>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Math.h"
@@ -51,6 +52,14 @@ protected:
 
 private:
     friend struct MeshTypeAccess;  // content registration of the settings
+    /// The original in the deformer's space: it stays while only the bend changes.
+    struct Prepared {
+        Quaternion frame{1, 0, 0, 0};
+        std::vector<Vector3> points;   // the original's positions
+        std::vector<Vector3> normals;  // and its normals
+    };
+    static void Prepare(const Mesh& original, const Quaternion& frame, Prepared& into);
+    static void BendPrepared(const Mesh& original, const Prepared& in, const BendDef& def, Mesh& out);
     bool Changed() const;
 
     BendDef def_;
@@ -58,6 +67,8 @@ private:
     bool everApplied_ = false;
     std::shared_ptr<const Mesh> original_;
     std::shared_ptr<Mesh> bent_;
+    Prepared prepared_;
+    bool isPrepared_ = false;
 };
 
 }  // namespace Engine

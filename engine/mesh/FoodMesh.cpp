@@ -1,6 +1,10 @@
 #include "engine/mesh/FoodMesh.h"
 
+#include <map>
+#include <tuple>
+
 #include "engine/core/Entity.h"
+#include "engine/core/RuntimeContext.h"
 #include "engine/mesh/FoodMeshes.h"
 #include "engine/mesh/MeshRenderer.h"
 
@@ -55,9 +59,21 @@ Mesh BuildFood(const FoodMesh& f) {
     return MakeTomato();
 }
 
+// The models built in one run, by setting: levels name the same few foods again and again, and building
+// one (smoothing its normals above all) costs far more than the rest of a food's setup.
+struct FoodModels {
+    using Key = std::tuple<FoodKind, float, float, float, float, float, float, float>;
+    std::map<Key, std::shared_ptr<const Mesh>> built;
+};
+
 }  // namespace
 
-std::shared_ptr<Mesh> FoodMesh::Build() const { return std::make_shared<Mesh>(BuildFood(*this)); }
+std::shared_ptr<const Mesh> FoodMesh::Build() const {
+    std::shared_ptr<const Mesh>& model =
+        CurrentContext().Part<FoodModels>()->built[{kind, size.x, size.y, size.z, taper, squareness, tip, side}];
+    if (!model) model = std::make_shared<const Mesh>(BuildFood(*this));
+    return model;
+}
 
 void FoodMesh::OnCreated() {
     auto* filter = GetEntity().GetComponent<MeshFilter>();

@@ -1,6 +1,7 @@
 #pragma once
 // FoodMesh: gives its entity's MeshFilter one of the generated food models, so scenes can name a food
-// and its size as data. Zero sizes keep the model's own defaults.
+// and its size as data. Zero sizes keep the model's own defaults. Each distinct setting is built once
+// per run and the model shared by every entity that names it.
 #include <memory>
 
 #include "engine/core/Component.h"
@@ -27,8 +28,9 @@ public:
     /// Baguette halves: which side of X the round back bulges to.
     float side = 1;
 
-    /// The mesh these settings describe.
-    std::shared_ptr<Mesh> Build() const;
+    /// The model these settings describe: the current run's shared one, built on first use. It is never
+    /// changed; whoever deforms or cuts it works on a copy of its own.
+    std::shared_ptr<const Mesh> Build() const;
 
 protected:
     /// Sets the mesh into the entity's MeshFilter, adding one when there is none.

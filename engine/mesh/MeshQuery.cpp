@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 namespace Engine {
 namespace {
@@ -20,6 +21,50 @@ struct CellHash {
     }
 };
 
+// The cells of one weld, in one array with open addressing: a weld only adds cells and looks them up,
+// and a node per cell was most of a food model's normal smoothing.
+class CellTable {
+public:
+    explicit CellTable(std::size_t points) {
+        while ((std::size_t{1} << bits_) < 2 * points + 16) ++bits_;  // at most half full
+        slots_.resize(std::size_t{1} << bits_);
+    }
+    /// The point kept for `key`, or null.
+    const std::uint32_t* Find(const CellKey& key) const {
+        for (std::size_t i = Home(key);; i = (i + 1) & Mask()) {
+            const Slot& s = slots_[i];
+            if (!s.used) return nullptr;
+            if (s.key == key) return &s.point;
+        }
+    }
+    /// Keeps `point` for `key` unless the key has one already.
+    void Insert(const CellKey& key, std::uint32_t point) {
+        for (std::size_t i = Home(key);; i = (i + 1) & Mask()) {
+            Slot& s = slots_[i];
+            if (!s.used) {
+                s = {key, point, true};
+                return;
+            }
+            if (s.key == key) return;
+        }
+    }
+
+private:
+    struct Slot {
+        CellKey key{};
+        std::uint32_t point = 0;
+        bool used = false;
+    };
+    std::size_t Mask() const { return slots_.size() - 1; }
+    // The hash's high bits, mixed once more, pick the slot.
+    std::size_t Home(const CellKey& key) const {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(CellHash{}(key)) * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+    }
+
+    int bits_ = 4;
+    std::vector<Slot> slots_;
+};
+
 }  // namespace
 
 double MeshVolume(const Mesh& mesh) {
@@ -36,8 +81,7 @@ std::vector<std::uint32_t> WeldByPosition(const std::vector<Vector3>& positions,
     // Points are hashed into cells twice the tolerance wide: every point within the tolerance of p
     // lies in p's cell or in the neighbour on p's nearer side along each axis, eight cells in all.
     const float cellSize = 2 * tolerance;
-    std::unordered_map<CellKey, std::uint32_t, CellHash> cells;
-    cells.reserve(positions.size());
+    CellTable cells(positions.size());
     std::vector<std::uint32_t> out(positions.size());
     for (std::uint32_t i = 0; i < positions.size(); ++i) {
         const Vector3 q = positions[i] / cellSize;
@@ -46,11 +90,11 @@ std::vector<std::uint32_t> WeldByPosition(const std::vector<Vector3>& positions,
         const std::int64_t sx = q.x - f.x < 0.5f ? -1 : 1, sy = q.y - f.y < 0.5f ? -1 : 1, sz = q.z - f.z < 0.5f ? -1 : 1;
         std::uint32_t found = i;
         for (int c = 0; c < 8 && found == i; ++c) {
-            auto it = cells.find({k.x + (c & 1 ? sx : 0), k.y + (c & 2 ? sy : 0), k.z + (c & 4 ? sz : 0)});
-            if (it != cells.end() && glm::length(positions[it->second] - positions[i]) <= tolerance) found = it->second;
+            const std::uint32_t* kept = cells.Find({k.x + (c & 1 ? sx : 0), k.y + (c & 2 ? sy : 0), k.z + (c & 4 ? sz : 0)});
+            if (kept && glm::length(positions[*kept] - positions[i]) <= tolerance) found = *kept;
         }
         out[i] = found;
-        if (found == i) cells.emplace(k, i);
+        if (found == i) cells.Insert(k, i);
     }
     return out;
 }

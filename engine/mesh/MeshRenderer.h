@@ -13,14 +13,15 @@ class Mesh;
 class MeshFilter : public Component {
 public:
     MeshFilter() = default;
-    explicit MeshFilter(std::shared_ptr<Mesh> mesh) : mesh_(std::move(mesh)) {}
+    explicit MeshFilter(std::shared_ptr<const Mesh> mesh) : mesh_(std::move(mesh)) {}
 
-    /// The mesh; may be shared between entities until one of them changes its own copy.
-    const std::shared_ptr<Mesh>& GetMesh() const { return mesh_; }
-    void SetMesh(std::shared_ptr<Mesh> mesh) { mesh_ = std::move(mesh); }
+    /// The mesh, read only: it may be shared between entities, so whoever changes the geometry sets a
+    /// copy of its own and keeps that.
+    const std::shared_ptr<const Mesh>& GetMesh() const { return mesh_; }
+    void SetMesh(std::shared_ptr<const Mesh> mesh) { mesh_ = std::move(mesh); }
 
 private:
-    std::shared_ptr<Mesh> mesh_;
+    std::shared_ptr<const Mesh> mesh_;
 };
 
 class MeshRenderer : public Component {

@@ -1,22 +1,45 @@
 #include "engine/mesh/PrimitiveMesh.h"
 
+#include <map>
+#include <tuple>
+
 #include "engine/core/Entity.h"
+#include "engine/core/RuntimeContext.h"
 #include "engine/mesh/MeshRenderer.h"
 #include "engine/mesh/ObjLoader.h"
 #include "engine/mesh/Primitives.h"
 
 namespace Engine {
 
-std::shared_ptr<Mesh> PrimitiveMesh::Build() const {
-    switch (kind) {
-    case PrimitiveKind::Box: return std::make_shared<Mesh>(MakeBox(size));
-    case PrimitiveKind::Cylinder: return std::make_shared<Mesh>(MakeCylinder(radius, height, segments));
-    case PrimitiveKind::Sphere: return std::make_shared<Mesh>(MakeSphere(radius, segments, rings));
-    case PrimitiveKind::Capsule: return std::make_shared<Mesh>(MakeCapsule(radius, height, segments, rings));
-    case PrimitiveKind::Torus: return std::make_shared<Mesh>(MakeTorus(radius, minorRadius, segments, rings));
-    case PrimitiveKind::Obj: return std::make_shared<Mesh>(LoadObj(path).mesh);
+namespace {
+
+Mesh BuildPrimitive(const PrimitiveMesh& p) {
+    switch (p.kind) {
+    case PrimitiveKind::Box: return MakeBox(p.size);
+    case PrimitiveKind::Cylinder: return MakeCylinder(p.radius, p.height, p.segments);
+    case PrimitiveKind::Sphere: return MakeSphere(p.radius, p.segments, p.rings);
+    case PrimitiveKind::Capsule: return MakeCapsule(p.radius, p.height, p.segments, p.rings);
+    case PrimitiveKind::Torus: return MakeTorus(p.radius, p.minorRadius, p.segments, p.rings);
+    case PrimitiveKind::Obj: return LoadObj(p.path).mesh;
     }
-    return std::make_shared<Mesh>(MakeBox(size));
+    return MakeBox(p.size);
+}
+
+// The primitives built in one run, by setting: scenes use the same few boxes and spheres many times.
+struct PrimitiveModels {
+    using Key = std::tuple<PrimitiveKind, float, float, float, float, float, float, int, int>;
+    std::map<Key, std::shared_ptr<const Mesh>> built;
+};
+
+}  // namespace
+
+std::shared_ptr<const Mesh> PrimitiveMesh::Build() const {
+    // A file may change between loads: it is read each time.
+    if (kind == PrimitiveKind::Obj) return std::make_shared<const Mesh>(BuildPrimitive(*this));
+    std::shared_ptr<const Mesh>& model = CurrentContext().Part<PrimitiveModels>()->built[
+        {kind, size.x, size.y, size.z, radius, minorRadius, height, segments, rings}];
+    if (!model) model = std::make_shared<const Mesh>(BuildPrimitive(*this));
+    return model;
 }
 
 void PrimitiveMesh::OnCreated() {

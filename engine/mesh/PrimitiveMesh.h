@@ -1,6 +1,7 @@
 #pragma once
 // PrimitiveMesh: gives its entity's MeshFilter a mesh built from a primitive or read from an OBJ
-// file, so that scenes can describe meshes as data.
+// file, so that scenes can describe meshes as data. A primitive is built once per run for each distinct
+// setting and shared by every entity that names it.
 #include <memory>
 #include <string>
 
@@ -24,8 +25,9 @@ public:
     int rings = 16;           ///< sphere rings pole to pole; capsule rings per end; torus tube sides
     std::string path;         ///< OBJ file, for kind Obj
 
-    /// The mesh these settings describe; throws ObjError for an unreadable OBJ file.
-    std::shared_ptr<Mesh> Build() const;
+    /// The mesh these settings describe, never changed once built: a primitive is the current run's
+    /// shared one, an OBJ file is read anew; throws ObjError for an unreadable OBJ file.
+    std::shared_ptr<const Mesh> Build() const;
 
 protected:
     /// Sets the mesh into the entity's MeshFilter, adding one when there is none.

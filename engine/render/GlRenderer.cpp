@@ -200,7 +200,7 @@ struct FlatVertex {
 };
 
 struct GpuMesh {
-    std::weak_ptr<Mesh> source;
+    std::weak_ptr<const Mesh> source;
     std::uint64_t version = 0;
     GLuint vao = 0, vbo = 0, ebo = 0;
     std::vector<SubMesh> submeshes;
@@ -388,7 +388,7 @@ struct GlRenderer::Impl {
         m.vao = m.vbo = m.ebo = 0;
     }
 
-    const GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh) {
+    const GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh) {
         GpuMesh& g = meshes[mesh.get()];
         // A freed mesh's address may be reused by a new one: the weak pointer tells them apart.
         if (g.vao && g.source.lock() == mesh && g.version == mesh->Version()) return &g;

@@ -15,7 +15,7 @@ class Entity;
 class RectTransform;
 class TypeRegistry;
 
-class PanelMotion : public Behaviour {
+class PanelMotion final : public Behaviour {
 public:
     /// Seconds of the way in and of the way out.
     float inDuration = 0.3f;

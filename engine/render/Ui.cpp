@@ -32,24 +32,24 @@ float OwnScale(const RectTransform& rect) {
     return rect.scale * (button && button->IsHeldDown() ? button->pressedScale : 1.0f);
 }
 
-}  // namespace
+// What the rectangles above an element hand down to it as the layout goes down the hierarchy.
+struct Above {
+    Rect parent;            // the nearest rectangle above, or the screen
+    float inherited = 1;    // the product of their scales
+    float canvasScale = 1;  // pixels per canvas unit of the nearest canvas at or above
+};
 
-Rect RectTransform::ScreenRect() const {
-    Rect parent{0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
-    float inherited = 1;
-    if (const RectTransform* up = ParentRectOf(*this)) {
-        parent = up->ScreenRect();
-        inherited = up->InheritedScale();
-    }
-    const float units = CanvasScaleOf(GetEntity()) * inherited;
-    Rect rect = ComputeRect(parent, units);
+// The rectangle on screen of `r`, given what lies above it.
+Rect PlacedIn(const RectTransform& r, const Above& above) {
+    const float units = above.canvasScale * above.inherited;
+    Rect rect = r.ComputeRect(above.parent, units);
     // An element also follows its transform: the local position moves it (in canvas units) and the
     // local scale grows it about its centre, so what a behaviour moves or pulses is placed and drawn
     // so; the rectangle's own scale (motion, a held button's dip) grows it about its centre too.
-    const Transform& t = GetTransform();
+    const Transform& t = r.GetTransform();
     const Vector3& at = t.LocalPosition();
     const Vector3& size = t.LocalScale();
-    const float s = OwnScale(*this);
+    const float s = OwnScale(r);
     if (at.x != 0 || at.y != 0 || size.x != 1 || size.y != 1 || s != 1) {
         const float cx = rect.x + rect.width / 2 + at.x * units, cy = rect.y + rect.height / 2 + at.y * units;
         rect.width *= size.x * s;
@@ -58,6 +58,26 @@ Rect RectTransform::ScreenRect() const {
         rect.y = cy - rect.height / 2;
     }
     return rect;
+}
+
+// Lays out every rectangle from the top of the hierarchy down to `e`, in one walk: a rectangle's place
+// needs all those above it, and asking each parent for its own would walk the chain again per level.
+void LayOutDownTo(const Entity& e, Above& above) {
+    if (const Entity* up = e.ParentEntity()) LayOutDownTo(*up, above);
+    if (const auto* canvas = e.GetComponent<Canvas>()) above.canvasScale = canvas->ScaleFactor();
+    if (const auto* rect = e.GetComponent<RectTransform>()) {
+        above.parent = PlacedIn(*rect, above);
+        above.inherited = OwnScale(*rect) * above.inherited;
+    }
+}
+
+}  // namespace
+
+Rect RectTransform::ScreenRect() const {
+    Above above{{0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())}};
+    if (const Entity* up = GetEntity().ParentEntity()) LayOutDownTo(*up, above);
+    if (const auto* canvas = GetEntity().GetComponent<Canvas>()) above.canvasScale = canvas->ScaleFactor();
+    return PlacedIn(*this, above);
 }
 
 float RectTransform::InheritedScale() const {

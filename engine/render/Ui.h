@@ -25,7 +25,7 @@ class SceneManager;
 class Texture;
 class TypeRegistry;
 
-class RectTransform : public Component {
+class RectTransform final : public Component {
 public:
     /// Lower-left and upper-right anchors as fractions of the parent rectangle.
     Vector2 anchorMin{0, 0};
@@ -55,7 +55,7 @@ public:
     static void Register(TypeRegistry& registry);
 };
 
-class Canvas : public Component {
+class Canvas final : public Component {
 public:
     /// Screen height at which one canvas unit is one pixel; 0 turns scaling off.
     float referenceHeight = 960;
@@ -148,7 +148,7 @@ public:
     static void Register(TypeRegistry& registry);
 };
 
-class Button : public Component {
+class Button final : public Component {
 public:
     /// Leaves the index of active buttons if it is still in it.
     ~Button() override;

@@ -270,9 +270,10 @@ SeenFrame AutoplayBot::Look(const Player& player, const SceneIndex& index) const
     for (const auto& entry : index.obstacles) {
         const LevelContent::MovingObstacle* o = entry.behaviour.Get();
         if (!o || !o->IsActiveAndEnabled() || !entry.box.Get()) continue;
-        const LevelContent::ObstacleBounds at = o->BoundsAt(now), before = o->BoundsAt(now - frame);
+        const LevelContent::MovingObstacle::BoxPose pose = o->BoxPoseNow();
+        const LevelContent::ObstacleBounds at = o->BoundsAt(now, pose), before = o->BoundsAt(now - frame, pose);
         const Engine::Entity* glow = o->glow.TryGet();
-        f.obstacles.push_back({.x = at.centre.x, .halfX = at.half.x, .y = at.centre.y, .reachY = o->ReachHalfHeight(),
+        f.obstacles.push_back({.x = at.centre.x, .halfX = at.half.x, .y = at.centre.y, .reachY = o->ReachHalfHeight(pose),
                                .glows = glow && glow->ActiveInHierarchy(),
                                .speedX = static_cast<float>((at.centre.x - before.centre.x) / frame)});
     }
@@ -344,7 +345,8 @@ bool AutoplayBot::PathClear(const Player& player, const SceneIndex& index) {
         if (!box) box = o->GetEntity().GetComponent<Engine::BoxCollider>();
         if (!box) continue;
         // Vertically, all the height it may sweep (a turning bar reaches as far as its corners).
-        const float y = o->GetTransform().Position().y, reach = o->ReachHalfHeight();
+        const LevelContent::MovingObstacle::BoxPose pose = o->BoxPoseNow();
+        const float y = o->GetTransform().Position().y, reach = o->ReachHalfHeight(pose);
         const Span oy{y - reach, y + reach};
         if (bladeY.max < oy.min - pad) continue;                // already below it
         if (bladeY.min < oy.max + pad) continue;                // level with it: going on is the only way out
@@ -366,7 +368,7 @@ bool AutoplayBot::PathClear(const Player& player, const SceneIndex& index) {
         // Clear over the whole crossing, a step either side, asking the obstacle where it will be.
         bool clear = true;
         for (double t = std::max(0.0, tIn - dt); t <= tOut + dt && clear; t += dt / 2) {
-            const LevelContent::ObstacleBounds at = o->BoundsAt(now + t);
+            const LevelContent::ObstacleBounds at = o->BoundsAt(now + t, pose);
             const Span x{at.centre.x - at.half.x, at.centre.x + at.half.x};
             if (x.Overlaps(bladeX, pad)) clear = false;
         }

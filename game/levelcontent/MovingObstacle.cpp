@@ -53,10 +53,12 @@ float MovingObstacle::OffsetAt(double gameTime) const {
 }
 
 Engine::Vector3 MovingObstacle::LocalPositionAt(double gameTime) const {
-    const Engine::Vector3 origin = placed_ ? origin_ : GetTransform().LocalPosition();
-    const float length = glm::length(axis);
-    if (length <= 0) return origin;
-    return origin + axis * (OffsetAt(gameTime) / length);
+    return LocalPositionAt(gameTime, placed_ ? origin_ : GetTransform().LocalPosition(), glm::length(axis));
+}
+
+Engine::Vector3 MovingObstacle::LocalPositionAt(double gameTime, const Engine::Vector3& origin, float axisLength) const {
+    if (axisLength <= 0) return origin;
+    return origin + axis * (OffsetAt(gameTime) / axisLength);
 }
 
 Engine::Quaternion MovingObstacle::LocalRotationAt(double gameTime) const {
@@ -72,40 +74,57 @@ Engine::Vector3 MovingObstacle::PositionAt(double gameTime) const {
     return parent ? parent->TransformPoint(local) : local;
 }
 
-const Engine::BoxCollider* MovingObstacle::Box() const { return GetEntity().GetComponent<Engine::BoxCollider>(); }
+const Engine::BoxCollider* MovingObstacle::Box() const {
+    // The look-ahead and the bot ask for the box many times a step; it is rarely added or removed.
+    if (const Engine::BoxCollider* box = box_.Get(); box && &box->GetEntity() == &GetEntity()) return box;
+    Engine::BoxCollider* box = GetEntity().GetComponent<Engine::BoxCollider>();
+    box_ = box;
+    return box;
+}
 
 MovingObstacle::BoxPose MovingObstacle::BoxPoseNow() const {
     BoxPose p;
+    p.origin = placed_ ? origin_ : GetTransform().LocalPosition();
+    p.axisLength = glm::length(axis);
     p.box = Box();
     p.parent = GetTransform().Parent();
     if (p.parent) {
         p.parentToWorld = p.parent->LocalToWorldMatrix();
         p.parentRotation = p.parent->Rotation();
     }
-    if (p.box) p.half = p.box->Size() * GetTransform().LossyScale() * 0.5f;
+    if (!p.box) return p;
+    p.half = p.box->Size() * GetTransform().LossyScale() * 0.5f;
+    // Only a turning box changes its world extent over time.
+    if (!Turns()) p.worldHalf = WorldHalf(p, LocalRotationAt(0));
     return p;
+}
+
+Engine::Vector3 MovingObstacle::WorldHalf(const BoxPose& pose, const Engine::Quaternion& localRotation) const {
+    Engine::Vector3 half;
+    const glm::mat3 r = glm::mat3_cast(pose.parentRotation * localRotation);
+    for (int row = 0; row < 3; ++row)
+        half[row] = std::abs(r[0][row]) * pose.half.x + std::abs(r[1][row]) * pose.half.y + std::abs(r[2][row]) * pose.half.z;
+    return half;
 }
 
 ObstacleBounds MovingObstacle::BoundsAt(double gameTime) const { return BoundsAt(gameTime, BoxPoseNow()); }
 
 ObstacleBounds MovingObstacle::BoundsAt(double gameTime, const BoxPose& pose) const {
     ObstacleBounds b;
-    const Engine::Vector3 local = LocalPositionAt(gameTime);
+    const Engine::Vector3 local = LocalPositionAt(gameTime, pose.origin, pose.axisLength);
     b.centre = pose.parent ? Engine::Vector3(pose.parentToWorld * Engine::Vector4(local, 1.0f)) : local;
     if (!pose.box) return b;
-    const glm::mat3 r = glm::mat3_cast(pose.parentRotation * LocalRotationAt(gameTime));
-    for (int row = 0; row < 3; ++row)
-        b.half[row] = std::abs(r[0][row]) * pose.half.x + std::abs(r[1][row]) * pose.half.y + std::abs(r[2][row]) * pose.half.z;
+    b.half = Turns() ? WorldHalf(pose, LocalRotationAt(gameTime)) : pose.worldHalf;
     return b;
 }
 
-float MovingObstacle::ReachHalfHeight() const {
-    const Engine::BoxCollider* box = Box();
-    if (!box) return 0;
-    const Engine::Vector3 half = box->Size() * GetTransform().LossyScale() * 0.5f;
+float MovingObstacle::ReachHalfHeight() const { return ReachHalfHeight(BoxPoseNow()); }
+
+float MovingObstacle::ReachHalfHeight(const BoxPose& pose) const {
+    if (!pose.box) return 0;
     // A turning box reaches as far as its corners; any other keeps its height.
-    if (motion == ObstacleMotion::Rotate && period > 0) return std::hypot(half.x, half.y);
-    return BoundsAt(Engine::Time::GameTime()).half.y;
+    if (Turns()) return std::hypot(pose.half.x, pose.half.y);
+    return pose.worldHalf.y;
 }
 
 bool MovingObstacle::InColumnAt(double gameTime, float halfWidth) const { return InColumnAt(gameTime, halfWidth, BoxPoseNow()); }

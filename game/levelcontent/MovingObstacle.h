@@ -65,6 +65,24 @@ public:
     /// Whether it telegraphs at `gameTime`: out of the column now, in it within `warning` seconds.
     bool WarnsAt(double gameTime) const;
 
+    /// What its bounds need besides the time, looked up once to ask for many times in one step (the
+    /// box and the parent stay where they are meanwhile).
+    struct BoxPose {
+        const Engine::BoxCollider* box = nullptr;
+        const Engine::Transform* parent = nullptr;
+        Engine::Matrix4 parentToWorld{1.0f};  // what the parent's TransformPoint multiplies by
+        Engine::Quaternion parentRotation{1, 0, 0, 0};
+        Engine::Vector3 half{};       // the box's own half sizes, scaled
+        Engine::Vector3 worldHalf{};  // the world box's half sizes while it does not turn
+        Engine::Vector3 origin{};     // where its track starts, in the parent's space
+        float axisLength = 0;
+    };
+    BoxPose BoxPoseNow() const;
+    /// BoundsAt(gameTime) with the pose looked up before.
+    ObstacleBounds BoundsAt(double gameTime, const BoxPose& pose) const;
+    /// ReachHalfHeight() with the pose looked up before.
+    float ReachHalfHeight(const BoxPose& pose) const;
+
     void OnActivated() override;
     void OnPhysicsStep() override;
 
@@ -72,24 +90,18 @@ public:
     static void Register(Engine::TypeRegistry& registry);
 
 private:
-    /// What a box's bounds need besides the time, looked up once for many times.
-    struct BoxPose {
-        const Engine::BoxCollider* box = nullptr;
-        const Engine::Transform* parent = nullptr;
-        Engine::Matrix4 parentToWorld{1.0f};  // what the parent's TransformPoint multiplies by
-        Engine::Quaternion parentRotation{1, 0, 0, 0};
-        Engine::Vector3 half{};
-    };
-    BoxPose BoxPoseNow() const;
-    ObstacleBounds BoundsAt(double gameTime, const BoxPose& pose) const;
+    bool Turns() const { return motion == ObstacleMotion::Rotate && period > 0; }
+    Engine::Vector3 LocalPositionAt(double gameTime, const Engine::Vector3& origin, float axisLength) const;
+    Engine::Vector3 WorldHalf(const BoxPose& pose, const Engine::Quaternion& localRotation) const;
     bool InColumnAt(double gameTime, float halfWidth, const BoxPose& pose) const;
     void MoveTo(double gameTime);
-    /// The entity's own body, if any; kept between steps and looked up again once it is gone.
+    /// The entity's own body and box, if any; kept between steps and looked up again once gone.
     Engine::Rigidbody* Body();
     const Engine::BoxCollider* Box() const;
     double CycleAt(double gameTime) const;
 
     Engine::Handle<Engine::Rigidbody> body_;
+    mutable Engine::Handle<Engine::BoxCollider> box_;
     bool placed_ = false;
     double startTime_ = 0;
     Engine::Vector3 origin_{};

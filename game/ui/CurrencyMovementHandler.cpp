@@ -57,15 +57,14 @@ void CurrencyMovementHandler::AddCoins(const Engine::Vector3& collectedCoinPosit
     }
 }
 
-Engine::Vector3 CurrencyMovementHandler::Goal(const Engine::Entity& coin, const Engine::Vector3& fallback) const {
-    const Engine::Entity* goal = target.TryGet();
-    const auto* goalRect = goal ? goal->GetComponent<Engine::RectTransform>() : nullptr;
+Engine::Vector3 CurrencyMovementHandler::Goal(const Engine::Entity& coin, const Engine::Rect* targetRect,
+                                              const Engine::Vector3& fallback) const {
     const auto* coinRect = coin.GetComponent<Engine::RectTransform>();
-    if (!goalRect || !coinRect) return fallback;
+    if (!targetRect || !coinRect) return fallback;
     // On screen: the coin's transform moves it from its anchored place (in canvas units), so the
     // goal is the target's centre seen from that place.
     const float scale = Engine::CanvasScaleOf(coin);
-    const Engine::Rect to = goalRect->ScreenRect();
+    const Engine::Rect& to = *targetRect;
     const Engine::Rect at = coinRect->ScreenRect();
     const Engine::Transform& t = coin.GetTransform();
     const Engine::Vector3 local = t.LocalPosition();
@@ -96,6 +95,9 @@ void CurrencyMovementHandler::OnFrame() {
     // The target may have moved (a layout change); follow it, or its recorded place once it is gone.
     const Engine::Entity* goal = target.TryGet();
     const Engine::Vector3 fallback = goal ? goal->GetTransform().Position() : targetPosition;
+    // Where the target is drawn, the same for every coin of the frame (moving coins does not move it).
+    const auto* goalRect = goal ? goal->GetComponent<Engine::RectTransform>() : nullptr;
+    const Engine::Rect targetRect = goalRect ? goalRect->ScreenRect() : Engine::Rect{};
     int landed = 0;
     std::erase_if(flights, [&](Flight& f) {
         Engine::Entity* coin = f.coin.Get();
@@ -103,7 +105,7 @@ void CurrencyMovementHandler::OnFrame() {
         f.elapsed += dt;
         if (f.elapsed < 0) return false;
         const float t = f.duration > 0 ? std::min(f.elapsed / f.duration, 1.0f) : 1.0f;
-        const Engine::Vector3 to = Goal(*coin, fallback);
+        const Engine::Vector3 to = Goal(*coin, goalRect ? &targetRect : nullptr, fallback);
         // A bow to the side of the straight way, largest halfway.
         const Engine::Vector3 way = to - f.from;
         const Engine::Vector3 side(-way.y, way.x, 0);

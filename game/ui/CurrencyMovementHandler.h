@@ -75,8 +75,9 @@ private:
         float duration = 0;
         float elapsed = 0;  // negative while the coin waits for its turn
     };
-    // Where a coin must be (in its transform's world space) to sit on the target.
-    Engine::Vector3 Goal(const Engine::Entity& coin, const Engine::Vector3& fallback) const;
+    // Where a coin must be (in its transform's world space) to sit on the target, drawn at `targetRect`
+    // when the target is an interface element (null otherwise).
+    Engine::Vector3 Goal(const Engine::Entity& coin, const Engine::Rect* targetRect, const Engine::Vector3& fallback) const;
     void Bump();
 
     std::deque<Engine::Handle<Engine::Entity>> coinsQueue;

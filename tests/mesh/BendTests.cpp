@@ -114,4 +114,41 @@ TEST(BendDeformerComponent, CentreOffsetIsAppliedOnItsOwnUpdateToItsOwnCopy) {
     EXPECT_EQ(filter.GetMesh()->Version(), bent.Version());
 }
 
+TEST(BendDeformerComponent, EveryUpdateGivesWhatAFreshBendOfTheOriginalGives) {
+    // The deformer keeps the original in its own space between updates; whatever moved, the result is
+    // that of bending the original anew with the same settings.
+    Runtime runtime;
+    Entity& half = runtime.Scenes().CreateScene("Roll").CreateEntity("Half");
+    auto& filter = half.AddComponent<MeshFilter>(std::make_shared<Mesh>(Strip()));
+    BendDef def;
+    def.angle = -120;
+    def.regionMax = 3;
+    auto& bend = half.AddComponent<BendDeformer>(def);
+    const Quaternion turned = glm::angleAxis(std::numbers::pi_v<float> / 2, Vector3(0, 0, 1));
+    struct Change {
+        const char* what;
+        Vector3 centre;
+        Quaternion frame;
+    };
+    const Change changes[] = {
+        {"as created", {0, 0, 0}, {1, 0, 0, 0}},
+        {"centre moved", {1.5f, 0, 0}, {1, 0, 0, 0}},
+        {"frame turned", {1.5f, 0, 0}, turned},
+        {"centre moved in the turned frame", {0.25f, 0.1f, 0}, turned},
+        {"frame back", {0.25f, 0.1f, 0}, {1, 0, 0, 0}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        def.centerOffset = c.centre;
+        def.frame = c.frame;
+        bend.SetSettings(def);
+        runtime.Step(0.02f);
+        Mesh fresh;
+        BendDeformer::Bend(Strip(), def, fresh);
+        EXPECT_EQ(filter.GetMesh()->positions, fresh.positions);
+        EXPECT_EQ(filter.GetMesh()->normals, fresh.normals);
+    }
+}
+
 }  // namespace
+

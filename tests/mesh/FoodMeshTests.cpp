@@ -10,6 +10,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/mesh/BendDeformer.h"
 #include "engine/mesh/FoodMesh.h"
 #include "engine/mesh/FoodMeshes.h"
 #include "engine/mesh/MeshRenderer.h"
@@ -19,6 +20,8 @@
 #include <nlohmann/json.hpp>
 #include "engine/mesh/MeshQuery.h"
 #include "engine/mesh/PlaneSlicer.h"
+#include "engine/mesh/SliceableAsync.h"
+#include "engine/physics/Rigidbody.h"
 
 using namespace Engine;
 
@@ -138,7 +141,7 @@ TEST(FoodMeshes, ContentNamesAFoodAndTheSizeItTakes) {
         SCOPED_TRACE(c.kind);
         registry.SetField(food, "kind", c.kind);
         registry.SetField(food, "size", nlohmann::json{c.size.x, c.size.y, c.size.z});
-        const std::shared_ptr<Mesh> mesh = food.Build();
+        const std::shared_ptr<const Mesh> mesh = food.Build();
         EXPECT_TRUE(IsClosed(*mesh));
         const Vector3 extent = mesh->ComputeBounds().Size();
         // Ridges and lobes stand a little proud of the nominal size.
@@ -148,6 +151,43 @@ TEST(FoodMeshes, ContentNamesAFoodAndTheSizeItTakes) {
     registry.SetField(food, "kind", "Cheese");
     EXPECT_NEAR(food.Build()->ComputeBounds().Size().x, CheeseDef{}.size.x, 1e-4f) << "zero keeps the default";
     ASSERT_NE(e.GetComponent<MeshFilter>(), nullptr) << "the component gives its entity a mesh when created";
+}
+
+TEST(FoodMeshes, EntitiesNamingTheSameFoodShareOneModelThatCutsAndBendsLeaveAsItIs) {
+    Runtime runtime;
+    Scene& scene = runtime.Scenes().CreateScene("Shared");
+    auto food = [&](const char* name, Vector3 size) -> Entity& {
+        Entity& e = scene.CreateEntity(name);
+        auto f = std::make_unique<FoodMesh>();  // set before it is attached: its model is made then
+        f->kind = FoodKind::Cucumber;
+        f->size = size;
+        e.AddComponent(std::move(f));
+        e.AddComponent<MeshRenderer>();
+        e.AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+        return e;
+    };
+    auto meshOf = [](const Entity& e) { return e.GetComponent<MeshFilter>()->GetMesh(); };
+    Entity& cut = food("Cut", {1.5f, 0.5f, 0});
+    Entity& bent = food("Bent", {1.5f, 0.5f, 0});
+    const std::shared_ptr<const Mesh> shared = meshOf(cut);
+    ASSERT_EQ(meshOf(bent), shared);
+    EXPECT_NE(meshOf(food("Longer", {1.8f, 0.5f, 0})), shared) << "another size is another model";
+    const Mesh before = *shared;
+    const Handle<Entity> cutHandle = &cut;
+
+    bent.AddComponent<BendDeformer>();
+    ASSERT_TRUE(cut.AddComponent<SliceableAsync>().Cut(Plane::FromNormalAndPoint({1, 0, 0}, {0.2f, 0, 0}), 1));
+    for (int frame = 0; frame < 3; ++frame) runtime.Step(0.02f);
+    ASSERT_NE(meshOf(bent), shared);
+    EXPECT_NE(meshOf(bent)->positions, before.positions) << "the deformer bent its own copy";
+    EXPECT_FALSE(cutHandle.Alive()) << "the cut food was replaced by its pieces";
+
+    // The model is as it was built, and the next entity naming it gets it again.
+    EXPECT_EQ(shared->positions, before.positions);
+    EXPECT_EQ(shared->normals, before.normals);
+    EXPECT_EQ(shared->indices, before.indices);
+    EXPECT_EQ(shared->Version(), before.Version());
+    EXPECT_EQ(meshOf(food("Again", {1.5f, 0.5f, 0})), shared);
 }
 
 }  // namespace

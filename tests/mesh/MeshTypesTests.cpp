@@ -31,7 +31,7 @@ TEST(MeshTypes, ContentSetsTheSettingsOfMeshComponents) {
     registry.SetField(primitive, "kind", "Cylinder");
     registry.SetField(primitive, "radius", 0.25);
     registry.SetField(primitive, "segments", 8);
-    const std::shared_ptr<Mesh> cylinder = primitive.Build();
+    const std::shared_ptr<const Mesh> cylinder = primitive.Build();
     EXPECT_TRUE(IsClosed(*cylinder));
     EXPECT_EQ(cylinder->TriangleCount(), 8u * 4u);
 
@@ -56,4 +56,23 @@ TEST(MeshTypes, ContentSetsTheSettingsOfMeshComponents) {
     ASSERT_NE(registry.Find("PrimitiveMesh"), nullptr);
 }
 
+TEST(MeshTypes, EntitiesNamingTheSamePrimitiveShareOneMesh) {
+    Runtime runtime;
+    Scene& scene = runtime.Scenes().CreateScene("Shared");
+    auto sphere = [&](float radius) {
+        auto p = std::make_unique<PrimitiveMesh>();  // set before it is attached: its mesh is made then
+        p->kind = PrimitiveKind::Sphere;
+        p->radius = radius;
+        Entity& e = scene.CreateEntity("Rivet");
+        e.AddComponent(std::move(p));
+        return e.GetComponent<MeshFilter>()->GetMesh();
+    };
+    const std::shared_ptr<const Mesh> first = sphere(0.05f);
+    EXPECT_EQ(sphere(0.05f), first);
+    const std::shared_ptr<const Mesh> larger = sphere(0.1f);
+    EXPECT_NE(larger, first);
+    EXPECT_GT(larger->ComputeBounds().Size().x, first->ComputeBounds().Size().x);
+}
+
 }  // namespace
+

@@ -70,4 +70,41 @@ INSTANTIATE_TEST_SUITE_P(
         PrimitiveCase{"torus", [] { return MakeTorus(1, 0.25f, 128, 64); }, 2 * kPi * kPi * 1 * 0.0625, 3e-3}),
     [](const auto& info) { return info.param.name; });
 
+TEST(WeldByPosition, APointWeldsToTheFirstWithinTheToleranceWhateverCellItFallsIn) {
+    constexpr float tol = 1e-3f;
+    struct Case {
+        const char* what;
+        Vector3 first, second;
+        bool welded;
+    };
+    const Case cases[] = {
+        {"same place", {1, 2, 3}, {1, 2, 3}, true},
+        {"within, same cell", {0.0005f, 0, 0}, {0.0011f, 0, 0}, true},
+        {"within, across a cell edge", {0.00199f, 0.5f, 0}, {0.00201f, 0.5f, 0}, true},
+        {"within, across a corner", {-0.00001f, -0.00001f, -0.00001f}, {0.0003f, 0.0003f, 0.0003f}, true},
+        {"just beyond", {0, 0, 0}, {0.0011f, 0, 0}, false},
+        {"far", {0, 0, 0}, {5, -7, 9}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::uint32_t> weld = WeldByPosition({c.first, c.second}, tol);
+        ASSERT_EQ(weld.size(), 2u);
+        EXPECT_EQ(weld[0], 0u);
+        EXPECT_EQ(weld[1], c.welded ? 0u : 1u);
+    }
+    // Many cells at once: a grid of points, then each again a little off; the copies weld to the originals.
+    std::vector<Vector3> points;
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 40; ++j)
+            for (int k = 0; k < 4; ++k) points.emplace_back(0.01f * static_cast<float>(i), -0.01f * static_cast<float>(j), static_cast<float>(k));
+    const std::size_t originals = points.size();
+    for (std::size_t n = 0; n < originals; ++n) points.push_back(points[n] + Vector3(0.0004f, -0.0003f, 0.0002f));
+    const std::vector<std::uint32_t> weld = WeldByPosition(points, tol);
+    for (std::size_t n = 0; n < originals; ++n) {
+        ASSERT_EQ(weld[n], n);
+        ASSERT_EQ(weld[originals + n], n);
+    }
+}
+
 }  // namespace
+
