@@ -3,7 +3,7 @@ PRESET ?= dev
 JOBS ?= $(shell nproc)
 BUILD_DIR = build/$(PRESET)
 
-.PHONY: deps configure build run test asan fuzz bench soak check-content difficulty web web-serve web-test clean
+.PHONY: deps configure build run test asan fuzz bench soak check-content difficulty web web-serve web-test web-bench clean
 
 deps:
 	@bash scripts/deps.sh
@@ -76,6 +76,11 @@ web-serve: web
 # Opens the browser build in Debian's headless Chromium over its remote-debugging protocol (not in CI).
 web-test: web
 	@bash scripts/web-test.sh
+
+# The browser build's figures (download, first frame, the wasm playthrough under node beside the native
+# one) into build/web-bench.json, which make bench adds to its table.
+web-bench: web
+	@JOBS=$(JOBS) bash scripts/web-bench.sh
 
 clean:
 	rm -rf build

@@ -4,6 +4,7 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
+#include "app/NotifyingPreferences.h"
 #include "app/web/BrowserPage.h"
 #endif
 
@@ -135,7 +136,15 @@ Progress OpenProgress(const AppOptions& options, bool interactive) {
         progress.lock = std::make_unique<Engine::DirectoryLock>(dir);
         auto disk = OpenStore(Engine::SqlitePreferencesStore::FileIn(dir), options.resetProgress);
         if (options.resetProgress) disk->DeleteAll();
-        progress.store = std::make_shared<Engine::FramePreferencesStore>(std::move(disk));
+        auto frameStore = std::make_shared<Engine::FramePreferencesStore>(std::move(disk));
+#ifdef __EMSCRIPTEN__
+        // The page's data folder lives in memory: each flush that made writes permanent copies it to
+        // IndexedDB, and a copy that failed is a save problem the game shows.
+        progress.store =
+            std::make_shared<NotifyingPreferencesStore>(std::move(frameStore), PageSaveProgress, PageSaveProblem);
+#else
+        progress.store = std::move(frameStore);
+#endif
         progress.dir = dir;
     } else {
         // Headless and screenshot runs leave the player's progress alone unless told where to keep theirs.
@@ -154,6 +163,15 @@ int FinishProgress(int status) {
     std::fprintf(stderr, "slicefall: progress could not be saved: %s\n", store.Problem().c_str());
     return 1;
 }
+
+// What a run keeps while it plays: the progress, and the content with the types it is read with. The
+// browser's frames run after main has gone (its stack unwound, destructors run), so there the page's
+// session keeps it.
+struct Program {
+    Progress progress;
+    Engine::TypeRegistry registry;
+    std::unique_ptr<Engine::ContentLoader> loader;
+};
 
 // What the runtime plays: content scenes when a loader is given, else the built-in demo.
 struct Build {
@@ -436,7 +454,7 @@ int RunWindow(const AppOptions& options, const Build& build, WallClock::time_poi
 
 #ifdef __EMSCRIPTEN__
 // The browser build: the page drives the frames (one call per animation frame), so nothing blocks. The
-// session lives on the heap for the page's lifetime: main's stack is left behind when the loop starts.
+// session lives on the heap for the page's lifetime: main's stack is unwound when the loop starts.
 struct BrowserSession {
     explicit BrowserSession(const AppOptions& options, const Build& build)
         : options(options), window({.width = options.width, .height = options.height}),
@@ -497,8 +515,10 @@ struct BrowserSession {
     Uint64 last = 0;
 };
 
-int RunBrowser(const AppOptions& options, const Build& build) {
+int RunBrowser(const AppOptions& options, const Build& build, std::unique_ptr<Program> program) {
+    static std::unique_ptr<Program> kept;
     static std::unique_ptr<BrowserSession> session;
+    kept = std::move(program);
     session = std::make_unique<BrowserSession>(options, build);
     std::printf("slicefall: %s\n", session->window.Description().c_str());
     emscripten_set_main_loop([] { session->Frame(); }, 0, true);
@@ -526,13 +546,14 @@ int main(int argc, char** argv) {
         const std::filesystem::path content =
             ResolveContentDirectory(options, ExecutableDir(argv[0]), SLICEFALL_SOURCE_CONTENT_DIR);
         const bool interactive = !options.headless && !options.screenshot;
-        const Progress progress = OpenProgress(options, interactive);
-        const std::optional<std::filesystem::path>& dataDir = progress.dir;
+        auto program = std::make_unique<Program>();
+        program->progress = OpenProgress(options, interactive);
+        const std::optional<std::filesystem::path>& dataDir = program->progress.dir;
 
         // The game's content, from --content or the default place, is loaded and its faults reported the
         // same way; the built-in demo plays only when asked for.
-        Engine::TypeRegistry registry;
-        std::unique_ptr<Engine::ContentLoader> loader;
+        Engine::TypeRegistry& registry = program->registry;
+        std::unique_ptr<Engine::ContentLoader>& loader = program->loader;
         if (!options.demo) {
             if (content.empty())
                 throw std::runtime_error("slicefall: no content found beside the program or in the source tree; "
@@ -551,14 +572,14 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
-        Build build{loader.get(), {}, dataDir, options.analyticsEndpoint, progress.store};
+        Build build{loader.get(), {}, dataDir, options.analyticsEndpoint, program->progress.store};
         // Only the built-in demo plays clips it does not get from content.
         if (!build.content) build.demo.clips = Engine::SynthesizeAllClips();
         if (options.headless) return FinishProgress(RunHeadless(options, build, mainStarted));
         if (options.screenshot) return FinishProgress(RunScreenshot(options, build));
 #ifdef __EMSCRIPTEN__
-        // The page keeps running after main: the progress stays open for its frames.
-        return RunBrowser(options, build);
+        // The page keeps running after main: the progress and the content stay open for its frames.
+        return RunBrowser(options, build, std::move(program));
 #else
         return FinishProgress(RunWindow(options, build, mainStarted));
 #endif

@@ -513,6 +513,21 @@ def print_table(results):
           % load_average())
 
 
+# ---- the browser build's figures: written by `make web-bench` (scripts/web_bench.py), added when present ----
+WEB_BENCH = Path(__file__).resolve().parent.parent / "build" / "web-bench.json"
+
+
+def web_figures(results):
+    try:
+        web = json.loads(WEB_BENCH.read_text())
+    except (OSError, ValueError):
+        return
+    taken = time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime(WEB_BENCH.stat().st_mtime))
+    for name, entry in web.items():
+        entry["note"] = "%s (make web-bench, %s)" % (entry.get("note", ""), taken)
+        results[name] = entry
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--results", required=True, help="folder holding the bench programs' JSON output")
@@ -526,6 +541,7 @@ def main():
     results = {}
     engine_figures(results, out)
     game_figures(results, Path(args.program).resolve(), Path(args.content).resolve(), out, Path(args.programs).resolve())
+    web_figures(results)
     Path(args.out).write_text(json.dumps(results, indent=2) + "\n")
     print_table(results)
     print("wrote %s" % args.out)

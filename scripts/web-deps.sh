@@ -15,8 +15,8 @@ mkdir -p "$deps/src" "$prefix"
 export NODE_PATH=/usr/share/nodejs
 # Debian's emscripten ships its system libraries prebuilt in a frozen cache; that cache is used as it is.
 
-# The tools: Debian's emscripten and the unpacker for source packages.
-bash "$root/scripts/web-apt.sh" emscripten dpkg-dev cmake ninja-build tcl
+# The tools: Debian's emscripten and the unpacker for source packages; the fonts the page packs.
+bash "$root/scripts/web-apt.sh" emscripten dpkg-dev cmake ninja-build tcl fonts-dejavu-core fonts-cherrybomb
 
 # A private apt for source packages: its own sources list (deb-src lines for the machine's Debian suites)
 # and its own state folder.
@@ -97,8 +97,6 @@ if [[ ! -f "$prefix/.staged-headers" ]]; then
   mkdir -p "$prefix/include" "$prefix/share/cmake" "$prefix/lib/pkgconfig"
   cp -r /usr/include/nlohmann /usr/include/glm /usr/include/stb "$prefix/include/"
   cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
-  # libcurl is opened at run time on the desktop; the browser build uses only its headers.
-  cp -r /usr/include/x86_64-linux-gnu/curl "$prefix/include/"
   # Debian links stb's implementations from libstb; the one the game uses is compiled here.
   echo '#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>' > "$deps/build/stb.c"

@@ -20,10 +20,9 @@ export PKG_CONFIG_LIBDIR="$deps/pc" PKG_CONFIG_PATH=""
 
 build="$root/build/web-cmake"
 if [[ ! -f "$build/build.ninja" ]]; then
-  # libcurl is never linked (the desktop opens it at run time): only its headers are used.
+  # No libcurl: the browser build's HTTP client posts with the browser's fetch.
   emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSLICEFALL_TESTS=OFF \
     -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DCURL_INCLUDE_DIR="$prefix/include" -DCURL_LIBRARY="$prefix/include/curl/curl.h" \
     -DSQLite3_INCLUDE_DIR="$prefix/include" -DSQLite3_LIBRARY="$prefix/lib/libsqlite3.a" >/dev/null
 fi
 # shellcheck disable=SC2086 # a list of targets

@@ -1,5 +1,7 @@
 """make web-test: opens build/web in Debian's headless Chromium, drives it over the remote-debugging
-protocol with touch events and checks what the page shows. Prints the figures it measured."""
+protocol with touch events and checks what the page shows: level 1 won by touch with the network
+offline, its analytics reports POSTed once back online, the progress kept over a killed browser and a
+reload. Prints the figures it measured."""
 import base64
 import gzip
 import json
@@ -95,8 +97,7 @@ def preference(progress, key):
 
 
 def read_progress(page):
-    """The preferences the page keeps, read from the SQLite files of its data folder (after they were saved)."""
-    time.sleep(1.5)  # the page writes the folder back to IndexedDB every second
+    """The preferences the page keeps, read from the SQLite files of its data folder as they are now."""
     files = page.eval("Module.FS.readdir('/data').filter(n => n[0] !== '.')")
     with tempfile.TemporaryDirectory() as folder:
         for name in files:
@@ -110,6 +111,55 @@ def read_progress(page):
         with sqlite3.connect(db_file) as db:
             tables = [r[0] for r in db.execute("select name from sqlite_master where type='table'")]
             return {t: db.execute(f"select * from {t}").fetchall() for t in tables}
+
+
+def queued_reports(page):
+    """The analytics reports waiting in the page's queue file."""
+    return page.eval("(() => { try { return Module.FS.readFile('/data/analytics-queue.jsonl', {encoding: 'utf8'})"
+                     ".split('\\n').filter(l => l).length; } catch (e) { return 0; } })()")
+
+
+def collected_batches(collect_file, refused=False):
+    """The batches the endpoint took, or (refused=True) the POSTs it answered with 503."""
+    if not os.path.exists(collect_file):
+        return []
+    with open(collect_file, encoding="utf-8") as f:
+        lines = [json.loads(line) for line in f if line.strip()]
+    return [b for b in lines if b.get("refused", False) == refused]
+
+
+def kill_when_saved(page, browser):
+    """Reads the progress the page holds and kills the browser (SIGKILL: no unload, no last save) the
+    moment every save the program asked for has completed. Returns that progress and how long the last
+    save took after it was asked for."""
+    end = time.monotonic() + 10
+    while time.monotonic() < end:
+        state = page.eval("JSON.stringify(slicefallProgress)")
+        held = read_progress(page)
+        saves = json.loads(state)
+        if page.eval("JSON.stringify(slicefallProgress)") == state and saves["saved"] == saves["asked"]:
+            browser.kill()
+            browser.wait()
+            return held, saves
+        time.sleep(0.01)
+    raise RuntimeError(f"the page's saves never caught up: {page.eval('JSON.stringify(slicefallProgress)')}")
+
+
+def open_page(url, profile):
+    browser = start_chromium(profile)
+    page = Page(page_target())
+    page.call("Runtime.enable")
+    page.call("Page.enable")
+    page.call("Network.enable")
+    page.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT, deviceScaleFactor=2, mobile=True)
+    page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    page.call("Page.navigate", url=url)
+    return browser, page
+
+
+def set_offline(page, offline):
+    page.call("Network.emulateNetworkConditions", offline=offline, latency=0, downloadThroughput=-1,
+              uploadThroughput=-1)
 
 
 def start_chromium(profile):
@@ -151,17 +201,17 @@ def download_size():
 def main():
     shot = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "web-test.png")
     download_size()
+    work = tempfile.mkdtemp(prefix="slicefall-web-test-")
+    collect_file = os.path.join(work, "collected.jsonl")
+    # The endpoint answers its first POST with 503, as a server that is down would.
     server = subprocess.Popen([sys.executable, os.path.join(ROOT, "scripts", "web_serve.py"), WEB, "127.0.0.1",
-                               str(PAGE_PORT)])
-    profile = tempfile.mkdtemp(prefix="slicefall-chromium-")
-    browser = start_chromium(profile)
+                               str(PAGE_PORT), collect_file, "1"])
+    profile = os.path.join(work, "profile")
+    origin = f"http://127.0.0.1:{PAGE_PORT}"
+    url = f"{origin}/index.html?analytics={origin}/collect"
+    browser = None
     try:
-        page = Page(page_target())
-        page.call("Runtime.enable")
-        page.call("Page.enable")
-        page.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT, deviceScaleFactor=2, mobile=True)
-        page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
-        page.call("Page.navigate", url=f"http://127.0.0.1:{PAGE_PORT}/index.html")
+        browser, page = open_page(url, profile)
         page.wait_for("window.slicefallFirstFrame !== undefined", 60, "the first frame")
         first_frame = page.eval("window.slicefallFirstFrame") / 1000.0
         print(f"web-test: first frame {first_frame:.2f} s after opening the page (goal <= 3 s)")
@@ -171,16 +221,54 @@ def main():
             f.write(base64.b64decode(data))
         print(f"web-test: wrote {shot}")
         before = read_progress(page)
+        asked_before = page.eval("slicefallProgress.asked")
+        # Only the program's own requests save from here on: the page's once-a-second copy is stopped.
+        page.eval("clearInterval(slicefallProgress.timer)")
+
+        # Level 1 with the network off: its reports wait in the queue.
+        set_offline(page, True)
         play_level(page)
-        won = read_progress(page)
+        offline_posts = len(collected_batches(collect_file)) + len(collected_batches(collect_file, refused=True))
+        queued = queued_reports(page)
         if os.environ.get("WEB_TEST_DEBUG_SHOT"):
             with open(os.environ["WEB_TEST_DEBUG_SHOT"], "wb") as f:
                 f.write(base64.b64decode(page.call("Page.captureScreenshot", format="png")["data"]))
+
+        # Killed the moment the last acknowledged write is in IndexedDB, then opened again.
+        won, saves = kill_when_saved(page, browser)
         print(f"web-test: progress before {before}, after playing {won}")
+        print(f"web-test: {saves['asked'] - asked_before} saves asked for while playing; the last reached "
+              f"IndexedDB {saves['savedAt'] - saves['askedAt']:.0f} ms after its flush; browser killed then")
+        browser, page = open_page(url, profile)
+        page.wait_for("window.slicefallFirstFrame !== undefined", 60, "the first frame after the kill")
+        after_kill = read_progress(page)
+        print(f"web-test: progress after the killed browser was opened again {after_kill}")
+
+        # Online again (a fresh browser): the queued reports are POSTed to the endpoint, refused once (503),
+        # and sent again after the back-off.
+        end = time.monotonic() + 60
+        while time.monotonic() < end and not collected_batches(collect_file):
+            time.sleep(0.2)
+        batches = collected_batches(collect_file)
+        reports = [r for b in batches for r in b.get("reports", [])]
+        events = [(r.get("event"), r.get("level"), r.get("completed")) for r in reports]
+        refused = len(collected_batches(collect_file, refused=True))
+        print(f"web-test: {offline_posts} analytics batches arrived while offline, {queued} reports queued; "
+              f"back online {refused} refused with 503, then {len(batches)} batch(es) arrived with {events}")
+
         page.call("Page.reload")
         page.wait_for("window.slicefallFirstFrame !== undefined", 60, "the first frame after the reload")
+        time.sleep(1.5)
         kept = read_progress(page)
-        print(f"web-test: progress after the reload {kept}")
+        print(f"web-test: progress after a reload {kept}")
+        # A bad endpoint is refused as on the desktop, and the page says why instead of starting.
+        page.call("Page.navigate", url=f"{origin}/index.html?analytics=ftp://127.0.0.1/collect")
+        shown = ""
+        end = time.monotonic() + 30
+        while time.monotonic() < end and "--analytics-endpoint" not in shown:
+            shown = page.eval("document.getElementById('status').textContent") or ""
+            time.sleep(0.1)
+        print(f"web-test: with a bad endpoint the page shows: {shown}")
         colours = distinct_colours(shot)
         print(f"web-test: the screenshot has {colours} distinct colours")
         failures = []
@@ -189,20 +277,38 @@ def main():
         if not (preference(won, "currency") or 0) > 0:
             failures.append("no coins were stored after the win")
         for key in ("level", "currency"):
+            if preference(after_kill, key) != preference(won, key):
+                failures.append(f"'{key}' was lost when the browser was killed")
             if preference(kept, key) != preference(won, key):
                 failures.append(f"'{key}' was not kept over the reload")
+        if saves["asked"] <= asked_before:
+            failures.append("the program never asked the page to save after its flushes")
+        if offline_posts:
+            failures.append("analytics were delivered while the network was off")
+        if queued < 2:
+            failures.append(f"{queued} analytics reports queued while offline (expected the level's start and end)")
+        if not any(e == "game_finished" and c is True for e, _, c in events) or \
+                not any(e == "game_started" for e, _, _ in events) or \
+                any(b.get("installId") != batches[0].get("installId") for b in batches):
+            failures.append("the level's analytics reports did not reach the endpoint once back online")
+        if refused != 1:
+            failures.append(f"the endpoint refused {refused} POSTs (expected its first one)")
+        if "not an http:// or https:// address" not in shown:
+            failures.append("a bad analytics endpoint was not refused with the desktop's message")
         if colours < 16:
             failures.append("the screenshot is blank")
         if failures:
             print("\n".join("console: " + line for line in page.console[-20:]))
             raise SystemExit("web-test: FAILED: " + "; ".join(failures))
-        print("web-test: passed (level 1 won by touch, level and coins kept over a reload)")
+        print("web-test: passed (level 1 won by touch offline, its reports POSTed once online, level and coins "
+              "kept over a killed browser and a reload)")
     finally:
-        browser.terminate()
+        if browser:
+            browser.terminate()
+            browser.wait()
         server.terminate()
-        browser.wait()
         server.wait()
-        shutil.rmtree(profile, ignore_errors=True)
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -8,9 +8,11 @@ foreach(pkg SDL2 SDL2_ttf SDL2_mixer)
   endif()
 endforeach()
 
-# The engine reports errors with exceptions: emscripten leaves them off unless asked.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# The engine reports errors with exceptions: emscripten leaves them off unless asked. WebAssembly's own
+# exceptions (Debian's emscripten ships the libraries built for them, "-except"): a call that may throw costs
+# nothing until something is thrown, where emscripten's JavaScript exceptions send every such call through JS.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/shim/std)
 # libc++ 14's containers have no constexpr constructors, so "constinit" on one cannot compile; without it
 # the same empty container is still initialised before main, which is all the browser build needs.

@@ -16,6 +16,17 @@ EM_JS(void, VibrateFor, (int milliseconds), {
     if (navigator.vibrate) navigator.vibrate(milliseconds);
 });
 
+EM_JS(void, SaveProgressNow, (), {
+    if (Module.slicefallSaveProgress) Module.slicefallSaveProgress();
+});
+
+// Copies the page's save problem into `out` (at most capacity bytes with the terminating zero).
+EM_JS(int, SaveProblemText, (char* out, int capacity), {
+    var progress = Module.slicefallProgress;
+    if (!progress || !progress.problem) return 0;
+    return stringToUTF8(progress.problem, out, capacity);
+});
+
 }  // namespace
 
 namespace Slicefall {
@@ -26,5 +37,13 @@ Engine::ScreenInsets PageSafeAreaInsets() {
 }
 
 void PageVibrate(int milliseconds) { VibrateFor(milliseconds); }
+
+void PageSaveProgress() { SaveProgressNow(); }
+
+std::string PageSaveProblem() {
+    char text[256];
+    const int length = SaveProblemText(text, sizeof text);
+    return std::string(text, static_cast<std::size_t>(length > 0 ? length : 0));
+}
 
 }  // namespace Slicefall

@@ -1,11 +1,10 @@
 #include "engine/services/HttpClient.h"
 
-#include "engine/services/CurlLibrary.h"
+#include "engine/services/HttpTransport.h"
 
 #include <algorithm>
 #include <cctype>
 #include <exception>
-#include <mutex>
 
 namespace Engine {
 
@@ -42,38 +41,6 @@ std::optional<std::string> RefusalReason(std::string_view url, const HttpHeaders
         }
     }
     return std::nullopt;
-}
-
-HttpErrorKind KindOf(CURLcode code) {
-    switch (code) {
-        case CURLE_OPERATION_TIMEDOUT:
-            return HttpErrorKind::Timeout;
-        case CURLE_COULDNT_CONNECT:
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            return HttpErrorKind::Connect;
-        case CURLE_FILESIZE_EXCEEDED:
-            return HttpErrorKind::TooLarge;
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_CIPHER:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_ISSUER_ERROR:
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        case CURLE_SSL_ENGINE_NOTFOUND:
-        case CURLE_SSL_ENGINE_SETFAILED:
-        case CURLE_SSL_ENGINE_INITFAILED:
-        case CURLE_SSL_CRL_BADFILE:
-        case CURLE_SSL_INVALIDCERTSTATUS:
-        case CURLE_USE_SSL_FAILED:
-            return HttpErrorKind::Tls;
-        case CURLE_UNSUPPORTED_PROTOCOL:
-        case CURLE_URL_MALFORMAT:
-            return HttpErrorKind::InvalidRequest;
-        default:
-            return HttpErrorKind::Transport;
-    }
 }
 
 // Observer failures must not stop delivery to the others; inside a runtime they go to its error
@@ -122,56 +89,6 @@ HttpError::HttpError(HttpErrorKind kind, std::string url, std::string message, l
       url_(std::move(url)),
       body_(std::move(body)) {}
 
-// ---- curl plumbing ----
-
-struct HttpRequest::Transfer {
-    CURL* easy = nullptr;
-    curl_slist* headerList = nullptr;
-    std::string body;  // curl reads it in place, so it lives as long as the handle
-    std::string response;
-    std::size_t cap = 0;
-    bool tooLarge = false;
-    HttpProgress progress;
-    bool progressDirty = false;
-    char errorText[CURL_ERROR_SIZE] = {};
-
-    ~Transfer() {
-        if (easy) detail::Curl().easy_cleanup(easy);
-        if (headerList) detail::Curl().slist_free_all(headerList);
-    }
-
-    static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user) {
-        auto& t = *static_cast<Transfer*>(user);
-        const std::size_t n = size * count;
-        if (t.response.size() + n > t.cap) {
-            t.tooLarge = true;
-            return 0;  // anything other than n aborts the transfer
-        }
-        t.response.append(data, n);
-        return n;
-    }
-
-    static int OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
-        auto& t = *static_cast<Transfer*>(user);
-        const HttpProgress now{static_cast<std::uint64_t>(ulNow), static_cast<std::uint64_t>(ulTotal),
-                               static_cast<std::uint64_t>(dlNow), static_cast<std::uint64_t>(dlTotal)};
-        if (now.uploaded != t.progress.uploaded || now.uploadTotal != t.progress.uploadTotal ||
-            now.downloaded != t.progress.downloaded || now.downloadTotal != t.progress.downloadTotal) {
-            t.progress = now;
-            t.progressDirty = true;  // handed to the caller after curl returns, never from inside it
-        }
-        return 0;
-    }
-};
-
-struct HttpClient::Multi {
-    CURLM* handle = nullptr;
-    Multi() : handle(detail::Curl().multi_init()) {
-        if (!handle) throw EngineError("HttpClient: curl_multi_init failed");
-    }
-    ~Multi() { detail::Curl().multi_cleanup(handle); }
-};
-
 // ---- HttpSubscription ----
 
 HttpSubscription::HttpSubscription(std::weak_ptr<HttpRequest> request, std::uint64_t id)
@@ -189,8 +106,8 @@ bool HttpSubscription::IsDisposed() const {
 
 // ---- HttpRequest ----
 
-HttpRequest::HttpRequest(HttpClient& client, std::string url, HttpProgressCallback progress)
-    : client_(&client), url_(std::move(url)), progress_(std::move(progress)) {}
+HttpRequest::HttpRequest(HttpClient& client, std::uint64_t id, std::string url, HttpProgressCallback progress)
+    : client_(&client), id_(id), url_(std::move(url)), progress_(std::move(progress)) {}
 
 HttpRequest::~HttpRequest() = default;
 
@@ -231,10 +148,9 @@ void HttpRequest::Cancel() {
     if (client_) client_->Abort(*this);
 }
 
-void HttpRequest::DeliverProgress() {
-    if (!progress_ || !transfer_ || !transfer_->progressDirty) return;
-    transfer_->progressDirty = false;
-    const HttpProgress now = transfer_->progress;
+void HttpRequest::DeliverProgress(const HttpProgress& progress) {
+    if (!progress_ || state_ == HttpRequestState::Cancelled) return;
+    const HttpProgress now = progress;
     const auto callback = progress_;  // the callback may cancel the request
     Invoker invoke;
     invoke([&] { callback(now); });
@@ -278,30 +194,24 @@ void HttpRequest::Deliver(Outcome outcome) {
 // ---- HttpClient ----
 
 HttpClient::HttpClient(HttpClientDef def) : def_(std::move(def)) {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (detail::Curl().global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw EngineError("HttpClient: curl_global_init failed");
-    });
     if (def_.connectTimeoutMs <= 0 || def_.totalTimeoutMs <= 0)
         throw EngineError("HttpClient: connect and total time-outs must be positive");
     if (def_.maxResponseBytes == 0) throw EngineError("HttpClient: the response size cap must be positive");
     if (def_.maxRedirects < 0) throw EngineError("HttpClient: maxRedirects must not be negative");
-    multi_ = std::make_unique<Multi>();
+    transport_ = std::make_unique<detail::HttpTransport>(def_);
 }
 
 HttpClient::~HttpClient() {
+    const auto cancel = [](HttpRequest& request) {
+        request.client_ = nullptr;
+        request.state_ = HttpRequestState::Cancelled;
+        request.observers_.clear();
+    };
     for (auto& request : active_) {
-        if (request->transfer_) detail::Curl().multi_remove_handle(multi_->handle, request->transfer_->easy);
-        request->transfer_.reset();
-        request->client_ = nullptr;
-        request->state_ = HttpRequestState::Cancelled;
-        request->observers_.clear();
+        transport_->Abort(request->id_);
+        cancel(*request);
     }
-    for (auto& [request, error] : refused_) {
-        request->client_ = nullptr;
-        request->state_ = HttpRequestState::Cancelled;
-        request->observers_.clear();
-    }
+    for (auto& entry : refused_) cancel(*entry.first);
 }
 
 HttpClient& HttpClient::Current() {
@@ -311,71 +221,25 @@ HttpClient& HttpClient::Current() {
 
 std::shared_ptr<HttpRequest> HttpClient::Post(std::string url, std::string body, const HttpHeaders& headers,
                                               HttpProgressCallback progress) {
-    std::shared_ptr<HttpRequest> request(new HttpRequest(*this, url, std::move(progress)));
+    const bool wantsProgress = static_cast<bool>(progress);
+    std::shared_ptr<HttpRequest> request(new HttpRequest(*this, nextId_++, url, std::move(progress)));
     if (auto reason = RefusalReason(url, headers)) {
         refused_.emplace_back(request, HttpError(HttpErrorKind::InvalidRequest, url, *reason + "; not sent"));
         return request;
     }
-
-    const detail::CurlLibrary& curl = detail::Curl();
-    auto t = std::make_unique<HttpRequest::Transfer>();
-    t->easy = curl.easy_init();
-    if (!t->easy) throw EngineError("HttpClient: curl_easy_init failed");
-    t->body = std::move(body);
-    t->cap = def_.maxResponseBytes;
-
-    bool hasContentType = false;
-    for (const auto& [name, value] : headers) {
-        if (EqualsIgnoreCase(name, "Content-Type")) hasContentType = true;
-        // "Name:" would tell curl to drop the header; "Name;" sends it with an empty value.
-        const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        t->headerList = curl.slist_append(t->headerList, line.c_str());
-    }
-    if (!hasContentType && !def_.defaultContentType.empty())
-        t->headerList = curl.slist_append(t->headerList, ("Content-Type: " + def_.defaultContentType).c_str());
-    t->headerList = curl.slist_append(t->headerList, "Expect:");  // no 100-continue round trip
-
-    CURL* e = t->easy;
-    curl.easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, def_.maxRedirects > 0 ? 1L : 0L);
-    curl.easy_setopt(e, CURLOPT_MAXREDIRS, def_.maxRedirects);
-    curl.easy_setopt(e, CURLOPT_POST, 1L);
-    curl.easy_setopt(e, CURLOPT_POSTFIELDS, t->body.data());
-    curl.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
-    curl.easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
-    curl.easy_setopt(e, CURLOPT_USERAGENT, def_.userAgent.c_str());
-    curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, def_.connectTimeoutMs);
-    curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, def_.totalTimeoutMs);
-    curl.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(def_.maxResponseBytes));
-    curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!def_.caBundleFile.empty()) curl.easy_setopt(e, CURLOPT_CAINFO, def_.caBundleFile.c_str());
-    curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl.easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
-    curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpRequest::Transfer::OnWrite);
-    curl.easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    if (request->progress_) {
-        curl.easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-        curl.easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &HttpRequest::Transfer::OnProgress);
-        curl.easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
-    }
-    curl.easy_setopt(e, CURLOPT_PRIVATE, request.get());
-
-    if (curl.multi_add_handle(multi_->handle, e) != CURLM_OK) throw EngineError("HttpClient: curl_multi_add_handle failed");
-    request->transfer_ = std::move(t);
+    HttpHeaders sent = headers;
+    const bool hasContentType =
+        std::any_of(headers.begin(), headers.end(), [](const auto& h) { return EqualsIgnoreCase(h.first, "Content-Type"); });
+    if (!hasContentType && !def_.defaultContentType.empty()) sent["Content-Type"] = def_.defaultContentType;
+    transport_->Start(request->id_, url, std::move(body), sent, wantsProgress);
     active_.push_back(request);
     return request;
 }
 
 void HttpClient::Abort(HttpRequest& request) {
-    const bool inMulti = std::any_of(active_.begin(), active_.end(), [&](const auto& r) { return r.get() == &request; });
-    if (request.transfer_ && inMulti) {
-        detail::Curl().multi_remove_handle(multi_->handle, request.transfer_->easy);
-    }
-    request.transfer_.reset();
-    std::erase_if(active_, [&](const auto& r) { return r.get() == &request; });
+    const auto isIt = [&](const auto& r) { return r.get() == &request; };
+    if (std::any_of(active_.begin(), active_.end(), isIt)) transport_->Abort(request.id_);
+    std::erase_if(active_, isIt);
     std::erase_if(refused_, [&](const auto& r) { return r.first.get() == &request; });
 }
 
@@ -391,54 +255,40 @@ void HttpClient::Pump() {
     for (auto& [request, error] : refused_) done.emplace_back(request, HttpRequest::Outcome{std::nullopt, error});
     refused_.clear();
 
-    const detail::CurlLibrary& curl = detail::Curl();
-    int running = 0;
-    curl.multi_perform(multi_->handle, &running);
+    std::vector<detail::HttpTransferResult> finished;
+    std::vector<std::pair<std::uint64_t, HttpProgress>> moved;
+    transport_->Perform(finished, moved);
 
-    int left = 0;
-    while (CURLMsg* msg = curl.multi_info_read(multi_->handle, &left)) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        HttpRequest* raw = nullptr;
-        curl.easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
-        const auto it = std::find_if(active_.begin(), active_.end(), [&](const auto& r) { return r.get() == raw; });
+    // The progress callbacks first, finished requests included: they are found before leaving active_.
+    std::vector<std::pair<std::shared_ptr<HttpRequest>, HttpProgress>> progressing;
+    const auto find = [&](std::uint64_t id) {
+        return std::find_if(active_.begin(), active_.end(), [id](const auto& r) { return r->id_ == id; });
+    };
+    for (const auto& [id, progress] : moved)
+        if (const auto it = find(id); it != active_.end()) progressing.emplace_back(*it, progress);
+
+    for (auto& result : finished) {
+        const auto it = find(result.id);
         if (it == active_.end()) continue;
         std::shared_ptr<HttpRequest> request = *it;
         active_.erase(it);
-        auto& t = *request->transfer_;
-        const CURLcode code = msg->data.result;
+        request->status_ = result.status;
         HttpRequest::Outcome outcome;
-        if (code == CURLE_OK) {
-            long status = 0;
-            curl.easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-            request->status_ = status;
-            if (status >= 400)
-                outcome.error = HttpError(HttpErrorKind::Status, request->url_, "HTTP status " + std::to_string(status),
-                                          status, std::move(t.response));
-            else
-                outcome.body = std::move(t.response);
-        } else if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-            outcome.error = HttpError(HttpErrorKind::TooLarge, request->url_,
-                                      "response over " + std::to_string(def_.maxResponseBytes) + " bytes");
-        } else {
-            std::string text = curl.easy_strerror(code);
-            if (t.errorText[0] != '\0') text += ": " + std::string(t.errorText);
-            outcome.error = HttpError(KindOf(code), request->url_, text);
-        }
-        curl.multi_remove_handle(multi_->handle, t.easy);
+        if (result.failure)
+            outcome.error = HttpError(*result.failure, request->url_, result.message);
+        else if (result.status >= 400)
+            outcome.error = HttpError(HttpErrorKind::Status, request->url_, "HTTP status " + std::to_string(result.status),
+                                      result.status, std::move(result.response));
+        else
+            outcome.body = std::move(result.response);
         done.emplace_back(std::move(request), std::move(outcome));
     }
 
-    // Callbacks run only now, with curl idle, so they may post, cancel or dispose freely. A finished
-    // transfer keeps its handle (out of the multi) until its last progress has been handed over.
+    // Callbacks run only now, with the transport idle, so they may post, cancel or dispose freely.
     Invoker invoke;
-    auto progressing = active_;
-    for (const auto& entry : done) progressing.push_back(entry.first);
-    for (const auto& request : progressing) invoke([&] { request->DeliverProgress(); });
+    for (auto& entry : progressing) invoke([&] { entry.first->DeliverProgress(entry.second); });
     // No structured binding here: clang 14 (the browser build's compiler) cannot capture one.
-    for (auto& entry : done) {
-        entry.first->transfer_.reset();
-        invoke([&] { entry.first->Deliver(std::move(entry.second)); });
-    }
+    for (auto& entry : done) invoke([&] { entry.first->Deliver(std::move(entry.second)); });
     invoke.RethrowFirst();
 }
 

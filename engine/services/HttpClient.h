@@ -1,5 +1,6 @@
 #pragma once
-// HttpClient: HTTP POST on libcurl's multi interface, pumped from the frame loop on the main thread.
+// HttpClient: HTTP POST pumped from the frame loop on the main thread, over libcurl's multi interface on
+// the desktop and the browser's fetch in the browser build (the transport is chosen at build time).
 // No thread is created and every callback runs inside Pump(), which never waits on the network.
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,9 @@
 namespace Engine {
 
 class HttpClient;
+namespace detail {
+class HttpTransport;
+}
 
 /// What went wrong with a request.
 enum class HttpErrorKind {
@@ -112,19 +116,19 @@ public:
 private:
     friend class HttpClient;
     friend class HttpSubscription;
-    struct Transfer;
     struct Outcome {
         std::optional<std::string> body;
         std::optional<HttpError> error;
     };
 
-    HttpRequest(HttpClient& client, std::string url, HttpProgressCallback progress);
+    HttpRequest(HttpClient& client, std::uint64_t id, std::string url, HttpProgressCallback progress);
     void Unsubscribe(std::uint64_t id);
     bool HasObserver(std::uint64_t id) const;
     void Deliver(Outcome outcome);
-    void DeliverProgress();
+    void DeliverProgress(const HttpProgress& progress);
 
     HttpClient* client_;  // cleared when the client goes away first
+    std::uint64_t id_;    // the transfer's number in the client's transport
     std::string url_;
     HttpProgressCallback progress_;
     std::vector<std::pair<std::uint64_t, HttpObserver>> observers_;
@@ -132,7 +136,6 @@ private:
     HttpRequestState state_ = HttpRequestState::Pending;
     long status_ = 0;
     std::optional<Outcome> outcome_;
-    std::unique_ptr<Transfer> transfer_;
 };
 
 /// Limits and defaults of a client.
@@ -145,9 +148,11 @@ struct HttpClientDef {
     /// Sent unless the request names its own Content-Type.
     std::string defaultContentType = "text/plain; charset=utf-8";
     std::string userAgent = "Slicefall";
-    /// Redirects followed (http and https only); 0 follows none.
+    /// Redirects followed (http and https only); 0 follows none. The browser follows none or its own
+    /// limit (20), and a redirect it does not follow is a transport error (the page cannot read it).
     long maxRedirects = 0;
     /// A CA bundle to verify servers with instead of the system's; verification itself stays on.
+    /// The browser verifies with its own roots and ignores this, and the userAgent too.
     std::string caBundleFile;
 };
 
@@ -179,11 +184,11 @@ public:
 
 private:
     friend class HttpRequest;
-    struct Multi;
     void Abort(HttpRequest& request);
 
     HttpClientDef def_;
-    std::unique_ptr<Multi> multi_;
+    std::unique_ptr<detail::HttpTransport> transport_;
+    std::uint64_t nextId_ = 1;
     std::vector<std::shared_ptr<HttpRequest>> active_;
     std::vector<std::pair<std::shared_ptr<HttpRequest>, HttpError>> refused_;
     bool pumping_ = false;
