@@ -31,10 +31,37 @@ const std::array<Vector3, kHullDirections>& Directions() {
     return directions;
 }
 
+struct FacePlane {
+    Vector3 normal;
+    float distance;
+};
+
+// Working lists kept between builds: cut pieces are hulled in play, where a build must not allocate
+// once the lists have grown to the largest hull seen.
+struct Scratch {
+    // Sized for the hull that is pulled in, which has at most kHullDirections vertices (a hull of more
+    // is reduced first) and so at most twice as many faces; a vertex seldom has more than 16 faces.
+    Scratch() : facesOf(kHullDirections) {
+        kept.reserve(kHullDirections);
+        planes.reserve(2 * kHullDirections);
+        for (auto& faces : facesOf) faces.reserve(16);
+    }
+    std::vector<Vector3> scaled;
+    std::vector<Vector3> kept;
+    std::vector<FacePlane> planes;
+    std::vector<std::vector<std::uint32_t>> facesOf;
+};
+
+Scratch& ScratchSpace() {
+    thread_local Scratch scratch;
+    return scratch;
+}
+
 // The vertices of the points' hull.
 void HullOf(const std::vector<Vector3>& points, btConvexHullComputer& computer, std::vector<Vector3>& out) {
     computer.compute(&points[0].x, static_cast<int>(sizeof(Vector3)), static_cast<int>(points.size()), 0, 0);
     out.clear();
+    out.reserve(static_cast<std::size_t>(computer.vertices.size()));
     for (int i = 0; i < computer.vertices.size(); ++i) {
         const btVector3& v = computer.vertices[i];
         out.emplace_back(v.x(), v.y(), v.z());
@@ -44,17 +71,16 @@ void HullOf(const std::vector<Vector3>& points, btConvexHullComputer& computer, 
 // Pulls each vertex inward so that every face of the hull moves in by `margin` (clamped for thin hulls):
 // each vertex goes to where its faces, moved in, meet, so unlike moving the faces no vertex splits.
 // Returns the margin applied; 0 for a flat hull, which is left as it is.
-float PullIn(const btConvexHullComputer& hull, std::vector<Vector3>& vertices, float margin) {
+float PullIn(const btConvexHullComputer& hull, std::vector<Vector3>& vertices, float margin, Scratch& scratch) {
     const std::size_t count = vertices.size();
     Vector3 centre(0);
     for (const Vector3& v : vertices) centre += v;
     centre /= static_cast<float>(count);
-    struct Plane {
-        Vector3 normal;
-        float distance;
-    };
-    std::vector<Plane> planes;
-    std::vector<std::vector<std::uint32_t>> facesOf(count);
+    std::vector<FacePlane>& planes = scratch.planes;
+    planes.clear();
+    std::vector<std::vector<std::uint32_t>>& facesOf = scratch.facesOf;
+    if (facesOf.size() < count) facesOf.resize(count);
+    for (std::size_t v = 0; v < count; ++v) facesOf[v].clear();
     float inner = std::numeric_limits<float>::max();
     for (int f = 0; f < hull.faces.size(); ++f) {
         const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
@@ -112,7 +138,7 @@ float PullIn(const btConvexHullComputer& hull, std::vector<Vector3>& vertices, f
 
 // Keeps at most kHullDirections of a hull's vertices: the extreme one along each spread direction. A
 // hull with few vertices keeps them all (a block keeps its corners); a smooth one keeps its shape.
-void KeepSpread(std::vector<Vector3>& vertices) {
+void KeepSpread(std::vector<Vector3>& vertices, std::vector<Vector3>& kept) {
     if (vertices.size() <= kHullDirections) return;
     std::array<std::size_t, kHullDirections> best{};
     const auto& directions = Directions();
@@ -125,11 +151,9 @@ void KeepSpread(std::vector<Vector3>& vertices) {
             }
     }
     std::sort(best.begin(), best.end());
-    std::vector<Vector3> kept;
-    kept.reserve(best.size());
+    kept.clear();
     for (std::size_t k = 0; k < best.size(); ++k)
         if (k == 0 || best[k] != best[k - 1]) kept.push_back(vertices[best[k]]);
-    vertices = std::move(kept);
 }
 
 std::uint64_t HashOf(std::span<const Vector3> positions, const Vector3& scale) {
@@ -153,7 +177,9 @@ bool Same(const Vector3& a, const Vector3& b) {
 
 ConvexHull BuildConvexHull(std::span<const Vector3> positions, const Vector3& scale) {
     if (positions.empty()) throw EngineError("convex hull: the mesh has no vertices");
-    std::vector<Vector3> scaled;
+    Scratch& scratch = ScratchSpace();
+    std::vector<Vector3>& scaled = scratch.scaled;
+    scaled.clear();
     scaled.reserve(positions.size());
     for (const Vector3& p : positions) scaled.push_back(p * scale);
     ConvexHull hull;
@@ -161,18 +187,17 @@ ConvexHull BuildConvexHull(std::span<const Vector3> positions, const Vector3& sc
     btConvexHullComputer computer;
     HullOf(scaled, computer, hull.points);
     if (hull.points.empty()) {
-        hull.points = std::move(scaled);
+        hull.points = scaled;
         return hull;
     }
     if (hull.points.size() > kHullDirections) {
-        KeepSpread(hull.points);
+        KeepSpread(hull.points, scratch.kept);
         // The kept points' own hull, whose faces say how to pull each one in.
-        std::vector<Vector3> kept = std::move(hull.points);
-        HullOf(kept, computer, hull.points);
+        HullOf(scratch.kept, computer, hull.points);
     }
     // A flat hull (a quad, a disc) or a line has nothing to pull in: the margin rounds it outward.
     if (hull.points.size() >= 4)
-        if (const float pulled = PullIn(computer, hull.points, kHullMargin); pulled > 0) hull.margin = pulled;
+        if (const float pulled = PullIn(computer, hull.points, kHullMargin, scratch); pulled > 0) hull.margin = pulled;
     return hull;
 }
 

@@ -34,6 +34,7 @@ ConvexHull BuildConvexHull(std::span<const Vector3> positions, const Vector3& sc
 /// run does not pile up meshes; a mesh too big for the budget is hulled every time.
 class ConvexHullCache {
 public:
+    ConvexHullCache() { entries_.reserve(kCapacity); }
     std::shared_ptr<const ConvexHull> Get(std::span<const Vector3> positions, const Vector3& scale);
     std::size_t Size() const { return entries_.size(); }
 
