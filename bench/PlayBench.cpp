@@ -10,63 +10,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "app/Autoplay.h"
-#include "app/ContentRun.h"
 #include "app/HeadlessContent.h"
 #include "bench/AllocationCount.h"
-#include "game/gameplay/GameManager.h"
+#include "bench/LevelRun.h"
 #include "game/levels/LevelSystem.h"
 
 namespace Slicefall::Bench {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-constexpr int kSettleFrames = 15;
 // A level that has not ended after two minutes of game time is reported, not measured for ever.
 constexpr int kMaxMeasured = 120 * 60;
-constexpr int kMaxWait = 60 * 20;
-
-// The shipped game at a level (1-based over every chapter), played by the bot.
-class LevelRun {
-public:
-    LevelRun(const std::filesystem::path& content, int number) : run_(content) {
-        if (const std::string error = StartAtLevel(*run_.content, number); !error.empty()) run_.errors.push_back(error);
-        bot_ = MakeBot(*run_.content, *run_.input, "bot", [this](const GameAssets::Scripts::Bot::LevelResult& r) {
-            played = r.level;
-            won = r.won;
-        });
-        game_ = &run_.content->Assets().Load<TarnGame::GameManager>("game/GameManager");
-        run_.AddModules();
-        run_.runtime.Start();
-    }
-
-    void Frame() {
-        bot_->Update();
-        run_.runtime.Step(kFrame);
-    }
-    /// Frames until the game has started and settled; false when it never starts.
-    bool WaitForPlay() {
-        for (int i = 0; i < kMaxWait && !game_->IsGameStarted() && run_.errors.empty(); ++i) Frame();
-        for (int i = 0; i < kSettleFrames; ++i) Frame();
-        return game_->IsGameStarted() && run_.errors.empty();
-    }
-    bool Ended() const { return !game_->IsGameStarted() || bot_->LevelsPlayed() > 0; }
-    /// The first failure reported by the run; empty when there was none.
-    std::string FirstError() const { return run_.errors.empty() ? std::string() : run_.errors.front(); }
-
-    std::string played;
-    bool won = false;
-
-private:
-    HeadlessContent run_;
-    std::unique_ptr<GameAssets::Scripts::Bot::AutoplayBot> bot_;
-    TarnGame::GameManager* game_ = nullptr;
-};
 
 void PlayLevel(benchmark::State& state, const std::filesystem::path& content, int number) {
     const long long traceEvery = TraceEveryFromEnvironment(5);

@@ -14,49 +14,34 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "app/Autoplay.h"
-#include "app/HeadlessContent.h"
 #include "bench/AllocationCount.h"
+#include "bench/LevelRun.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/mesh/SliceableAsync.h"
-#include "game/gameplay/GameManager.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-constexpr int kSettleFrames = 15;
 constexpr int kMaxWaitFrames = 60 * 20;
 constexpr int kMaxPlayFrames = 60 * 60;
 
-struct ShippedLevel {
-    int chapter = 0;
-    int level = 0;
-    int number = 0;  // one-based, over all chapters
-};
-
-// Every level of the shipped level list, in play order.
-std::vector<ShippedLevel> ShippedLevels() {
+// The numbers of every level of the shipped level list (1-based over all chapters), in play order.
+std::vector<int> ShippedLevels() {
     std::ifstream in(fs::path(SLICEFALL_CONTENT) / "assets/levels/GameLevels.json");
     const nlohmann::json list = nlohmann::json::parse(in);
-    std::vector<ShippedLevel> levels;
-    int chapter = 0;
-    for (const auto& c : list.at("levels")) {
-        for (int level = 0; level < static_cast<int>(c.at("levels").size()); ++level)
-            levels.push_back({chapter, level, static_cast<int>(levels.size()) + 1});
-        ++chapter;
-    }
-    return levels;
+    std::vector<int> numbers;
+    for (const auto& chapter : list.at("levels"))
+        for (std::size_t i = 0; i < chapter.at("levels").size(); ++i) numbers.push_back(static_cast<int>(numbers.size()) + 1);
+    return numbers;
 }
 
 struct PlayCount {
@@ -85,45 +70,31 @@ std::uint64_t NewestObject(Engine::Runtime& runtime) {
 }
 
 // Plays one level with the bot from its start to its result, counting allocations per frame.
-PlayCount PlayAndCount(const ShippedLevel& at) {
-    Slicefall::HeadlessContent run(SLICEFALL_CONTENT, {{"chapter", at.chapter}, {"level", at.level}});
+PlayCount PlayAndCount(int number) {
+    Slicefall::Bench::LevelRun run(SLICEFALL_CONTENT, number);
     PlayCount count;
-    int played = 0;
-    auto bot = Slicefall::MakeBot(*run.content, *run.input, "bot",
-                                  [&](const GameAssets::Scripts::Bot::LevelResult& r) {
-                                      ++played;
-                                      count.won = r.won;
-                                  });
-    auto& game = run.content->Assets().Load<TarnGame::GameManager>("game/GameManager");
-    run.AddModules();
-    run.runtime.Start();
-    auto frame = [&] {
-        bot->Update();
-        run.runtime.Step(kFrame);
-    };
-    for (int i = 0; i < kMaxWaitFrames && !game.IsGameStarted() && run.errors.empty(); ++i) frame();
-    for (int i = 0; i < kSettleFrames; ++i) frame();
-    count.started = game.IsGameStarted();
+    run.WaitForPlay();
+    count.started = run.GameStarted();
     const long long traceEvery = Slicefall::Bench::TraceEveryFromEnvironment(1);
     if (traceEvery > 0) Slicefall::Bench::StartTrace(traceEvery, 400);
     // The walk over the scenes allocates: it runs outside the counted frames and untraced.
     const auto newestObject = [&] {
         Slicefall::Bench::StopTrace();
-        const std::uint64_t id = NewestObject(run.runtime);
+        const std::uint64_t id = NewestObject(run.Runtime());
         if (traceEvery > 0) Slicefall::Bench::StartTrace(traceEvery, 400);
         return id;
     };
     // New objects' hulls are built by the first physics step after they were made: within one fixed
     // step of game time.
     double buildingUntil = -1;
-    while (count.started && game.IsGameStarted() && played == 0 && count.frames < kMaxPlayFrames) {
+    while (count.started && !run.Ended() && count.frames < kMaxPlayFrames) {
         const bool building = Engine::Time::GameTime() < buildingUntil;
         const std::uint64_t newest = newestObject();
         const long long before = Slicefall::Bench::Allocations();
-        frame();
+        run.Frame();
         const long long made = Slicefall::Bench::Allocations() - before;
         count.allocations += made;
-        const Engine::SliceJobs* jobs = run.runtime.FindModule<Engine::SliceJobs>();
+        const Engine::SliceJobs* jobs = run.Runtime().FindModule<Engine::SliceJobs>();
         const bool madeObjects = newestObject() > newest;
         const bool piecesFrame = madeObjects || building || (jobs && jobs->InFlight() > 0);
         if (madeObjects) buildingUntil = Engine::Time::GameTime() + Engine::Time::FixedDeltaTime();
@@ -141,34 +112,33 @@ PlayCount PlayAndCount(const ShippedLevel& at) {
     Slicefall::Bench::StopTrace();
     Slicefall::Bench::PrintTrace();
     // The bot reports the result a few frames after the game ended.
-    for (int i = 0; i < kMaxWaitFrames && played == 0 && run.errors.empty(); ++i) frame();
-    if (!run.errors.empty()) count.error = run.errors.front();
+    for (int i = 0; i < kMaxWaitFrames && run.LevelsPlayed() == 0 && run.FirstError().empty(); ++i) run.Frame();
+    count.error = run.FirstError();
+    count.won = run.won;
     return count;
 }
 
-class SteadyPlay : public ::testing::TestWithParam<ShippedLevel> {};
+class SteadyPlay : public ::testing::TestWithParam<int> {};
 
 TEST_P(SteadyPlay, MakesNoHeapAllocationUpToTheResultButForNewObjects) {
-    const ShippedLevel at = GetParam();
-    const PlayCount count = PlayAndCount(at);
-    ASSERT_TRUE(count.started) << "Level" << at.number << " did not start: " << count.error;
+    const int number = GetParam();
+    const PlayCount count = PlayAndCount(number);
+    ASSERT_TRUE(count.started) << "Level" << number << " did not start: " << count.error;
     EXPECT_TRUE(count.error.empty()) << count.error;
-    EXPECT_TRUE(count.won) << "Level" << at.number << " was not won by the bot";
+    EXPECT_TRUE(count.won) << "Level" << number << " was not won by the bot";
     RecordProperty("allocations", static_cast<int>(count.allocations));
     RecordProperty("frames", count.frames);
     std::printf("Level%d: %lld heap allocations in %d frames of steady play, %lld of them in the %d frames that "
                 "made or cut pieces\n",
-                at.number, count.allocations, count.frames, count.allocations - count.allocationsElsewhere,
+                number, count.allocations, count.frames, count.allocations - count.allocationsElsewhere,
                 count.makingFrames);
     EXPECT_EQ(count.allocationsElsewhere, 0)
-        << "Level" << at.number << ": " << count.allocationsElsewhere << " allocations in the "
+        << "Level" << number << ": " << count.allocationsElsewhere << " allocations in the "
         << count.frames - count.makingFrames << " frames that made nothing new, " << count.worstFrame
         << " in frame " << count.worstFrameIndex << " of steady play (SLICEFALL_BENCH_ALLOC_TRACE=1 shows where)";
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, SteadyPlay, ::testing::ValuesIn(ShippedLevels()),
-                         [](const ::testing::TestParamInfo<ShippedLevel>& info) {
-                             return "Level" + std::to_string(info.param.number);
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
 
 }  // namespace
