@@ -172,8 +172,7 @@ void ReserveScratch(SliceScratch& work, const SliceSize& size, const SliceDef& d
     // Each side's output: in the result when one is given (its first part is lent to the cut), else
     // in the scratch's spare, which a side takes before the result's own storage.
     if (result) {
-        ReserveFirstPart(size, result->positive.parts);
-        ReserveFirstPart(size, result->negative.parts);
+        ReserveResult(size, *result);
     } else {
         ReserveMesh(size, work.spare[0]);
         ReserveMesh(size, work.spare[1]);
