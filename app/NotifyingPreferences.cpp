@@ -17,9 +17,9 @@ void NotifyingPreferencesStore::DeleteAll() {
 }
 
 void NotifyingPreferencesStore::Flush() {
-    const std::size_t waiting = store_->PendingCount();
+    const std::uint64_t committed = store_->CommitCount();
     store_->Flush();
-    if (waiting > 0 && store_->PendingCount() == 0 && madePermanent_) madePermanent_();
+    if (store_->CommitCount() != committed && madePermanent_) madePermanent_();
 }
 
 std::string NotifyingPreferencesStore::Problem() const {

@@ -22,7 +22,8 @@ public:
     void Delete(std::string_view key) override { store_->Delete(key); }
     /// Clears the disk at once, so the callback follows at once.
     void DeleteAll() override;
-    /// The callback runs when this flush made at least one write permanent, not after a refused one.
+    /// The callback runs when this flush committed to the file: not after a refused one, nor after one
+    /// whose writes left every value as the file held it.
     void Flush() override;
     /// The store's own problem first, else the copy's.
     std::string Problem() const override;

@@ -76,14 +76,21 @@ std::optional<std::string> WriteFileAtomically(const std::filesystem::path& file
     return failed;
 }
 
-std::optional<std::string> AppendToFile(const std::filesystem::path& file, const std::string& text) {
-    Fd out(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    if (out.Get() < 0) return errno == ELOOP ? std::string("is a symbolic link; refused") : Reason("cannot open", errno);
-    struct stat st {};
-    if (::fstat(out.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string("is not a regular file; refused");
-    if (auto failed = WriteAll(out.Get(), text)) return failed;
-    if (::close(out.Release()) != 0) return Reason("cannot close", errno);
-    return std::nullopt;
+std::optional<std::string> AppendFile::Append(std::string_view text) {
+    if (fd_ < 0) {
+        Fd out(::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+        if (out.Get() < 0) return errno == ELOOP ? std::string("is a symbolic link; refused") : Reason("cannot open", errno);
+        struct stat st {};
+        if (::fstat(out.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string("is not a regular file; refused");
+        fd_ = out.Release();
+    }
+    auto failed = WriteAll(fd_, text);
+    if (failed) Close();
+    return failed;
+}
+
+void AppendFile::Close() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
 DataFileRead ReadDataFile(const std::filesystem::path& file, std::size_t maxBytes) {

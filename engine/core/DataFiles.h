@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Engine {
 
@@ -16,9 +17,25 @@ bool IsLink(const std::filesystem::path& file);
 /// A `file` that is a link is refused. Returns the reason on failure, nothing on success.
 std::optional<std::string> WriteFileAtomically(const std::filesystem::path& file, const std::string& text);
 
-/// Appends `text` to `file` (created when absent), never through a link and only to a regular file.
-/// Returns the reason on failure, nothing on success.
-std::optional<std::string> AppendToFile(const std::filesystem::path& file, const std::string& text);
+/// A file written only at its end (created when absent), never through a link and only a regular
+/// file. It stays open between appends, so each append is one write; Close() lets go of it, as
+/// needed once the file has been replaced.
+class AppendFile {
+public:
+    explicit AppendFile(std::filesystem::path file) : file_(std::move(file)) {}
+    ~AppendFile() { Close(); }
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    /// Returns the reason on failure (and closes the file), nothing on success.
+    std::optional<std::string> Append(std::string_view text);
+    void Close();
+    const std::filesystem::path& File() const { return file_; }
+
+private:
+    std::filesystem::path file_;
+    int fd_ = -1;
+};
 
 /// What reading a data file gave.
 struct DataFileRead {

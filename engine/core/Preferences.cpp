@@ -247,7 +247,10 @@ FramePreferencesStore::~FramePreferencesStore() {
 
 std::optional<std::int32_t> FramePreferencesStore::Find(std::string_view key) {
     if (const auto it = latest_.find(key); it != latest_.end()) return it->second;
-    return disk_->Find(key);
+    if (const auto it = onDisk_.find(key); it != onDisk_.end()) return it->second;
+    std::optional<std::int32_t> value = disk_->Find(key);
+    onDisk_.emplace(std::string(key), value);
+    return value;
 }
 
 void FramePreferencesStore::Set(std::string_view key, std::int32_t value) {
@@ -264,17 +267,27 @@ void FramePreferencesStore::DeleteAll() {
     // Everything goes, the writes still waiting too.
     pending_.clear();
     latest_.clear();
+    onDisk_.clear();
     disk_->DeleteAll();
 }
 
 void FramePreferencesStore::Flush() {
     if (pending_.empty()) return;
+    // One transaction holds the frame's writes whole, so only each key's outcome matters, and only
+    // where it is not what the file already holds.
+    std::vector<SqlitePreferencesStore::Change> changes;
+    for (const auto& [key, value] : latest_) {
+        const auto known = onDisk_.find(key);
+        if (known == onDisk_.end() || known->second != value) changes.push_back({key, value});
+    }
     try {
-        disk_->Apply(pending_);
+        disk_->Apply(changes);
     } catch (const PreferencesError& e) {
         problem_ = e.what();
         return;
     }
+    if (!changes.empty()) ++commits_;
+    for (auto& change : changes) onDisk_.insert_or_assign(std::move(change.key), change.value);
     pending_.clear();
     latest_.clear();
     problem_.clear();

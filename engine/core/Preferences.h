@@ -81,9 +81,12 @@ private:
 };
 
 /// The store the game plays on: the writes of one frame are kept in order and made permanent together
-/// at Flush (the end of the frame), so the frame never waits on the disk for more than the store's
-/// short lock wait, and writes made together (a win's coins and its level) land together or not at
-/// all. A refused flush keeps every write, in order, for the next one, and its reason is the Problem.
+/// at Flush (the end of the frame), so the game's code never waits on the disk, and writes made
+/// together (a win's coins and its level) land together or not at all. A refused flush keeps every
+/// write, in order, for the next one, and its reason is the Problem.
+/// The store is the file's only writer while the game runs (the data folder is locked), so what it
+/// read or committed is remembered: reads after the first never reach the file, and a flush commits
+/// only the keys whose outcome differs from the file; a flush that changes nothing commits nothing.
 class FramePreferencesStore final : public PreferencesStore {
 public:
     explicit FramePreferencesStore(std::shared_ptr<SqlitePreferencesStore> disk);
@@ -99,11 +102,16 @@ public:
     std::string Problem() const override { return problem_; }
     /// Writes not yet permanent.
     std::size_t PendingCount() const { return pending_.size(); }
+    /// Transactions committed to the file so far.
+    std::uint64_t CommitCount() const { return commits_; }
 
 private:
+    using Values = std::map<std::string, std::optional<std::int32_t>, std::less<>>;
     std::shared_ptr<SqlitePreferencesStore> disk_;
     std::vector<SqlitePreferencesStore::Change> pending_;
-    std::map<std::string, std::optional<std::int32_t>, std::less<>> latest_;  // the pending writes' outcome
+    Values latest_;  // the pending writes' outcome
+    Values onDisk_;  // what the file holds, for the keys read or committed so far
+    std::uint64_t commits_ = 0;
     std::string problem_;
 };
 

@@ -65,7 +65,8 @@ std::filesystem::path AnalyticsClient::StateFile(const std::filesystem::path& da
 }
 
 AnalyticsClient::AnalyticsClient(AnalyticsClientDef def, HttpClient* http)
-    : def_(std::move(def)), http_(http), httpAlive_(http ? http->Liveness() : std::weak_ptr<const void>{}) {
+    : def_(std::move(def)), http_(http), queueFile_(QueueFile(def_.dataDirectory)),
+      httpAlive_(http ? http->Liveness() : std::weak_ptr<const void>{}) {
     if (def_.dataDirectory.empty()) throw EngineError("AnalyticsClient: dataDirectory is not set");
     if (def_.maxQueueBytes == 0) throw EngineError("AnalyticsClient: maxQueueBytes must be positive");
     if (def_.batchSize == 0) throw EngineError("AnalyticsClient: batchSize must be positive");
@@ -88,6 +89,8 @@ AnalyticsClient::AnalyticsClient(AnalyticsClientDef def, HttpClient* http)
 
 AnalyticsClient::~AnalyticsClient() {
     if (inFlight_) inFlight_->Cancel();
+    // A clean exit leaves the state file with the whole numbering, as if it had been written each time.
+    if (!savedState_ || savedState_->nextSeq != nextSeq_) WriteState();
 }
 
 void AnalyticsClient::LoadState() {
@@ -105,6 +108,7 @@ void AnalyticsClient::LoadState() {
                 nextSeq_ = std::max<std::uint64_t>(1, state["nextSeq"].get<std::uint64_t>());
             if (state.contains("dropped") && state["dropped"].is_number_unsigned())
                 dropped_ = state["dropped"].get<std::uint64_t>();
+            savedState_ = SavedState{installId_, nextSeq_, dropped_};
             return;
         }
         Log::Warning("AnalyticsClient: " + file.string() + " is unreadable; starting a new install id");
@@ -165,16 +169,36 @@ void AnalyticsClient::LoadQueue() {
     if (rewrite) RewriteQueue();
 }
 
+// A report number is never given twice: after a restart numbering goes on past both the state file's
+// number and the queue file's last report, so while that report carries the numbering the state file
+// need not be rewritten for it.
+bool AnalyticsClient::StateFileCurrent() const {
+    if (!savedState_ || savedState_->installId != installId_ || savedState_->dropped != dropped_) return false;
+    if (savedState_->nextSeq >= nextSeq_) return true;
+    return !queueRefused_ && !queueFileStale_ && !queue_.empty() && queue_.back().seq + 1 >= nextSeq_;
+}
+
 void AnalyticsClient::SaveState() {
+    if (!StateFileCurrent()) WriteState();
+}
+
+void AnalyticsClient::WriteState() {
     const Json state{{"installId", installId_}, {"nextSeq", nextSeq_}, {"dropped", dropped_}};
-    if (const auto failed = WriteFileAtomically(StateFile(def_.dataDirectory), Dump(state) + "\n");
-        failed && !warnedWrite_) {
-        warnedWrite_ = true;
-        Log::Warning("AnalyticsClient: " + StateFile(def_.dataDirectory).string() + ": " + *failed);
+    if (const auto failed = WriteFileAtomically(StateFile(def_.dataDirectory), Dump(state) + "\n")) {
+        if (!warnedWrite_) {
+            warnedWrite_ = true;
+            Log::Warning("AnalyticsClient: " + StateFile(def_.dataDirectory).string() + ": " + *failed);
+        }
+        return;
     }
+    savedState_ = SavedState{installId_, nextSeq_, dropped_};
 }
 
 void AnalyticsClient::RewriteQueue() {
+    // The file is about to lose reports (sent or dropped): the numbering they carried goes to the state
+    // file first, so a crash in between never gives a number twice.
+    SaveState();
+    queueFile_.Close();  // the rename below replaces the file it holds
     std::string text;
     text.reserve(queuedBytes_);
     for (const auto& entry : queue_) text += entry.line + "\n";
@@ -230,7 +254,7 @@ void AnalyticsClient::Enqueue(std::string_view event, std::string_view levelName
         RewriteQueue();
     } else {
         // A failure is reported once by the rewrite, which keeps the report in memory.
-        if (queueRefused_ || AppendToFile(QueueFile(def_.dataDirectory), queue_.back().line + "\n")) RewriteQueue();
+        if (queueRefused_ || queueFile_.Append(queue_.back().line + "\n")) RewriteQueue();
     }
     SaveState();
 }

@@ -12,8 +12,10 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/core/DataFiles.h"
 #include "engine/core/Runtime.h"
 #include "engine/services/Analytics.h"
 #include "engine/services/HttpClient.h"
@@ -79,12 +81,15 @@ private:
     void LoadState();
     void LoadQueue();
     void SaveState();
+    void WriteState();
+    bool StateFileCurrent() const;
     void RewriteQueue();
     void OnBatchAnswered(bool delivered);
     void Renumber();
 
     AnalyticsClientDef def_;
     HttpClient* http_;
+    AppendFile queueFile_;
     std::weak_ptr<const void> httpAlive_;
     std::deque<Entry> queue_;
     std::size_t queuedBytes_ = 0;
@@ -96,6 +101,14 @@ private:
     int failures_ = 0;
     double lastNow_ = 0;
     double nextAttemptAt_ = 0;
+    // What the state file holds, as read or last written; its numbering counts as current while the
+    // queue file's last report carries it on.
+    struct SavedState {
+        std::string installId;
+        std::uint64_t nextSeq = 0;
+        std::uint64_t dropped = 0;
+    };
+    std::optional<SavedState> savedState_;
     bool warnedWrite_ = false;
     bool queueFileStale_ = false;  // a write failed; the next write rewrites the whole file
     bool queueRefused_ = false;    // the queue file was a link or not a regular file: never touched

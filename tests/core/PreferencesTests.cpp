@@ -369,3 +369,51 @@ TEST(FramePreferences, WhatIsLeftIsWrittenWhenTheStoreCloses) {
     }
     EXPECT_EQ(SqlitePreferencesStore(file).Find("level"), 5);
 }
+
+// A frame's writes that leave every value as the file holds it need no transaction: while another
+// connection holds the file locked such a flush is not refused, and a flush that does change the file
+// is. The file holds each key's outcome after the flush, however many writes led to it.
+TEST(FramePreferences, AFlushCommitsOnlyTheKeysWhoseOutcomeDiffersFromTheFile) {
+    TempDir dir;
+    const fs::path file = SqlitePreferencesStore::FileIn(dir.path);
+    auto disk = std::make_shared<SqlitePreferencesStore>(file);
+    disk->Apply({{"chapter", 1}, {"sound-enabled", 0}, {"level", 4}});
+    FramePreferencesStore store(disk);
+    EXPECT_EQ(store.Find("chapter"), 1);
+    EXPECT_EQ(store.Find("sound-enabled"), 0);
+    EXPECT_FALSE(store.Find("levelWon").has_value());
+
+    const struct {
+        const char* name;
+        std::vector<SqlitePreferencesStore::Change> writes;
+        bool commits;
+    } frames[] = {
+        {"values written again as read", {{"chapter", 1}, {"sound-enabled", 0}, {"levelWon", std::nullopt}}, false},
+        {"a change undone in the same frame", {{"chapter", 2}, {"chapter", 1}, {"levelWon", 3}, {"levelWon", {}}}, false},
+        {"a key never read", {{"level", 4}}, true},
+        {"a change", {{"chapter", 2}, {"currency", 10}, {"currency", 20}}, true},
+        {"the change's outcome written again", {{"currency", 20}, {"chapter", 2}}, false},
+    };
+    OtherWriter other(file);
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(frame.name);
+        for (const auto& write : frame.writes) {
+            if (write.value) store.Set(write.key, *write.value);
+            else store.Delete(write.key);
+        }
+        const std::uint64_t commits = store.CommitCount();
+        other.Exec("BEGIN EXCLUSIVE;");
+        store.Flush();
+        EXPECT_EQ(store.Problem().empty(), !frame.commits) << store.Problem();
+        other.Exec("ROLLBACK;");
+        store.Flush();
+        EXPECT_EQ(store.Problem(), "");
+        EXPECT_EQ(store.PendingCount(), 0u);
+        EXPECT_EQ(store.CommitCount(), commits + (frame.commits ? 1 : 0));
+    }
+    EXPECT_EQ(disk->Find("chapter"), 2);
+    EXPECT_EQ(disk->Find("currency"), 20);
+    EXPECT_EQ(disk->Find("level"), 4);
+    EXPECT_EQ(disk->Find("sound-enabled"), 0);
+    EXPECT_FALSE(disk->Find("levelWon").has_value());
+}

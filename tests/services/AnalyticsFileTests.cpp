@@ -52,7 +52,7 @@ TEST(DataFiles, PlantedLinksAreNeverFollowed) {
     std::filesystem::create_symlink(victim, dir.path / "other.json.tmp");
 
     EXPECT_EQ(WriteFileAtomically(dir.path / "state.json", "new"), "is a symbolic link; refused");
-    EXPECT_EQ(AppendToFile(dir.path / "queue.jsonl", "new"), "is a symbolic link; refused");
+    EXPECT_EQ(AppendFile(dir.path / "queue.jsonl").Append("new"), "is a symbolic link; refused");
     EXPECT_EQ(WriteFileAtomically(dir.path / "other.json", "new"), std::nullopt);
     EXPECT_EQ(ReadDataFile(dir.path / "state.json", 100).status, DataFileRead::Status::Refused);
     EXPECT_EQ(Read(victim), "precious");

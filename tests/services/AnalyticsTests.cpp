@@ -127,6 +127,45 @@ TEST(AnalyticsClient, TheQueueAndTheInstallIdSurviveARestart) {
     EXPECT_EQ(lines[2]["seq"], 3);  // numbering carries on, so the collector can tell reports apart
 }
 
+// A report costs one append: the state file is rewritten only when the queue file no longer carries
+// the numbering on (reports sent or dropped), and on a clean exit. What a kill leaves at any moment
+// (a copy of the folder taken then) still numbers the next report past every one made.
+TEST(AnalyticsClient, AKilledRunNeverGivesAReportNumberTwiceAndACleanExitStoresTheWholeNumbering) {
+    DataDir dir;
+    const auto live = dir.path / "live", killed = dir.path / "killed";
+    const auto nextSeqAfterAKill = [&] {
+        std::filesystem::remove_all(killed);
+        std::filesystem::copy(live, killed, std::filesystem::copy_options::recursive);
+        AnalyticsClient restarted({.dataDirectory = killed}, nullptr);
+        restarted.GameStarted("LevelX");
+        return ReadLines(AnalyticsClient::QueueFile(killed)).back()["seq"].get<std::uint64_t>();
+    };
+    const auto stateFile = AnalyticsClient::StateFile(live);
+    const auto readState = [&] {
+        std::ifstream in(stateFile);
+        return Json::parse(in);
+    };
+    Collector collector;
+    HttpClient http;
+    {
+        AnalyticsClient client({.dataDirectory = live, .endpoint = collector.server.Url("/collect")}, &http);
+        const Json stateAtStart = readState();
+        for (std::uint64_t seq = 1; seq <= 3; ++seq) {
+            client.GameStarted("Level0");
+            EXPECT_EQ(nextSeqAfterAKill(), seq + 1);
+        }
+        EXPECT_EQ(readState(), stateAtStart);
+        Drive(client, http, 0);
+        ASSERT_EQ(client.QueuedCount(), 0u);
+        EXPECT_TRUE(ReadLines(AnalyticsClient::QueueFile(live)).empty());
+        EXPECT_EQ(nextSeqAfterAKill(), 4u);
+        client.GameStarted("Level1");
+        EXPECT_EQ(nextSeqAfterAKill(), 5u);
+    }
+    EXPECT_EQ(readState()["nextSeq"], 5);
+    EXPECT_EQ(collector.AcceptedSeqs(), (std::vector<std::uint64_t>{1, 2, 3}));
+}
+
 TEST(AnalyticsClient, InstallIdsAreRandomPerDataDirectory) {
     DataDir a, b;
     std::filesystem::create_directories(b.path / "other");
