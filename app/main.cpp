@@ -360,10 +360,11 @@ struct OpenedAudio {
 };
 
 // Opens the audio device on a worker thread. Where there is none, SDL's failed open alone takes a
-// tenth of a second (it waits for its device-watching thread to stop), which would hold the first
-// frame up. Call it once the window exists: the window has started SDL's video and events, and until
-// the device is taken the main thread makes no SDL init or quit call, so the threads share no
-// unlocked SDL state.
+// tenth of a second (it waits for its device-watching thread to stop), and loading the mixer library
+// holds the dynamic loader, which the GL driver's function lookups wait for: either would hold the
+// first frame up, so it starts once that frame is shown. By then the window has started SDL's video
+// and events, and until the device is taken the main thread makes no SDL init or quit call, so the
+// threads share no unlocked SDL state.
 std::future<OpenedAudio> OpenAudioDevice() {
     return std::async(std::launch::async, [] {
         OpenedAudio opened;
@@ -374,14 +375,15 @@ std::future<OpenedAudio> OpenAudioDevice() {
 
 int RunWindow(const AppOptions& options, const Build& build, WallClock::time_point mainStarted) {
     Window window({.width = options.width, .height = options.height});
-    std::future<OpenedAudio> opening = OpenAudioDevice();
+    std::future<OpenedAudio> opening;
     ShakeForHaptics();
     Engine::Runtime runtime(RunOptions(options, build));
     auto& input = InstallInput(runtime, [&window] { return window.PixelScale(); });
     auto bot = StartPlayer(options, build, input, {}, [&window] { return window.PixelScale(); });
     Engine::Input::SdlInputMapper mapper;
     runtime.AddModule(std::make_unique<Engine::GlRenderer>());
-    // Sound joins after the first frame is shown; nothing plays on the title's first frame.
+    // Sound joins once the device is open, a few frames after the first one is shown; nothing plays on
+    // the title before the player's first touch.
     const auto takeAudio = [&] {
         OpenedAudio opened = opening.get();
         // Start-up logging is over by now, so the reason a device did not open goes on this line.
@@ -437,13 +439,16 @@ int RunWindow(const AppOptions& options, const Build& build, WallClock::time_poi
         if (bot) bot->Update();
         runtime.Step(dt);
         window.Swap();
-        if (opening.valid()) {
+        if (framesRun == 0) {
             // For benchmarks, as the headless run reports its timing.
             std::fprintf(stderr, "slicefall: first frame shown %.1f ms after main started\n",
                          1000.0 * SecondsBetween(mainStarted, WallClock::now()));
+            opening = OpenAudioDevice();
+        } else if (opening.valid() && opening.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
             takeAudio();
         }
-        if (options.frames && ++framesRun >= *options.frames) running = false;
+        ++framesRun;
+        if (options.frames && framesRun >= *options.frames) running = false;
     }
     if (opening.valid()) takeAudio();
     // The player asked to quit: the window goes now; freeing the scenes and closing the audio

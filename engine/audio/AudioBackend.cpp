@@ -1,12 +1,13 @@
 #include "engine/audio/AudioBackend.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/MixerLibrary.h"
+#include "engine/core/Errors.h"
 
 namespace Engine {
 namespace {
@@ -59,30 +60,36 @@ struct SdlMixerBackend::Chunk {
     Handle<const AudioClip> clip;
     Mix_Chunk* chunk = nullptr;
     ~Chunk() {
-        if (chunk) Mix_FreeChunk(chunk);  // halts any channel still playing it
+        if (chunk) detail::Mixer().FreeChunk(chunk);  // halts any channel still playing it
     }
 };
 
 std::unique_ptr<SdlMixerBackend> SdlMixerBackend::Open(std::string* error) {
+    try {
+        detail::Mixer();
+    } catch (const EngineError& e) {
+        if (error) *error = e.what();
+        return nullptr;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (error) *error = SDL_GetError();
         return nullptr;
     }
-    if (Mix_OpenAudio(kSynthSampleRate, AUDIO_S16SYS, 2, 1024) != 0) {
-        if (error) *error = Mix_GetError();
+    if (detail::Mixer().OpenAudio(kSynthSampleRate, AUDIO_S16SYS, 2, 1024) != 0) {
+        if (error) *error = SDL_GetError();  // the mixer reports through SDL
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    Mix_AllocateChannels(kChannels);
+    detail::Mixer().AllocateChannels(kChannels);
     std::unique_ptr<SdlMixerBackend> backend(new SdlMixerBackend());
     backend->channelVoice_.assign(kChannels, 0);
     return backend;
 }
 
 SdlMixerBackend::~SdlMixerBackend() {
-    Mix_HaltChannel(-1);
+    detail::Mixer().HaltChannel(-1);
     chunks_.clear();
-    Mix_CloseAudio();
+    detail::Mixer().CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -92,7 +99,7 @@ VoiceId SdlMixerBackend::Play(const AudioClip& clip, float volume) {
     std::erase_if(chunks_, [](const auto& entry) {
         if (entry.second->clip.Alive()) return false;
         for (int c = 0; c < kChannels; ++c)
-            if (Mix_Playing(c) && Mix_GetChunk(c) == entry.second->chunk) return false;
+            if (detail::Mixer().Playing(c) && detail::Mixer().GetChunk(c) == entry.second->chunk) return false;
         return true;
     });
     auto& slot = chunks_[clip.Id()];
@@ -101,12 +108,12 @@ VoiceId SdlMixerBackend::Play(const AudioClip& clip, float volume) {
         slot->clip = Handle<const AudioClip>(clip);
         const std::vector<std::uint8_t> wav = clip.ToWav();
         // The mixer converts the file to the device's format as it loads it.
-        slot->chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+        slot->chunk = detail::Mixer().LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
         if (!slot->chunk) return 0;
     }
-    const int channel = Mix_PlayChannel(-1, slot->chunk, 0);
+    const int channel = detail::Mixer().PlayChannel(-1, slot->chunk, 0);
     if (channel < 0 || channel >= static_cast<int>(channelVoice_.size())) return 0;
-    Mix_Volume(channel, MixVolume(volume));
+    detail::Mixer().Volume(channel, MixVolume(volume));
     const VoiceId id = next_++;
     channelVoice_[static_cast<std::size_t>(channel)] = id;
     return id;
@@ -115,20 +122,20 @@ VoiceId SdlMixerBackend::Play(const AudioClip& clip, float volume) {
 int SdlMixerBackend::ChannelOf(VoiceId voice) const {
     if (voice == 0) return -1;
     for (std::size_t c = 0; c < channelVoice_.size(); ++c)
-        if (channelVoice_[c] == voice && Mix_Playing(static_cast<int>(c))) return static_cast<int>(c);
+        if (channelVoice_[c] == voice && detail::Mixer().Playing(static_cast<int>(c))) return static_cast<int>(c);
     return -1;
 }
 
 void SdlMixerBackend::SetVolume(VoiceId voice, float volume) {
-    if (const int c = ChannelOf(voice); c >= 0) Mix_Volume(c, MixVolume(volume));
+    if (const int c = ChannelOf(voice); c >= 0) detail::Mixer().Volume(c, MixVolume(volume));
 }
 
 void SdlMixerBackend::Stop(VoiceId voice) {
-    if (const int c = ChannelOf(voice); c >= 0) Mix_HaltChannel(c);
+    if (const int c = ChannelOf(voice); c >= 0) detail::Mixer().HaltChannel(c);
 }
 
 bool SdlMixerBackend::IsPlaying(VoiceId voice) const { return ChannelOf(voice) >= 0; }
 
-int SdlMixerBackend::ActiveVoiceCount() const { return Mix_Playing(-1); }
+int SdlMixerBackend::ActiveVoiceCount() const { return detail::Mixer().Playing(-1); }
 
 }  // namespace Engine

@@ -1,9 +1,11 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "engine/audio/Audio.h"
+#include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/reflect/ReadContext.h"
@@ -223,6 +225,22 @@ TEST(AudioSystemChoice, DeviceThatDidNotOpenGivesTheNullBackendAndSaysWhy) {
     const auto system = AudioSystem::WithDevice(nullptr, "Unknown PCM default");
     EXPECT_EQ(system->Backend().Name(), "null");
     EXPECT_TRUE(log.Contains("no audio device (Unknown PCM default); sound is off"));
+}
+
+// The mixer library and the decoders it brings are mapped only when a device is asked for: a run
+// without one (headless, tests) starts without them.
+TEST(AudioSystemChoice, TheMixerLibraryIsLoadedOnlyWhenADeviceIsOpened) {
+    constexpr const char* kMixer = "libSDL2_mixer-2.0.so.0";
+    const auto loaded = [&] {
+        void* handle = dlopen(kMixer, RTLD_NOW | RTLD_NOLOAD);
+        if (handle) dlclose(handle);
+        return handle != nullptr;
+    };
+    const auto headless = AudioSystem::Create(true);
+    EXPECT_FALSE(loaded());
+    std::string error;
+    const auto device = SdlMixerBackend::Open(&error);  // opens or not, depending on the machine
+    EXPECT_TRUE(loaded()) << error;
 }
 
 TEST(AudioRegistration, ClipsAndSourcesComeFromContent) {
