@@ -25,6 +25,7 @@ public:
     /// The callback runs when this flush committed to the file: not after a refused one, nor after one
     /// whose writes left every value as the file held it.
     void Flush() override;
+    void WaitUntilDurable() override { store_->WaitUntilDurable(); }
     /// The store's own problem first, else the copy's.
     std::string Problem() const override;
 

@@ -101,9 +101,18 @@ std::filesystem::path MoveAside(const std::filesystem::path& file) {
     return aside;
 }
 
+// On the desktop a frame's commit never waits for the disk: it is safe from a killed process when it
+// returns, and from a power cut once the store's worker has synced it, a moment later. The browser's
+// store lives in memory (its copy to IndexedDB is what lasts) and has no threads.
+#ifdef __EMSCRIPTEN__
+constexpr auto kDurability = Engine::SqlitePreferencesStore::Durability::EachCommit;
+#else
+constexpr auto kDurability = Engine::SqlitePreferencesStore::Durability::InBackground;
+#endif
+
 std::shared_ptr<Engine::SqlitePreferencesStore> OpenStore(const std::filesystem::path& file, bool resetProgress) {
     try {
-        return std::make_shared<Engine::SqlitePreferencesStore>(file);
+        return std::make_shared<Engine::SqlitePreferencesStore>(file, kDurability);
     } catch (const Engine::PreferencesUnreadableError& e) {
         if (!resetProgress)
             throw Engine::PreferencesUnreadableError(std::string(e.what()) +
@@ -111,7 +120,7 @@ std::shared_ptr<Engine::SqlitePreferencesStore> OpenStore(const std::filesystem:
         const std::filesystem::path aside = MoveAside(file);
         std::fprintf(stderr, "slicefall: %s\nslicefall: --reset-progress: moved it to %s and started a fresh store\n",
                      e.what(), aside.c_str());
-        return std::make_shared<Engine::SqlitePreferencesStore>(file);
+        return std::make_shared<Engine::SqlitePreferencesStore>(file, kDurability);
     }
 }
 
@@ -155,10 +164,12 @@ Progress OpenProgress(const AppOptions& options, bool interactive) {
     return progress;
 }
 
-// The last writes of the run are made permanent before it ends; one that cannot be is an error.
+// The last writes of the run are made permanent, and safe on the disk, before it ends; one that cannot
+// be is an error.
 int FinishProgress(int status) {
     Engine::PreferencesStore& store = Engine::Preferences::Store();
     store.Flush();
+    store.WaitUntilDurable();
     if (store.Problem().empty()) return status;
     std::fprintf(stderr, "slicefall: progress could not be saved: %s\n", store.Problem().c_str());
     return 1;

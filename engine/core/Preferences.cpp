@@ -117,7 +117,8 @@ void BindKey(sqlite3_stmt* stmt, std::string_view key) {
 
 }  // namespace
 
-SqlitePreferencesStore::SqlitePreferencesStore(const std::filesystem::path& file)
+SqlitePreferencesStore::SqlitePreferencesStore(const std::filesystem::path& file, Durability durability,
+                                               BackgroundSync::SyncFunction sync)
     : db_(std::make_unique<Db>()), file_(file) {
     std::error_code ec;
     if (file.has_parent_path()) {
@@ -145,10 +146,15 @@ SqlitePreferencesStore::SqlitePreferencesStore(const std::filesystem::path& file
                                          "); it was left untouched");
     ClaimOrRefuse(db_->handle, file);
     Exec(db_->handle, file, "PRAGMA journal_mode=WAL;");
-    // FULL: a committed set survives a crash of the process and of the machine.
-    Exec(db_->handle, file, "PRAGMA synchronous=FULL;");
+    // FULL: a commit waits until it is on the disk. NORMAL: a commit is in the journal (so safe from a
+    // killed process) when it returns, and the worker's sync of the journal makes it safe from a power
+    // cut; SQLite still syncs the journal itself before copying it into the database.
+    const bool inBackground = durability == Durability::InBackground;
+    Exec(db_->handle, file, inBackground ? "PRAGMA synchronous=NORMAL;" : "PRAGMA synchronous=FULL;");
     Exec(db_->handle, file,
          "CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);");
+    // SQLite keeps the journal open, and in place, for as long as the connection lives.
+    if (inBackground) sync_ = std::make_unique<BackgroundSync>(file.string() + "-wal", std::move(sync));
     db_->find = Prepare(db_->handle, file, "SELECT value FROM preferences WHERE key = ?1;");
     db_->set = Prepare(db_->handle, file,
                        "INSERT INTO preferences (key, value) VALUES (?1, ?2) "
@@ -156,7 +162,20 @@ SqlitePreferencesStore::SqlitePreferencesStore(const std::filesystem::path& file
     db_->erase = Prepare(db_->handle, file, "DELETE FROM preferences WHERE key = ?1;");
 }
 
-SqlitePreferencesStore::~SqlitePreferencesStore() = default;
+// The sync is stopped (after finishing what was asked) before the connection closes the journal.
+SqlitePreferencesStore::~SqlitePreferencesStore() { sync_.reset(); }
+
+void SqlitePreferencesStore::Committed() {
+    if (sync_) sync_->Request();
+}
+
+void SqlitePreferencesStore::WaitUntilDurable() {
+    if (sync_) sync_->Wait();
+}
+
+std::string SqlitePreferencesStore::Problem() const { return sync_ ? sync_->Problem() : std::string(); }
+
+std::uint64_t SqlitePreferencesStore::SyncCount() const { return sync_ ? sync_->SyncCount() : 0; }
 
 std::optional<std::int32_t> SqlitePreferencesStore::Find(std::string_view key) {
     sqlite3_stmt* s = db_->find;
@@ -195,6 +214,7 @@ void SqlitePreferencesStore::Set(std::string_view key, std::int32_t value) {
     sqlite3_bind_int64(s, 2, value);
     // Outside an explicit transaction (Apply's), each statement commits on its own.
     StepWrite(db_->handle, s, file_, "cannot write '" + std::string(key) + "'");
+    if (sqlite3_get_autocommit(db_->handle)) Committed();
 }
 
 void SqlitePreferencesStore::Delete(std::string_view key) {
@@ -202,9 +222,13 @@ void SqlitePreferencesStore::Delete(std::string_view key) {
     sqlite3_reset(s);
     BindKey(s, key);
     StepWrite(db_->handle, s, file_, "cannot delete '" + std::string(key) + "'");
+    if (sqlite3_get_autocommit(db_->handle)) Committed();
 }
 
-void SqlitePreferencesStore::DeleteAll() { Exec(db_->handle, file_, "DELETE FROM preferences;"); }
+void SqlitePreferencesStore::DeleteAll() {
+    Exec(db_->handle, file_, "DELETE FROM preferences;");
+    Committed();
+}
 
 void SqlitePreferencesStore::Apply(const std::vector<Change>& changes) {
     if (changes.empty()) return;
@@ -216,6 +240,7 @@ void SqlitePreferencesStore::Apply(const std::vector<Change>& changes) {
             else Delete(change.key);
         }
         Exec(db_->handle, file_, "COMMIT;");
+        Committed();
     } catch (const PreferencesError&) {
         sqlite3_exec(db_->handle, "ROLLBACK;", nullptr, nullptr, nullptr);
         throw;

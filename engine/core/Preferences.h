@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/BackgroundSync.h"
+
 namespace Engine {
 
 class PreferencesStore {
@@ -22,6 +24,9 @@ public:
     virtual void DeleteAll() = 0;
     /// Makes the writes so far permanent, for stores that keep them back; failures show in Problem().
     virtual void Flush() {}
+    /// Waits until the writes made permanent so far are safe from a power cut too, for stores that
+    /// make them so in the background.
+    virtual void WaitUntilDurable() {}
     /// Why the latest writes could not be made permanent; empty while all is well.
     virtual std::string Problem() const { return {}; }
 };
@@ -41,6 +46,9 @@ private:
 /// An SQLite file in WAL mode, marked as ours by its application id; each set is its own committed
 /// transaction; keys are bound parameters only. A lock held elsewhere is waited for a few
 /// milliseconds at most, then the write is refused with PreferencesError and the old value kept.
+/// A commit is safe from a killed process once it returns. It is safe from a power cut at once too
+/// (Durability::EachCommit: the commit waits for the disk), or a moment later, once a worker thread
+/// has synced the journal after it (Durability::InBackground: the commit never waits for the disk).
 /// Opening a file that is damaged, or a database of another program, throws
 /// PreferencesUnreadableError naming it and leaves it untouched; so does a file that is a link.
 /// A stored value that is not an integer is reported and read as absent.
@@ -55,8 +63,10 @@ public:
     static constexpr std::int32_t kApplicationId = 0x534c4346;
     /// Longest wait for a lock held by another connection.
     static constexpr int kBusyTimeoutMs = 10;
+    enum class Durability { EachCommit, InBackground };
 
-    explicit SqlitePreferencesStore(const std::filesystem::path& file);
+    explicit SqlitePreferencesStore(const std::filesystem::path& file, Durability durability = Durability::EachCommit,
+                                    BackgroundSync::SyncFunction sync = {});
     ~SqlitePreferencesStore() override;
     SqlitePreferencesStore(const SqlitePreferencesStore&) = delete;
     SqlitePreferencesStore& operator=(const SqlitePreferencesStore&) = delete;
@@ -68,6 +78,11 @@ public:
     /// Applies the changes in order in one transaction: all of them, or (with PreferencesError) none.
     void Apply(const std::vector<Change>& changes);
     const std::filesystem::path& File() const { return file_; }
+    void WaitUntilDurable() override;
+    /// Why the latest background sync failed; empty while all is well (and with EachCommit).
+    std::string Problem() const override;
+    /// The background syncs run so far (none with EachCommit).
+    std::uint64_t SyncCount() const;
 
     /// The directory progress lives in: $XDG_DATA_HOME/slicefall, else ~/.local/share/slicefall.
     static std::filesystem::path DefaultDirectory();
@@ -75,9 +90,12 @@ public:
     static std::filesystem::path FileIn(const std::filesystem::path& dataDirectory);
 
 private:
+    void Committed();
+
     struct Db;
     std::unique_ptr<Db> db_;
     std::filesystem::path file_;
+    std::unique_ptr<BackgroundSync> sync_;
 };
 
 /// The store the game plays on: the writes of one frame are kept in order and made permanent together
@@ -99,7 +117,9 @@ public:
     void Delete(std::string_view key) override;
     void DeleteAll() override;
     void Flush() override;
-    std::string Problem() const override { return problem_; }
+    void WaitUntilDurable() override { disk_->WaitUntilDurable(); }
+    /// A refused flush's reason first, else the disk's.
+    std::string Problem() const override { return problem_.empty() ? disk_->Problem() : problem_; }
     /// Writes not yet permanent.
     std::size_t PendingCount() const { return pending_.size(); }
     /// Transactions committed to the file so far.

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
+#include "engine/core/BackgroundSync.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Preferences.h"
 #include "engine/core/Runtime.h"
@@ -416,4 +422,104 @@ TEST(FramePreferences, AFlushCommitsOnlyTheKeysWhoseOutcomeDiffersFromTheFile) {
     EXPECT_EQ(disk->Find("level"), 4);
     EXPECT_EQ(disk->Find("sound-enabled"), 0);
     EXPECT_FALSE(disk->Find("levelWon").has_value());
+}
+
+// The worker answers every request made before its sync started with that one sync: a burst of commits
+// during a slow sync costs one more, and waiting covers them all.
+TEST(BackgroundSync, OneSyncAnswersEveryRequestMadeBeforeItStartedAndAFailureIsTheProblemUntilOneSucceeds) {
+    TempDir dir;
+    const fs::path file = dir.path / "journal";
+    std::ofstream(file) << "x";
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, released = false;
+    int failWith = 0;  // the errno of the next sync, 0 for success
+    BackgroundSync sync(file, [&](int fd) {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        if (failWith == 0) return ::fdatasync(fd);
+        errno = failWith;
+        return -1;
+    });
+    EXPECT_TRUE(sync.Settled());
+    sync.Request();
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return entered; });  // the first sync is under way and held
+    }
+    for (int i = 0; i < 5; ++i) sync.Request();
+    EXPECT_FALSE(sync.Settled());
+    {
+        std::lock_guard lock(mutex);
+        failWith = EIO;
+        released = true;
+    }
+    changed.notify_all();
+    sync.Wait();
+    EXPECT_TRUE(sync.Settled());
+    EXPECT_EQ(sync.SyncCount(), 2u);
+    EXPECT_EQ(sync.Problem(), file.string() + ": cannot be synced to disk: " + std::strerror(EIO));
+    {
+        std::lock_guard lock(mutex);
+        failWith = 0;
+    }
+    sync.Request();
+    sync.Wait();
+    EXPECT_EQ(sync.SyncCount(), 3u);
+    EXPECT_EQ(sync.Problem(), "");
+    EXPECT_THROW(BackgroundSync(dir.path / "absent"), PreferencesError);
+}
+
+// The game's store: a commit is in the file for any other reader (and so safe from a killed process)
+// when the flush returns, and a sync of the store's journal follows every flush that committed. A sync
+// that fails is the store's problem, which the game shows, until a later one succeeds.
+TEST(FramePreferences, OverAStoreSyncedInTheBackgroundEachCommitIsInTheFileAtOnceAndItsJournalSynced) {
+    TempDir dir;
+    const fs::path file = SqlitePreferencesStore::FileIn(dir.path);
+    std::mutex mutex;
+    std::vector<ino_t> synced;
+    int failWith = 0;
+    auto disk = std::make_shared<SqlitePreferencesStore>(file, SqlitePreferencesStore::Durability::InBackground,
+                                                         [&](int fd) {
+                                                             struct stat st {};
+                                                             ::fstat(fd, &st);
+                                                             std::lock_guard lock(mutex);
+                                                             synced.push_back(st.st_ino);
+                                                             if (failWith == 0) return ::fdatasync(fd);
+                                                             errno = failWith;
+                                                             return -1;
+                                                         });
+    FramePreferencesStore store(disk);
+    struct stat journal {};
+    ASSERT_EQ(::stat((file.string() + "-wal").c_str(), &journal), 0);
+
+    store.Set("currency", 10);
+    store.Set("levelWon", 0);
+    store.Flush();
+    EXPECT_EQ(SqlitePreferencesStore(file).Find("currency"), 10) << "in the file before any sync is waited for";
+    store.WaitUntilDurable();
+    EXPECT_EQ(store.Problem(), "");
+    EXPECT_GE(disk->SyncCount(), 1u);
+
+    {
+        std::lock_guard lock(mutex);
+        failWith = EIO;
+    }
+    store.Set("currency", 20);
+    store.Flush();
+    store.WaitUntilDurable();
+    EXPECT_NE(store.Problem().find("cannot be synced to disk"), std::string::npos) << store.Problem();
+    {
+        std::lock_guard lock(mutex);
+        failWith = 0;
+    }
+    store.Set("currency", 30);
+    store.Flush();
+    store.WaitUntilDurable();
+    EXPECT_EQ(store.Problem(), "");
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(synced.empty());
+    for (const ino_t inode : synced) EXPECT_EQ(inode, journal.st_ino) << "the journal is what is synced";
 }

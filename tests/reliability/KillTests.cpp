@@ -182,8 +182,9 @@ TEST_F(KillTest, WriterAcknowledgesWhatAReopenedStoreHolds) {
 
 // The writer keeps one store across every kill; each run continues the sequence where the last one
 // stopped, so the model of what the store must hold carries over from kill to kill.
-// `perFrame` 0: one committed transaction per Set; otherwise that many writes per frame of the
-// game's frame store, which must land all together or not at all.
+// `perFrame` 0: one committed transaction per Set, each waiting for the disk; otherwise that many
+// writes per frame of the game's frame store over the game's store (its commits synced by a worker),
+// which must land all together or not at all.
 void KillRepeatedly(const std::filesystem::path& storeFile, std::int64_t perFrame, int defaultKills) {
     const int kills = EnvInt("SLICEFALL_KILLS", defaultKills);
     const unsigned seed = static_cast<unsigned>(EnvInt("SLICEFALL_KILL_SEED", 16));

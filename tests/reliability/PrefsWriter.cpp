@@ -2,8 +2,9 @@
 // Usage: prefs_writer <store file> <first sequence number> <key count> [<writes per frame>]
 // Write i (counting from the first sequence number s) sets key "key<(s+i) % count>" to s+i, so a
 // parent that knows s can tell exactly which write was in flight when it killed this process.
-// With writes per frame, the writer plays on the game's frame store: that many writes, then the
-// frame's flush, then their acknowledgements in one line each, written at once.
+// With writes per frame, the writer plays on the game's frame store over the game's store, whose
+// commits leave syncing to its worker: that many writes, then the frame's flush, then their
+// acknowledgements in one line each, written at once.
 #include <unistd.h>
 
 #include <charconv>
@@ -44,7 +45,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        auto disk = std::make_shared<Engine::SqlitePreferencesStore>(argv[1]);
+        using Durability = Engine::SqlitePreferencesStore::Durability;
+        auto disk = std::make_shared<Engine::SqlitePreferencesStore>(
+            argv[1], perFrame == 0 ? Durability::EachCommit : Durability::InBackground);
         if (perFrame == 0) {
             for (std::int64_t seq = first; seq <= INT32_MAX; ++seq) {
                 const std::string key = "key" + std::to_string(seq % keys);
