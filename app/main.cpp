@@ -170,8 +170,12 @@ int FinishProgress(int status) {
     Engine::PreferencesStore& store = Engine::Preferences::Store();
     store.Flush();
     store.WaitUntilDurable();
-    if (store.Problem().empty()) return status;
-    std::fprintf(stderr, "slicefall: progress could not be saved: %s\n", store.Problem().c_str());
+    const std::string problem = store.Problem();
+    // The run's own reference is then the last: the store closes with it, folding its journal into the
+    // file, so the next start does not read the journal back.
+    Engine::Preferences::UseStore(nullptr);
+    if (problem.empty()) return status;
+    std::fprintf(stderr, "slicefall: progress could not be saved: %s\n", problem.c_str());
     return 1;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/DemoScene.h"
+#include "engine/core/Preferences.h"
 
 namespace fs = std::filesystem;
 
@@ -147,6 +148,10 @@ TEST(Program, HeadlessKeepsProgressInTheDataDirectory) {
     bool storeWritten = false;
     for (const auto& entry : fs::directory_iterator(dir)) storeWritten |= entry.is_regular_file();
     EXPECT_TRUE(storeWritten);
+    // The store is closed at the end of the run, its journal folded into the file, so the next start
+    // has none to read back; what the run stored is in the file alone.
+    EXPECT_FALSE(fs::exists(dir / "preferences.sqlite3-wal"));
+    EXPECT_EQ(Engine::SqlitePreferencesStore(dir / "preferences.sqlite3").Find("sound-enabled"), 0);
     fs::remove_all(dir);
 }
 
@@ -326,7 +331,6 @@ TEST_F(Screenshot, UnwritableFileExitsOne) {
 
 #include <sqlite3.h>
 
-#include "engine/core/Preferences.h"
 
 namespace {
 
