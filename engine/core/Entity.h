@@ -46,7 +46,7 @@ public:
     Scene* GetScene() const { return scene_; }
 
     const std::string& Tag() const { return tag_; }
-    void SetTag(std::string_view tag) { tag_.assign(tag); }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
 
     /// Physics layer, 0 to 31.

@@ -19,6 +19,7 @@ constexpr std::size_t kNameRoom = 64;
 constexpr std::size_t kMaterialRoom = 8;
 constexpr std::size_t kPieceComponents = 5;
 constexpr std::size_t kMeshRoom = 64;  // meshes the pool's list holds before it grows
+constexpr std::size_t kSpareRoom = 16;  // pieces kept; more that come back are freed
 
 template <class T>
 std::unique_ptr<T> Take(std::unique_ptr<Component>& c) {
@@ -44,6 +45,7 @@ PiecePool::Spare& PiecePool::Spare::operator=(Spare&&) noexcept = default;
 PiecePool::Spare::~Spare() = default;
 
 PiecePool::PiecePool() {
+    spares_.reserve(kSpareRoom);
     meshes_.reserve(kMeshRoom);
     components_.reserve(kPieceComponents);
 }
@@ -113,7 +115,7 @@ Entity& PiecePool::Make(Scene& scene, const PieceDef& def) {
     // In the order, and with the calls, that a new piece is made with.
     Entity& part = scene.RemakeEntity(std::move(s.entity), def.name);
     part.ReserveComponents(def.sliceable ? 5 : 4);
-    part.SetTag(def.tag);
+    part.SetTag(std::string(def.tag));  // short tags live inside the string: no allocation
     part.SetLayer(def.layer);
     Transform& t = part.GetTransform();
     t.SetPositionAndRotation(def.position, def.rotation);
