@@ -82,9 +82,9 @@ void FinishChop::OnFirstFrame() {
     const Engine::MaterialAsset* inside = insideMaterial.Get();
     materials_.push_back(inside ? inside->Get() : materials_.back());
     renderer->materials = materials_;
-    // Room on this thread for the worst chop of this food, and in the kept lists for its output, so
-    // that chopping in play allocates nothing.
-    cut_.Reserve(*food_);
+    // Room on this thread for the worst chop of this food, and in the kept result for its output, so
+    // that chopping in play allocates nothing in the slicer.
+    Engine::ReserveSlice(*food_, Engine::SliceDef{}, &cut_);
     // The slices, ready and hidden.
     sliceName_ = food.Name() + "Slice";
     Engine::Scene& scene = *food.GetScene();
@@ -137,11 +137,13 @@ void FinishChop::Chop() {
     Engine::Entity& food = *finish->finishCylinder;
     const Engine::Transform& t = food.GetTransform();
     const Engine::Plane world = Engine::Plane::FromNormalAndPoint({1, 0, 0}, {bladeX, 0, 0});
-    if (!cut_.Cut(*food_, world.Transformed(t.WorldToLocalMatrix()))) return;
-    Engine::Mesh& off = cut_.Off();
-    JoinCuts(*food_, skins_);
-    food_->MarkChanged();
+    Engine::SliceMesh(*food_, world.Transformed(t.WorldToLocalMatrix()), Engine::SliceDef{}, cut_);
+    if (!cut_.Divided()) return;
+    Engine::Mesh& rest = cut_.positive.parts.front();
+    Engine::Mesh& off = cut_.negative.parts.front();
+    JoinCuts(rest, skins_);
     JoinCuts(off, skins_);
+    CopyInto(rest, *food_);
 
     // The oldest slice makes way when every one is out.
     Slice& slice = *std::max_element(pool_.begin(), pool_.end(), [](const Slice& a, const Slice& b) {

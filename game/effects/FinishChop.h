@@ -12,7 +12,6 @@
 #include "engine/core/Ref.h"
 #include "engine/mesh/PlaneSlicer.h"
 #include "engine/render/MaterialAsset.h"
-#include "game/effects/FinishChopCut.h"
 #include "game/gameplay/Finish.h"
 #include "game/gameplay/FinishCut.h"
 
@@ -71,7 +70,7 @@ private:
     std::shared_ptr<Engine::Mesh> food_;  // the food's own copy, cut down at every chop
     std::vector<std::shared_ptr<Engine::Material>> materials_;  // the food's, then the inside
     std::size_t skins_ = 1;                                    // the food's own submeshes
-    ChopCut cut_;
+    Engine::SliceResult cut_;
     std::vector<Slice> pool_;
     std::string sliceName_;
     float lowestOffset_ = 0;
