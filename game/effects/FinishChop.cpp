@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "engine/core/Entity.h"
 #include "engine/core/Runtime.h"
@@ -49,6 +50,17 @@ void CopyInto(const Engine::Mesh& from, Engine::Mesh& to) {
     to.uvs.assign(from.uvs.begin(), from.uvs.end());
     to.indices.assign(from.indices.begin(), from.indices.end());
     to.submeshes.assign(from.submeshes.begin(), from.submeshes.end());
+    to.MarkChanged();
+}
+
+void TakeInto(Engine::Mesh& from, Engine::Mesh& to) {
+    // The arrays change places instead of being copied: both have room for any cut of the food, so the
+    // cut result keeps room for the next chop.
+    std::swap(from.positions, to.positions);
+    std::swap(from.normals, to.normals);
+    std::swap(from.uvs, to.uvs);
+    std::swap(from.indices, to.indices);
+    std::swap(from.submeshes, to.submeshes);
     to.MarkChanged();
 }
 
@@ -143,7 +155,7 @@ void FinishChop::Chop() {
     Engine::Mesh& off = cut_.negative.parts.front();
     JoinCuts(rest, skins_);
     JoinCuts(off, skins_);
-    CopyInto(rest, *food_);
+    TakeInto(rest, *food_);
 
     // The oldest slice makes way when every one is out.
     Slice& slice = *std::max_element(pool_.begin(), pool_.end(), [](const Slice& a, const Slice& b) {
