@@ -33,6 +33,15 @@ Engine::Bounds WorldBounds(const Engine::Mesh& mesh, const Engine::Transform& t)
     return b;
 }
 
+// WorldBounds(mesh, t).min.x, working out only the x of each point (the same sums, so the same value).
+float LowestX(const Engine::Mesh& mesh, const Engine::Transform& t) {
+    const Engine::Matrix4 m = t.LocalToWorldMatrix();
+    float lowest = INFINITY;
+    for (const Engine::Vector3& v : mesh.positions)
+        lowest = std::min(lowest, m[0][0] * v.x + m[1][0] * v.y + m[2][0] * v.z + m[3][0] * 1.0f);
+    return lowest;
+}
+
 // The cut faces of every cut so far become one submesh after the food's own, so the material list
 // never grows. The slicer lays submeshes out one after the other, so they join into one range.
 void JoinCuts(Engine::Mesh& m, std::size_t skins) {
@@ -117,7 +126,7 @@ void FinishChop::OnFirstFrame() {
 void FinishChop::MeasureFood() {
     // The food only slides along x, so its lowest x keeps this offset from its position until cut.
     const Engine::Entity& food = *finish->finishCylinder;
-    lowestOffset_ = WorldBounds(*food_, food.GetTransform()).min.x - food.GetTransform().Position().x;
+    lowestOffset_ = LowestX(*food_, food.GetTransform()) - food.GetTransform().Position().x;
 }
 
 float FinishChop::KnifeAngle() {
