@@ -19,7 +19,7 @@ constexpr std::size_t kNameRoom = 64;
 constexpr std::size_t kMaterialRoom = 8;
 constexpr std::size_t kPieceComponents = 5;
 constexpr std::size_t kMeshRoom = 64;  // meshes the pool's list holds before it grows
-constexpr std::size_t kSpareRoom = 16;  // pieces kept; more that come back are freed
+constexpr std::size_t kSpareRoom = 8;  // pieces kept; more that come back are freed
 
 template <class T>
 std::unique_ptr<T> Take(std::unique_ptr<Component>& c) {
@@ -61,7 +61,7 @@ void PiecePool::Reserve(Mesh& mesh, const SliceSize& size) {
 }
 
 void PiecePool::Reserve(std::size_t count, const SliceSize& size) {
-    spares_.reserve(std::max(spares_.capacity(), 2 * count));
+    spares_.reserve(std::max(spares_.capacity(), count));
     while (spares_.size() < count) {
         Spare s;
         std::string name;
@@ -80,6 +80,7 @@ void PiecePool::Reserve(std::size_t count, const SliceSize& size) {
             o->ReleaseSlot();
         spares_.push_back(std::move(s));
     }
+    DropOrphans();
     for (Spare& s : spares_) {
         if (!s.mesh) {
             s.mesh = std::make_shared<Mesh>();
@@ -96,14 +97,8 @@ Entity& PiecePool::Make(Scene& scene, const PieceDef& def) {
         spares_.pop_back();
     }
     if (!s.mesh) {
-        // One the pool made whose piece was freed elsewhere, or a new one.
-        auto orphan = std::find_if(meshes_.begin(), meshes_.end(), [](const auto& m) { return m.use_count() == 1; });
-        if (orphan != meshes_.end()) {
-            s.mesh = *orphan;
-        } else {
-            s.mesh = std::make_shared<Mesh>();
-            meshes_.push_back(s.mesh);
-        }
+        s.mesh = std::make_shared<Mesh>();
+        meshes_.push_back(s.mesh);
     }
     CopyMesh(*def.mesh, *s.mesh);
 
@@ -141,7 +136,13 @@ Entity& PiecePool::Make(Scene& scene, const PieceDef& def) {
     return part;
 }
 
+void PiecePool::DropOrphans() {
+    // Meshes of pieces freed elsewhere (or refused) are held by this list alone.
+    std::erase_if(meshes_, [](const std::shared_ptr<Mesh>& m) { return m.use_count() == 1; });
+}
+
 void PiecePool::Recycle(std::unique_ptr<Entity> entity) {
+    DropOrphans();
     // Anything but a piece (or more pieces than the pool keeps) is freed as a destruction frees it.
     const std::size_t count = entity->Components().size();
     if (entity->ChildCount() != 0 || (count != 4 && count != 5) || spares_.size() == spares_.capacity()) return;

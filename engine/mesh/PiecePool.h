@@ -78,9 +78,10 @@ private:
         std::shared_ptr<Mesh> mesh;
     };
     static void Reserve(Mesh& mesh, const SliceSize& size);
+    void DropOrphans();
 
     std::vector<Spare> spares_;
-    std::vector<std::shared_ptr<Mesh>> meshes_;  // every mesh the pool made that may come back to it
+    std::vector<std::shared_ptr<Mesh>> meshes_;  // the meshes of the pool's pieces and spares, which may come back to it
     std::vector<std::unique_ptr<Component>> components_;  // Recycle's scratch
     bool making_ = false;
 };

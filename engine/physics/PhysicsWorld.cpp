@@ -203,8 +203,11 @@ PhysicsWorld::PhysicsWorld()
     for (auto* list : {&freeBodySlots_, &freeColliderSlots_}) list->reserve(kTypicalMembers);
     bodySlots_.reserve(kTypicalMembers);
     colliderSlots_.reserve(kTypicalMembers);
-    spareBodies_.reserve(kTypicalMembers);
-    spareColliders_.reserve(kTypicalMembers);
+    // Records kept for members to come: enough for the pieces of a level's cuts (a level's own bodies,
+    // made as it loads, take new ones once these are gone).
+    constexpr std::size_t kSpares = 32;
+    spareBodies_.reserve(kSpares);
+    spareColliders_.reserve(kSpares);
     // A few records ready before any member has left: the first pieces cut in a run take these.
     constexpr std::size_t kFirstSpares = 16;
     for (std::size_t i = 0; i < kFirstSpares; ++i) {
