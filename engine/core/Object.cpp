@@ -37,7 +37,7 @@ TablePool& Pool() {
 }  // namespace
 
 const Slot* slotTable = kNoSlots;
-std::uint64_t destroyedCount = 0;
+std::uint64_t changeCount = 0;
 
 std::uint32_t ObjectTable::Take(Object& object) {
     std::vector<Slot>& store = Store();
@@ -87,7 +87,7 @@ Object::Object(std::string name)
 
 Object::~Object() {
     table_->Give(slot_);
-    ++detail::destroyedCount;
+    ++detail::changeCount;
 }
 
 std::string Object::TypeName() const {
