@@ -171,9 +171,11 @@ void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
         for (std::uint32_t k = sm.indexStart; k + 3 <= end;) {
             const std::uint32_t stop = k + 3 * std::min<std::uint32_t>(Counters::kChunk, (end - k) / 3);
             std::uint64_t counts = 0;
-            for (; k < stop; k += 3) {
-                const std::uint32_t v[3] = {idx[k], idx[k + 1], idx[k + 2]};
-                if (std::max({v[0], v[1], v[2]}) >= n) {
+            // A pointer walk: an index walk recomputes each corner's address from k.
+            const std::uint32_t* const last = idx + stop;
+            for (const std::uint32_t* t = idx + k; t != last; t += 3) {
+                const std::uint32_t v[3] = {t[0], t[1], t[2]};
+                if ((v[0] >= n) | (v[1] >= n) | (v[2] >= n)) {
                     *category++ = kSkip;
                     continue;
                 }
@@ -195,6 +197,7 @@ void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
                 used[v[2]] |= static_cast<std::uint8_t>(bytes >> 24);
                 counts += e.counts;
             }
+            k = stop;
             flush(counts);
         }
     }
@@ -208,11 +211,12 @@ void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
 void Slicer::LayOut(const std::vector<SubMesh>& subs) {
     const std::uint8_t* used = used_;
     const std::uint8_t* cls = cls_;
-    std::size_t vertices[2] = {0, 0}, onPlane = 0;
+    // Without branches, so that the loop runs on vectors.
+    std::uint32_t vertices[2] = {0, 0}, onPlane = 0;
     for (std::uint32_t i = 0; i < n_; ++i) {
-        vertices[0] += used[i] & 1;
-        vertices[1] += (used[i] >> 1) & 1;
-        onPlane += used[i] != 0 && cls[i] == 1;
+        vertices[0] += used[i] & 1u;
+        vertices[1] += (used[i] >> 1) & 1u;
+        onPlane += static_cast<std::uint32_t>(used[i] != 0) & static_cast<std::uint32_t>(cls[i] == 1);
     }
     vertices_[0] = vertices[0];
     vertices_[1] = vertices[1];
@@ -237,14 +241,10 @@ void Slicer::LayOut(const std::vector<SubMesh>& subs) {
         sb.mesh.indices.resize(3 * triangles_[side]);
         sb.out = sb.mesh.indices.data();
         const std::size_t room = vertices_[side] + 4 * splits_ + onPlane_;
+        // Reserved only: the vertex copy appends each used vertex, so nothing is written twice.
         sb.mesh.positions.reserve(room);
         sb.mesh.normals.reserve(room);
-        sb.mesh.positions.resize(vertices_[side]);
-        sb.mesh.normals.resize(vertices_[side]);
-        if (sb.hasUvs) {
-            sb.mesh.uvs.reserve(room);
-            sb.mesh.uvs.resize(vertices_[side]);
-        }
+        if (sb.hasUvs) sb.mesh.uvs.reserve(room);
     }
 }
 
