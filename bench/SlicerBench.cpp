@@ -102,8 +102,12 @@ void BM_CgalClip(benchmark::State& state, const TestCase* c) {
 void RegisterAll() {
     for (const TestCase& c : kCases) {
         const std::string name = c.name;
+        // The table's figure: the median of many short repetitions, so that a burst of load on the
+        // machine moves a few of them rather than the mean of one long run.
         benchmark::RegisterBenchmark(("PlaneSlicer/both-sides-capped/" + name).c_str(), BM_PlaneSlicer, &c)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(15)
+            ->MinTime(0.1);
         benchmark::RegisterBenchmark(("PlaneSlicer/both-sides-capped-split/" + name).c_str(), BM_PlaneSlicerSplit, &c)
             ->Unit(benchmark::kMillisecond);
 #ifdef SLICEFALL_HAVE_CGAL
@@ -113,13 +117,16 @@ void RegisterAll() {
     }
 }
 
-// Remembers each benchmark's mean time per iteration so that main can print the ratio.
+// Remembers each benchmark's time per iteration (the median of its repetitions when it has them)
+// so that main can print the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Iteration || median) times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        }
     }
     std::map<std::string, double> times;
 };

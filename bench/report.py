@@ -467,7 +467,8 @@ def engine_figures(results, out):
                 theirs = seconds(cgal) * 1e3
                 figure(results, name, round(ours, 3), "ms", goal, round(theirs, 3), round(ours / theirs, 4),
                        met=in_time and theirs / ours >= faster,
-                       note="%.0fx faster than CGAL; load average %s" % (theirs / ours, load_average()))
+                       note="%.0fx faster than CGAL; ours the median of 15 repetitions of at least 0.1 s; load "
+                            "average %s" % (theirs / ours, load_average()))
             else:
                 figure(results, name, round(ours, 3), "ms", goal, note="CGAL not found: no peer", met=False)
         else:
