@@ -27,21 +27,23 @@ std::uint32_t CutPoints::Weld(const Vector3& p) {
     };
     const std::int32_t sx = step(q.x - f.x, kx), sy = step(q.y - f.y, ky), sz = step(q.z - f.z, kz);
     const int axes = (sx ? 1 : 0) | (sy ? 2 : 0) | (sz ? 4 : 0);
-    for (int i = 0; i < 8; ++i) {
-        if (i & ~axes) continue;  // a neighbour across a face that is not near
+    // The cell, then its neighbours across the near faces: the subsets of `axes` in increasing order.
+    const std::uint64_t home = CellHash(kx, ky, kz);
+    for (int i = 0;; i = (i - axes) & axes) {
         const std::int32_t x = kx + (i & 1 ? sx : 0), y = ky + (i & 2 ? sy : 0), z = kz + (i & 4 ? sz : 0);
-        const std::uint64_t hash = CellHash(x, y, z);
-        if (!Occupied(hash)) continue;
-        const Cell& c = cells_[Slot(hash, x, y, z)];
-        for (std::uint32_t at = c.head; at != kNone; at = nextInCell_[at])
-            if (glm::length(positions_[at] - p) <= tol_) return at;
+        const std::uint64_t hash = i == 0 ? home : CellHash(x, y, z);
+        if (Occupied(hash)) {
+            const Cell& c = cells_[Slot(hash, x, y, z)];
+            for (std::uint32_t at = c.head; at != kNone; at = nextInCell_[at])
+                if (glm::length(positions_[at] - p) <= tol_) return at;
+        }
+        if (i == axes) break;
     }
     const auto id = static_cast<std::uint32_t>(positions_.size());
     positions_.push_back(p);
     if (2 * (positions_.size() + 1) > cells_.size()) Grow();
-    const std::uint64_t hash = CellHash(kx, ky, kz);
-    Cell& c = cells_[Slot(hash, kx, ky, kz)];
-    const std::uint64_t bit = hash >> 52;
+    Cell& c = cells_[Slot(home, kx, ky, kz)];
+    const std::uint64_t bit = home >> 52;
     occupied_[bit >> 6] |= 1ull << (bit & 63);
     nextInCell_.push_back(c.head);
     c = {kx, ky, kz, id};
