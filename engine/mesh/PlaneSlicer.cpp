@@ -133,6 +133,7 @@ void ReserveScratch(SliceScratch& work, const SliceSize& size, const SliceDef& d
     Room(work.nearby, n);
     Room(work.category, t);
     Room(work.vertexCut, n);
+    work.onPlaneVertices.reserve(n);
     work.snap.reserve(6 * t);
     work.nearTriangles.reserve(t);
     work.cut.Reserve(b.points, 2 * t);

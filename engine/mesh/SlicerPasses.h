@@ -349,7 +349,7 @@ struct SliceScratch {
     Mesh spare[2];
     std::vector<SubMesh> subs;
     std::vector<std::uint8_t> cls, used, category, nearby;
-    std::vector<std::uint32_t> vertexCut, snap, nearTriangles;
+    std::vector<std::uint32_t> vertexCut, snap, nearTriangles, onPlaneVertices;
     CutPoints cut;
     ExactPositions endWeld;
     FlatMap<Crossing> crossings;

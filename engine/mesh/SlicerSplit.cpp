@@ -136,10 +136,16 @@ void Slicer::CopyVertices() {
     const std::uint8_t* used = used_;
     const std::uint8_t* cls = cls_;
     // Vertices on the plane first, in input order, each to its cut point: the weld is a call, and a
-    // call inside the copy loop below would keep that loop's cursors and pointers in memory.
+    // call inside the copy loop below would keep that loop's cursors and pointers in memory. They
+    // are listed, so that the copy takes every position as it is and they alone move to their points.
+    std::vector<std::uint32_t>& onPlane = work_.onPlaneVertices;
+    onPlane.clear();
     if (onPlane_)
         for (std::uint32_t i = 0; i < n_; ++i)
-            if (used[i] && cls[i] == 1) [[unlikely]] vertexCut_[i] = cut_->OfVertex(in_.positions[i]);
+            if (used[i] && cls[i] == 1) [[unlikely]] {
+                vertexCut_[i] = cut_->OfVertex(in_.positions[i]);
+                onPlane.push_back(i);
+            }
     // The used vertices in input order, appended to their sides (LayOut reserved the room).
     const Vector3* positions = in_.positions.data();
     const Vector3* normals = in_.normals.data();
@@ -159,7 +165,7 @@ void Slicer::CopyVertices() {
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::uint8_t u = used[i];
             if (!u) continue;
-            const Vector3 p = cls[i] == 1 ? cutPositions[vertexCut[i]] : positions[i];
+            const Vector3 p = positions[i];
             const Vector3 nrm = complete || i < normalCount ? normals[i] : Vector3(0, 1, 0);
             const Vector2 uv = outUvs && (complete || i < uvCount) ? uvs[i] : Vector2(0);
             if (u & 1) {
@@ -178,6 +184,11 @@ void Slicer::CopyVertices() {
     };
     if (normalCount >= n && (!outUvs || uvCount >= n)) copy(std::true_type{});
     else copy(std::false_type{});
+    for (const std::uint32_t i : onPlane) {
+        const Vector3& p = cutPositions[vertexCut[i]];
+        if (used[i] & 1) pm.positions[fromPos[i]] = p;
+        if (used[i] & 2) nm.positions[fromNeg[i]] = p;
+    }
 }
 
 void Slicer::Emit(const std::vector<SubMesh>& subs) {
