@@ -6,6 +6,10 @@
 #include <map>
 #include <string>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/mesh/MeshQuery.h"
 #include "engine/mesh/PlaneSlicer.h"
 #include "engine/mesh/Primitives.h"
@@ -133,7 +137,20 @@ public:
 
 }  // namespace
 
+// glibc moves its mmap and trim thresholds up to the largest block freed so far, so whether a case's
+// output went back to the kernel at every free and was faulted in again at the next cut depended on
+// the cases run before it in the process (the 100k ring: 0.75 ms alone, 1.5 ms after the 100k sphere,
+// the difference all page faults). Fixed thresholds keep freed blocks in the heap for every case,
+// ours and CGAL's alike, as in a long-running game.
+void SameHeapForEveryCase() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+#endif
+}
+
 int main(int argc, char** argv) {
+    SameHeapForEveryCase();
     benchmark::Initialize(&argc, argv);
     RegisterAll();
     RatioReporter reporter;
