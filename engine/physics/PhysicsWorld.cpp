@@ -1,5 +1,9 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btConvexPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btSimplexSolverInterface.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -21,17 +25,53 @@ namespace Engine {
 namespace detail {
 namespace {
 
+bool IsTrigger(const btCollisionObject& o) { return (o.getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0; }
+
+// Stands in for the penetration solver in trigger pairs, whose points feed no solver: all they tell is
+// whether the shapes touch. Once the distance search finds the cores overlapping, the depth and
+// direction of the overlap (the dearest step of the narrow phase) are not worked out; the point
+// reported lies midway between the shapes' centres, at depth zero.
+class OverlapOnly : public btConvexPenetrationDepthSolver {
+public:
+    bool calcPenDepth(btSimplexSolverInterface&, const btConvexShape*, const btConvexShape*, const btTransform& a,
+                      const btTransform& b, btVector3& axis, btVector3& pointA, btVector3& pointB, btIDebugDraw*) override {
+        axis = a.getOrigin() - b.getOrigin();
+        if (axis.fuzzyZero()) axis.setValue(0, 1, 0);
+        pointA = pointB = (a.getOrigin() + b.getOrigin()) * btScalar(0.5);
+        return true;
+    }
+};
+
 // Pairs are decided by the engine's rules (layers, statics, same body), both when the broadphase
 // makes a pair and every step before the narrowphase runs it.
 class Dispatcher : public btCollisionDispatcher {
 public:
     Dispatcher(btCollisionConfiguration* config, const PhysicsWorld& owner)
-        : btCollisionDispatcher(config), owner_(owner) {
+        : btCollisionDispatcher(config),
+          owner_(owner),
+          convexPairs_(config->getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE)),
+          triggerConvexPairs_(&overlapOnly_) {
         setNearCallback(&Dispatcher::Near);
     }
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
         lastNeeded_ = owner_.ShouldPair(*a, *b);
         return lastNeeded_;
+    }
+    // Two convex shapes of a trigger pair (compound children included: their algorithms are found here
+    // too) run the usual distance search, but without the penetration depth. Triangles keep the
+    // usual algorithm: the point a triangle mesh reports says which mesh was touched.
+    btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                                        btPersistentManifold* shared, ebtDispatcherQueryType query) override {
+        const int t0 = w0->getCollisionShape()->getShapeType(), t1 = w1->getCollisionShape()->getShapeType();
+        if (query == BT_CONTACT_POINT_ALGORITHMS && (IsTrigger(*w0->getCollisionObject()) || IsTrigger(*w1->getCollisionObject())) &&
+            t0 != TRIANGLE_SHAPE_PROXYTYPE && t1 != TRIANGLE_SHAPE_PROXYTYPE &&
+            getCollisionConfiguration()->getCollisionAlgorithmCreateFunc(t0, t1) == convexPairs_) {
+            btCollisionAlgorithmConstructionInfo info;
+            info.m_dispatcher1 = this;
+            info.m_manifold = shared;
+            return triggerConvexPairs_.CreateCollisionAlgorithm(info, w0, w1);
+        }
+        return btCollisionDispatcher::findAlgorithm(w0, w1, shared, query);
     }
 
 private:
@@ -45,7 +85,7 @@ private:
             // Nothing stops a trigger's overlap, so a point kept from an earlier step can sink ever deeper
             // along its old normal and read as touching long after the shapes parted. A trigger pair's
             // points are found afresh every pass; they feed no solver, so nothing is lost.
-            const bool trigger = (o0.getCollisionFlags() | o1.getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE;
+            const bool trigger = IsTrigger(o0) || IsTrigger(o1);
             // The broadphase bounds are swept and padded; shapes whose own bounds lie farther apart than
             // a contact is kept at have no points to find, and the points they had are all past breaking.
             btScalar reach = -1;
@@ -73,6 +113,9 @@ private:
     }
 
     const PhysicsWorld& owner_;
+    btCollisionAlgorithmCreateFunc* const convexPairs_;  // what two convex shapes use by default
+    OverlapOnly overlapOnly_;
+    btConvexConvexAlgorithm::CreateFunc triggerConvexPairs_;
     btManifoldArray manifolds_;  // reused for every pair
     bool lastNeeded_ = true;     // what needsCollision said for the pair being processed
 };
