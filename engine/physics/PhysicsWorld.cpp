@@ -1,8 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
-#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
-#include <BulletCollision/NarrowPhaseCollision/btConvexPenetrationDepthSolver.h>
-#include <BulletCollision/NarrowPhaseCollision/btSimplexSolverInterface.h>
+#include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,19 +26,54 @@ namespace {
 
 bool IsTrigger(const btCollisionObject& o) { return (o.getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0; }
 
-// Stands in for the penetration solver in trigger pairs, whose points feed no solver: all they tell is
-// whether the shapes touch. Once the distance search finds the cores overlapping, the depth and
-// direction of the overlap (the dearest step of the narrow phase) are not worked out; the point
-// reported lies midway between the shapes' centres, at depth zero.
-class OverlapOnly : public btConvexPenetrationDepthSolver {
+// Two convex shapes of a trigger pair. Its points feed no solver: all the contact report reads from them
+// is whether the shapes touch, so one distance search between the shapes' cores settles it (no
+// penetration depth, no contact cache), and it reports one point: at the gap between the rounded
+// shapes, or at depth zero once the cores overlap.
+class TriggerTouch : public btActivatingCollisionAlgorithm {
 public:
-    bool calcPenDepth(btSimplexSolverInterface&, const btConvexShape*, const btConvexShape*, const btTransform& a,
-                      const btTransform& b, btVector3& axis, btVector3& pointA, btVector3& pointB, btIDebugDraw*) override {
-        axis = a.getOrigin() - b.getOrigin();
-        if (axis.fuzzyZero()) axis.setValue(0, 1, 0);
-        pointA = pointB = (a.getOrigin() + b.getOrigin()) * btScalar(0.5);
-        return true;
+    TriggerTouch(const btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* w0,
+                 const btCollisionObjectWrapper* w1)
+        : btActivatingCollisionAlgorithm(info, w0, w1) {}
+    ~TriggerTouch() override {
+        if (manifold_) m_dispatcher->releaseManifold(manifold_);
     }
+    void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, const btDispatcherInfo&,
+                          btManifoldResult* out) override {
+        if (!manifold_) manifold_ = m_dispatcher->getNewManifold(w0->getCollisionObject(), w1->getCollisionObject());
+        out->setPersistentManifold(manifold_);
+        const auto* a = static_cast<const btConvexShape*>(w0->getCollisionShape());
+        const auto* b = static_cast<const btConvexShape*>(w1->getCollisionShape());
+        btGjkEpaSolver2::sResults r;
+        if (btGjkEpaSolver2::Distance(a, w0->getWorldTransform(), b, w1->getWorldTransform(), guess_, r)) {
+            const btVector3 towardA = r.witnesses[0] - r.witnesses[1];
+            if (!towardA.fuzzyZero()) guess_ = towardA;
+            const btScalar gap = r.distance - a->getMarginNonVirtual() - b->getMarginNonVirtual();
+            out->addContactPoint(towardA.fuzzyZero() ? btVector3(0, 1, 0) : towardA.normalized(), r.witnesses[1], gap);
+        } else {
+            // The cores overlap (or the search gave up on shapes that barely touch).
+            const btVector3& pa = w0->getWorldTransform().getOrigin();
+            const btVector3& pb = w1->getWorldTransform().getOrigin();
+            out->addContactPoint(btVector3(0, 1, 0), (pa + pb) * btScalar(0.5), 0);
+        }
+    }
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&, btManifoldResult*) override {
+        return 1;
+    }
+    void getAllContactManifolds(btManifoldArray& manifolds) override {
+        if (manifold_) manifolds.push_back(manifold_);
+    }
+
+    struct CreateFunc : btCollisionAlgorithmCreateFunc {
+        btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* w0,
+                                                       const btCollisionObjectWrapper* w1) override {
+            return new (info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(TriggerTouch))) TriggerTouch(info, w0, w1);
+        }
+    };
+
+private:
+    btPersistentManifold* manifold_ = nullptr;
+    btVector3 guess_{0, 1, 0};  // where the search last found the shapes apart: the next one starts from it
 };
 
 // Pairs are decided by the engine's rules (layers, statics, same body), both when the broadphase
@@ -49,8 +83,7 @@ public:
     Dispatcher(btCollisionConfiguration* config, const PhysicsWorld& owner)
         : btCollisionDispatcher(config),
           owner_(owner),
-          convexPairs_(config->getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE)),
-          triggerConvexPairs_(&overlapOnly_) {
+          convexPairs_(config->getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE)) {
         setNearCallback(&Dispatcher::Near);
     }
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
@@ -58,8 +91,8 @@ public:
         return lastNeeded_;
     }
     // Two convex shapes of a trigger pair (compound children included: their algorithms are found here
-    // too) run the usual distance search, but without the penetration depth. Triangles keep the
-    // usual algorithm: the point a triangle mesh reports says which mesh was touched.
+    // too) only ask whether they touch. Triangles keep the usual algorithm: the point a triangle mesh
+    // reports says which mesh was touched.
     btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
                                         btPersistentManifold* shared, ebtDispatcherQueryType query) override {
         const int t0 = w0->getCollisionShape()->getShapeType(), t1 = w1->getCollisionShape()->getShapeType();
@@ -114,8 +147,7 @@ private:
 
     const PhysicsWorld& owner_;
     btCollisionAlgorithmCreateFunc* const convexPairs_;  // what two convex shapes use by default
-    OverlapOnly overlapOnly_;
-    btConvexConvexAlgorithm::CreateFunc triggerConvexPairs_;
+    TriggerTouch::CreateFunc triggerConvexPairs_;
     btManifoldArray manifolds_;  // reused for every pair
     bool lastNeeded_ = true;     // what needsCollision said for the pair being processed
 };
