@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "PhysicsFixture.h"
@@ -141,7 +142,8 @@ TEST(ConvexHulls, FlatAndTinyMeshesStillGetAShape) {
 
 TEST(ConvexHulls, TheHullShapeAnswersEverySupportQueryExactlyAsBulletsOwnHull) {
     // Ties matter: a block's faces tie along the axes and the first point of equal reach must win, as in
-    // Bullet's scan. Hulls of 1 to 5 points cover the padding of the shape's four-point turns.
+    // Bullet's scan. Hulls of 1 to 5 points cover the padding of the shape's four-point turns, hulls of 64
+    // and 65 points the most it holds in its columns and the first it leaves to Bullet.
     const std::vector<std::pair<const char*, std::vector<Vector3>>> meshes{
         {"bevelled block", BevelledBlockPoints()},
         {"sphere", SpherePoints(0.5f, 32, 16)},
@@ -161,9 +163,17 @@ TEST(ConvexHulls, TheHullShapeAnswersEverySupportQueryExactlyAsBulletsOwnHull) {
     directions.insert(directions.end(), {{1, 1, 1}, {-1, 1, -1}, {0, 0, 0}, {nan, nan, nan}, {nan, 1, 0}, {inf, 0, 0},
                                          {-inf, inf, 0}, {1e30f, -1e30f, 1e-30f}});
     const auto same = [](const btVector3& a, const btVector3& b) { return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(float)) == 0; };
-    for (const auto& [name, points] : meshes) {
+    std::vector<std::pair<std::string, detail::ConvexHull>> hulls;
+    for (const auto& [name, points] : meshes) hulls.emplace_back(name, detail::BuildConvexHull(points, {1, 1, 1}));
+    // The most points a built hull keeps, and one more (all the points of a set with no hull).
+    for (const std::size_t count : {detail::kHullDirections, detail::kHullDirections + 1}) {
+        detail::ConvexHull many;
+        many.margin = detail::kHullMargin;
+        for (const Vector3& d : Directions(static_cast<int>(count))) many.points.push_back(0.3f * d);
+        hulls.emplace_back(std::to_string(count) + " points", many);
+    }
+    for (const auto& [name, hull] : hulls) {
         SCOPED_TRACE(name);
-        const detail::ConvexHull hull = detail::BuildConvexHull(points, {1, 1, 1});
         const auto shape = detail::MakeHullShape(hull);
         const auto& ours = static_cast<const btConvexShape&>(*shape);
         btConvexHullShape bullets;
