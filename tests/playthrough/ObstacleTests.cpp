@@ -1,5 +1,5 @@
 // Moving obstacles: where they are is a pure function of game time in each pattern, the body follows,
-// and they telegraph before they move into the knife's way.
+// and they telegraph before they move into the knife's way; and a gravity scale's pull.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "game/levelcontent/GravityScale.h"
 #include "game/levelcontent/MovingObstacle.h"
 #include "game/levelcontent/Registration.h"
 
@@ -210,4 +211,29 @@ TEST(MovingObstacle, TheTelegraphAnswersAsTheWalkOverEveryLookAheadSampleDoes) {
     }
     EXPECT_GT(warned, 100);
     EXPECT_GT(quiet, 100);
+}
+
+TEST(GravityScale, PullsTheBodyScaleTimesTheWorldsGravityAsItIsNow) {
+    ObstacleWorld w;
+    w.runtime.Start();
+    auto body = [&](const char* name, float x, float scale) -> Engine::Rigidbody& {
+        Engine::Entity& e = w.scene->CreateEntity(name);
+        e.GetTransform().SetPosition({x, 50, 0});
+        e.AddComponent<Engine::BoxCollider>(Engine::BoxColliderDef{.size = {0.2f, 0.2f, 0.2f}});
+        auto& rb = e.AddComponent<Engine::Rigidbody>(Engine::RigidbodyDef{});
+        if (scale != 1) e.AddComponent<GameAssets::Scripts::LevelContent::GravityScale>().scale = scale;
+        return rb;
+    };
+    Engine::Rigidbody& plain = body("Plain", 0, 1);
+    Engine::Rigidbody& heavy = body("Heavy", 5, 3);
+    w.Steps(10);
+    EXPECT_LT(plain.Velocity().y, -0.5f);
+    EXPECT_NEAR(heavy.Velocity().y, 3 * plain.Velocity().y, 0.03f * std::abs(plain.Velocity().y));
+    // A changed gravity is felt at once, scaled the same.
+    Engine::PhysicsWorld::Of(w.runtime).SetGravity({0, -2, 0});
+    const float plainBefore = plain.Velocity().y, heavyBefore = heavy.Velocity().y;
+    w.Steps(10);
+    const float plainGain = plain.Velocity().y - plainBefore, heavyGain = heavy.Velocity().y - heavyBefore;
+    EXPECT_NEAR(plainGain, -2 * 10 * w.runtime.GetTime().fixedDeltaTime, 0.02f);
+    EXPECT_NEAR(heavyGain, 3 * plainGain, 0.03f * std::abs(plainGain));
 }
