@@ -19,6 +19,9 @@ void BendDeformer::OnCreated() {
     copy_ = std::make_shared<Copy>();
     copy_->original = std::make_shared<const Mesh>(*filter->GetMesh());
     copy_->bent = std::make_shared<Mesh>(*copy_->original);
+    // Room for the original in the deformer's space now: the first bend may be made in play (a release).
+    copy_->prepared.points.reserve(copy_->original->positions.size());
+    copy_->prepared.normals.reserve(copy_->original->normals.size());
     filter->SetMesh(copy_->bent, [copy = copy_] { copy->BringUpToDate(); });
 }
 
