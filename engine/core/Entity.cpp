@@ -21,6 +21,33 @@ Entity::~Entity() {
     components_.clear();
 }
 
+void Entity::Renew(std::string_view name, Scene* scene) {
+    Reissue(name);
+    transform_.parent_ = nullptr;
+    transform_.localPosition_ = Vector3(0, 0, 0);
+    transform_.localRotation_ = Quaternion(1, 0, 0, 0);
+    transform_.localScale_ = Vector3(1, 1, 1);
+    transform_.stamp_ = 0;
+    scene_ = scene;
+    tag_.assign(kUntagged);
+    layer_ = 0;
+    activeSelf_ = true;
+    activeInHierarchy_ = false;
+    tornDown_ = false;
+    components_.clear();
+    children_.clear();
+    recycler_ = nullptr;
+}
+
+void Entity::MoveComponentsTo(std::vector<std::unique_ptr<Component>>& into) {
+    for (auto& c : components_) into.push_back(std::move(c));
+    components_.clear();
+}
+
+void Entity::FreeOrRecycle(std::unique_ptr<Entity> entity) {
+    if (EntityRecycler* recycler = entity ? entity->recycler_ : nullptr) recycler->Recycle(std::move(entity));
+}
+
 std::unique_ptr<Entity> Entity::CreateDetached(std::string name) {
     return std::unique_ptr<Entity>(new Entity(std::move(name), nullptr));
 }

@@ -15,7 +15,19 @@
 
 namespace Engine {
 
+class Entity;
 class Scene;
+
+/// Takes destroyed entities back instead of freeing them, to make later ones in their storage (a pool
+/// of cut pieces, say). An entity is handed to its recycler when destroyed as a root or when its scene
+/// unloads, after its teardown moments, with its components still attached.
+class EntityRecycler {
+public:
+    virtual void Recycle(std::unique_ptr<Entity> entity) = 0;
+
+protected:
+    ~EntityRecycler() = default;
+};
 
 class Entity : public Object {
 public:
@@ -100,6 +112,12 @@ public:
     }
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
+    /// Where the entity goes when destroyed as a root (or its scene unloads); null frees it. The
+    /// recycler must outlive the entity.
+    void SetRecycler(EntityRecycler* recycler) { recycler_ = recycler; }
+    /// For recyclers: moves the components, in order, to the end of `into`, keeping the list's storage.
+    void MoveComponentsTo(std::vector<std::unique_ptr<Component>>& into);
+
     /// Creates a child entity, active by default, at the parent's pose.
     Entity& CreateChild(std::string name);
     Entity* ParentEntity() const;
@@ -113,6 +131,10 @@ private:
     friend class Transform;
     friend class Runtime;
     Entity(std::string name, Scene* scene);
+    /// Makes a recycled entity what a new one of that name in `scene` is, keeping its lists' storage.
+    void Renew(std::string_view name, Scene* scene);
+    /// Frees an entity that has left its scene, or hands it to its recycler.
+    static void FreeOrRecycle(std::unique_ptr<Entity> entity);
 
     void Attach(std::unique_ptr<Component> component);
     /// Recomputes active-in-hierarchy for this subtree and runs the moments that follow.
@@ -133,6 +155,7 @@ private:
     bool tornDown_ = false;
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<std::unique_ptr<Entity>> children_;
+    EntityRecycler* recycler_ = nullptr;
 };
 
 }  // namespace Engine

@@ -86,8 +86,24 @@ Object::Object(std::string name)
       generation_(detail::slotTable[slot_].generation) {}
 
 Object::~Object() {
+    if (slot_ != 0) ReleaseSlot();
+}
+
+void Object::ReleaseSlot() {
+    if (slot_ == 0) return;
     table_->Give(slot_);
+    slot_ = 0;
+    generation_ = 0;  // a handle made from it now is an empty one
     ++detail::destroyedCount;
+}
+
+void Object::Reissue(std::string_view name) {
+    ReleaseSlot();
+    name_.assign(name);
+    id_ = g_nextId++;
+    table_ = &CurrentContext().Objects();
+    slot_ = table_->Take(*this);
+    generation_ = detail::slotTable[slot_].generation;
 }
 
 std::string Object::TypeName() const {

@@ -33,11 +33,18 @@ public:
     std::uint32_t SlotIndex() const { return slot_; }
     std::uint32_t SlotGeneration() const { return generation_; }
 
+    // For pools that keep a destroyed object's storage to make a later one in it.
+    /// Gives the slot back as destruction does: handles to the object stop resolving and it counts as
+    /// destroyed. Until Reissue it has no slot.
+    void ReleaseSlot();
+    /// A new name, id and slot, as a newly made object gets (the name keeps its storage).
+    void Reissue(std::string_view name);
+
 private:
     std::string name_;
     std::uint64_t id_;
     detail::ObjectTable* table_;  // the table of the runtime current at construction; it takes the slot back
-    std::uint32_t slot_;
+    std::uint32_t slot_;  // 0 while released: slot 0 is never handed out
     std::uint32_t generation_;
 };
 

@@ -256,7 +256,8 @@ void Runtime::DestroyImmediate(Object& object) {
             throw EngineError("cannot destroy template '" + e->Name() + "': its owner frees it");
         e->RunTeardown();
         std::unique_ptr<Entity> owned = parent ? parent->DetachChild(*e) : scene->DetachRoot(*e);
-        owned.reset();
+        if (parent) owned.reset();
+        else Entity::FreeOrRecycle(std::move(owned));
     } else if (auto* c = dynamic_cast<Component*>(&object)) {
         Entity& owner = c->GetEntity();
         if (owner.tornDown_ || c->destroyed_) return;

@@ -27,6 +27,15 @@ Entity& Scene::CreateEntity(std::string name, Entity* parent) {
     return e;
 }
 
+Entity& Scene::RemakeEntity(std::unique_ptr<Entity> storage, std::string_view name) {
+    if (!storage) return CreateEntity(std::string(name));
+    storage->Renew(name, this);
+    Entity& e = *storage;
+    roots_.push_back(std::move(storage));
+    e.RefreshActivation();
+    return e;
+}
+
 std::vector<Entity*> Scene::RootEntities() const {
     std::vector<Entity*> out;
     out.reserve(roots_.size());
@@ -49,6 +58,7 @@ void Scene::TearDown() {
     unloading_ = true;
     for (std::size_t i = 0; i < roots_.size(); ++i) roots_[i]->RunTeardown();
     loaded_ = false;
+    for (auto& root : roots_) Entity::FreeOrRecycle(std::move(root));
     roots_.clear();
 }
 

@@ -2,6 +2,7 @@
 // Scene: a set of root entities, loaded by the SceneManager and owned by it.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -24,6 +25,9 @@ public:
 
     /// Creates a root entity (or a child of `parent`, which must be in this scene), active by default.
     Entity& CreateEntity(std::string name, Entity* parent = nullptr);
+    /// Creates a root entity in the storage of a recycled one (see EntityRecycler): it is what
+    /// CreateEntity(name) makes, with no components; null storage makes a new one.
+    Entity& RemakeEntity(std::unique_ptr<Entity> storage, std::string_view name);
     /// Root entities in the scene's order.
     std::vector<Entity*> RootEntities() const;
     std::size_t RootCount() const { return roots_.size(); }

@@ -16,6 +16,8 @@
 #include "engine/core/Time.h"
 #include "engine/mesh/MeshQuery.h"
 #include "engine/mesh/MeshRenderer.h"
+#include "engine/physics/ConvexHull.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -149,6 +151,10 @@ constexpr std::size_t kSpareRecords = 4;
 constexpr std::size_t kPreparedRecords = 2;
 // Pieces of one side of a cut with room in a record's lists up front.
 constexpr std::size_t kPiecesPerSide = 4;
+// Room in names of sources and parts: a part's name is its source's and a short suffix.
+constexpr std::size_t kNameRoom = 64;
+// Spare cut pieces kept ready: a level's cuts seldom make more before pieces come back.
+constexpr std::size_t kSparePieces = 8;
 
 void CollectMeshEntities(Entity& e, std::vector<Entity*>& out) {
     if (auto* f = e.GetComponent<MeshFilter>(); f && f->GetMesh()) out.push_back(&e);
@@ -187,6 +193,7 @@ void SliceableAsync::Pending::ReserveFor(Entity& root) {
     }
     for (SliceResult& r : results) ReserveSliceResult(largest, r);
     outcome.parts.reserve(2 * kPiecesPerSide * count);
+    partName.reserve(kNameRoom);
     for (std::size_t i = 0; i < count; ++i) {
         const Entity& e = *meshEntities[i];
         const Mesh& from = *e.GetComponent<MeshFilter>()->GetMesh();
@@ -197,7 +204,7 @@ void SliceableAsync::Pending::ReserveFor(Entity& root) {
         to.uvs.reserve(2 * from.uvs.size());
         to.indices.reserve(2 * from.indices.size());
         to.submeshes.reserve(from.submeshes.size() + 2);
-        sources[i].name.reserve(e.Name().size());
+        sources[i].name.reserve(std::max(kNameRoom, e.Name().size()));
         sources[i].tag.reserve(e.Tag().size());
         sources[i].materials.reserve(from.SubMeshCount());
     }
@@ -212,7 +219,9 @@ SliceableAsync::~SliceableAsync() {
 }
 
 void SliceableAsync::OnCreated() {
-    if (Runtime::HasCurrent()) SliceJobs::Of(Runtime::Current()).Prepare(GetEntity(), CutDef());
+    if (!Runtime::HasCurrent()) return;
+    // Parts made by a cut ask for nothing more: the room made for their source covers them.
+    if (SliceJobs& jobs = SliceJobs::Of(Runtime::Current()); !jobs.Pieces().Making()) jobs.Prepare(GetEntity(), CutDef());
 }
 
 SliceDef SliceableAsync::CutDef() const {
@@ -306,40 +315,34 @@ void SliceableAsync::Apply() {
             for (const SliceSide* side : {&r.positive, &r.negative})
                 for (const Mesh& m : side->parts) total += std::abs(MeshVolume(m));
         Scene* scene = GetEntity().GetScene();
+        SliceJobs& jobs = SliceJobs::Of(Runtime::Current());
         std::string& name = job->partName;
         for (std::size_t i = 0; i < results.size(); ++i) {
             const Pending::Source& src = job->sources[i];
             for (int s = 0; s < 2; ++s) {
                 auto& parts = s == 0 ? results[i].positive.parts : results[i].negative.parts;
                 for (std::size_t k = 0; k < parts.size(); ++k) {
-                    auto mesh = std::make_shared<Mesh>(std::move(parts[k]));
-                    const double volume = std::abs(MeshVolume(*mesh));
+                    const double volume = std::abs(MeshVolume(parts[k]));
                     name = src.name;
                     name += s == 0 ? "_positive" : "_negative";
                     AppendIndex(name, k);
-                    Entity& part = scene->CreateEntity(name);
-                    // Filter, renderer, collider, body and, when parts cut again, a sliceable.
-                    part.ReserveComponents(def_.partsSliceable ? 5 : 4);
-                    part.SetTag(src.tag);
-                    part.SetLayer(src.layer);
-                    Transform& t = part.GetTransform();
-                    t.SetPositionAndRotation(src.position, src.rotation);
-                    t.SetLocalScale(src.scale);
-                    part.AddComponent<MeshFilter>(mesh);
-                    auto& renderer = part.AddComponent<MeshRenderer>();
-                    renderer.materials.reserve(src.materials.size() + 1);
-                    renderer.materials.assign(src.materials.begin(), src.materials.end());
-                    std::shared_ptr<Material> cap = job->capMaterial;
-                    if (!cap && !renderer.materials.empty()) cap = renderer.materials.back();
-                    if (cap) renderer.materials.push_back(std::move(cap));
-                    part.AddComponent<MeshCollider>(MeshColliderDef{mesh, true, false});
-                    RigidbodyDef rb;
-                    rb.mass = std::max(1e-4f, static_cast<float>(mass * (total > 0 ? volume / total : 1.0)));
-                    auto& partBody = part.AddComponent<Rigidbody>(rb);
-                    partBody.SetVelocity(velocity);
-                    partBody.SetAngularVelocity(spin);
+                    PieceDef piece;
+                    piece.name = name;
+                    piece.tag = src.tag;
+                    piece.layer = src.layer;
+                    piece.position = src.position;
+                    piece.rotation = src.rotation;
+                    piece.scale = src.scale;
+                    piece.mesh = &parts[k];  // copied: the record keeps its storage for later cuts
+                    piece.materials = src.materials;
+                    piece.cap = job->capMaterial;
+                    piece.body.mass = std::max(1e-4f, static_cast<float>(mass * (total > 0 ? volume / total : 1.0)));
+                    piece.velocity = velocity;
+                    piece.spin = spin;
+                    piece.sliceable = def_.partsSliceable ? &def_ : nullptr;
+                    Entity& part = jobs.Pieces().Make(*scene, piece);
                     if (def_.partsSliceable) {
-                        auto& again = part.AddComponent<SliceableAsync>(def_);
+                        auto& again = *part.GetComponent<SliceableAsync>();
                         again.hasCut_ = hasCut_;
                         again.lastId_ = lastId_;
                         again.lastTime_ = lastTime_;
@@ -402,6 +405,11 @@ void SliceJobs::Prepare(Entity& sliceable, const SliceDef& slice) {
         largest.submeshes = std::max(largest.submeshes, size.submeshes + 8);  // caps of parts cut again
         largest.uvs |= size.uvs;
     }
+    // Spare pieces, and room for their collision hulls, so that the pieces of cuts in play are made
+    // without allocating (pieces of the level before come back as it unloads).
+    const SliceSize& room = more ? largest : reserved_;
+    pieces_.Reserve(kSparePieces, room);
+    PhysicsWorld::Current().ConvexHulls().Reserve(kSparePieces, room.vertices);
     if (!more) return;
     reserved_ = largest;
     // A few records with room for a cut of this sliceable's meshes (parts made by a cut are

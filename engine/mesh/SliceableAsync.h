@@ -12,6 +12,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/mesh/Material.h"
 #include "engine/mesh/MaterialSource.h"
+#include "engine/mesh/PiecePool.h"
 #include "engine/mesh/PlaneSlicer.h"
 
 namespace Engine {
@@ -118,6 +119,8 @@ public:
     /// room for a cut of them and starts the worker with room for any cut of them and of their parts by
     /// `slice`, so that cuts in play grow nothing. Parts made by a cut ask for nothing more.
     void Prepare(Entity& sliceable, const SliceDef& slice);
+    /// The runtime's cut pieces, made again in the storage of those destroyed.
+    PiecePool& Pieces() { return pieces_; }
 
 private:
     struct Job {
@@ -131,6 +134,7 @@ private:
     SliceSize reserved_{0, 0, 0, false};  // the room the worker has for cuts
     std::vector<Entity*> prepared_;  // Prepare's list of a sliceable's mesh entities
     std::unique_ptr<Worker> worker_;
+    PiecePool pieces_;  // goes before the worker: a spare's sliceable never waits, but stays safe if it did
 };
 
 }  // namespace Engine

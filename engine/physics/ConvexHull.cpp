@@ -176,19 +176,24 @@ bool Same(const Vector3& a, const Vector3& b) {
 }  // namespace
 
 ConvexHull BuildConvexHull(std::span<const Vector3> positions, const Vector3& scale) {
+    ConvexHull hull;
+    BuildConvexHull(positions, scale, hull);
+    return hull;
+}
+
+void BuildConvexHull(std::span<const Vector3> positions, const Vector3& scale, ConvexHull& hull) {
     if (positions.empty()) throw EngineError("convex hull: the mesh has no vertices");
     Scratch& scratch = ScratchSpace();
     std::vector<Vector3>& scaled = scratch.scaled;
     scaled.clear();
     scaled.reserve(positions.size());
     for (const Vector3& p : positions) scaled.push_back(p * scale);
-    ConvexHull hull;
     hull.margin = kHullMargin;
     btConvexHullComputer computer;
     HullOf(scaled, computer, hull.points);
     if (hull.points.empty()) {
-        hull.points = scaled;
-        return hull;
+        hull.points.assign(scaled.begin(), scaled.end());
+        return;
     }
     if (hull.points.size() > kHullDirections) {
         KeepSpread(hull.points, scratch.kept);
@@ -198,7 +203,6 @@ ConvexHull BuildConvexHull(std::span<const Vector3> positions, const Vector3& sc
     // A flat hull (a quad, a disc) or a line has nothing to pull in: the margin rounds it outward.
     if (hull.points.size() >= 4)
         if (const float pulled = PullIn(computer, hull.points, kHullMargin, scratch); pulled > 0) hull.margin = pulled;
-    return hull;
 }
 
 std::shared_ptr<const ConvexHull> ConvexHullCache::Get(std::span<const Vector3> positions, const Vector3& scale) {
@@ -207,15 +211,40 @@ std::shared_ptr<const ConvexHull> ConvexHullCache::Get(std::span<const Vector3> 
         if (e.hash == hash && Same(e.scale, scale) && e.positions.size() == positions.size() &&
             std::equal(positions.begin(), positions.end(), e.positions.begin(), Same))
             return e.hull;
-    auto hull = std::make_shared<const ConvexHull>(BuildConvexHull(positions, scale));
-    if (positions.size() > kPointBudget) return hull;
+    if (positions.size() > kPointBudget) return std::make_shared<const ConvexHull>(BuildConvexHull(positions, scale));
     while (!entries_.empty() && (entries_.size() == kCapacity || storedPoints_ + positions.size() > kPointBudget)) {
         storedPoints_ -= entries_.front().positions.size();
+        spare_.push_back(std::move(entries_.front()));
         entries_.erase(entries_.begin());
     }
-    entries_.push_back({hash, scale, std::vector<Vector3>(positions.begin(), positions.end()), hull});
+    // The new entry goes into the storage of one that left, when there is one.
+    Entry entry;
+    if (!spare_.empty()) {
+        entry = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    // A hull still held by a caller stays as it is; the entry gets a new one.
+    if (!entry.hull || entry.hull.use_count() > 1) entry.hull = std::make_shared<ConvexHull>();
+    BuildConvexHull(positions, scale, *entry.hull);
+    entry.hash = hash;
+    entry.scale = scale;
+    entry.positions.assign(positions.begin(), positions.end());
+    entries_.push_back(std::move(entry));
     storedPoints_ += positions.size();
-    return hull;
+    return entries_.back().hull;
+}
+
+void ConvexHullCache::Reserve(std::size_t entries, std::size_t points) {
+    points = std::min(points, kPointBudget);
+    ScratchSpace().scaled.reserve(points);
+    spare_.reserve(std::max(spare_.capacity(), entries));
+    for (std::size_t i = 0; i < entries; ++i) {
+        if (i == spare_.size()) spare_.emplace_back();
+        Entry& e = spare_[i];
+        if (!e.hull) e.hull = std::make_shared<ConvexHull>();
+        e.positions.reserve(points);
+        e.hull->points.reserve(points);
+    }
 }
 
 }  // namespace Engine::detail

@@ -28,15 +28,23 @@ inline constexpr float kHullMargin = 0.005f;
 /// The hull of `positions` each multiplied by `scale` (signed: a mirrored mesh gives a mirrored hull).
 /// Throws EngineError when there are no positions.
 ConvexHull BuildConvexHull(std::span<const Vector3> positions, const Vector3& scale);
+/// The same, written into `hull`, whose list keeps its storage.
+void BuildConvexHull(std::span<const Vector3> positions, const Vector3& scale, ConvexHull& hull);
 
 /// Hulls built in one world, by mesh content and scale: a hit is checked point by point, never trusted
 /// to a hash alone. Keeps the most recent few (and their meshes' points, to check against), so a long
 /// run does not pile up meshes; a mesh too big for the budget is hulled every time.
 class ConvexHullCache {
 public:
-    ConvexHullCache() { entries_.reserve(kCapacity); }
+    ConvexHullCache() {
+        entries_.reserve(kCapacity);
+        spare_.reserve(kCapacity);
+    }
     std::shared_ptr<const ConvexHull> Get(std::span<const Vector3> positions, const Vector3& scale);
     std::size_t Size() const { return entries_.size(); }
+    /// Storage for `entries` new entries of meshes of up to `points` points, and room in this thread's
+    /// build lists for them, so that hulling new meshes (cut pieces) in play allocates nothing.
+    void Reserve(std::size_t entries, std::size_t points);
 
     static constexpr std::size_t kCapacity = 32;
     static constexpr std::size_t kPointBudget = 1u << 16;  // kept mesh points over all entries
@@ -46,9 +54,10 @@ private:
         std::uint64_t hash;
         Vector3 scale;
         std::vector<Vector3> positions;
-        std::shared_ptr<const ConvexHull> hull;
+        std::shared_ptr<ConvexHull> hull;
     };
     std::vector<Entry> entries_;  // oldest first
+    std::vector<Entry> spare_;    // storage of entries that left (or were reserved), for the next ones
     std::size_t storedPoints_ = 0;
 };
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Entity.h"
@@ -201,6 +203,18 @@ PhysicsWorld::PhysicsWorld()
     for (auto* list : {&freeBodySlots_, &freeColliderSlots_}) list->reserve(kTypicalMembers);
     bodySlots_.reserve(kTypicalMembers);
     colliderSlots_.reserve(kTypicalMembers);
+    // Records kept for members to come: enough for the pieces of a level's cuts (a level's own bodies,
+    // made as it loads, take new ones once these are gone).
+    constexpr std::size_t kSpares = 32;
+    spareBodies_.reserve(kSpares);
+    spareColliders_.reserve(kSpares);
+    // A few records ready before any member has left: the first pieces cut in a run take these.
+    constexpr std::size_t kFirstSpares = 16;
+    for (std::size_t i = 0; i < kFirstSpares; ++i) {
+        spareBodies_.push_back(std::make_unique<BodyRecord>());
+        spareBodies_.back()->solids.reserve(4);
+        spareColliders_.push_back(std::make_unique<ColliderRecord>());
+    }
     bodies_.reserve(kTypicalMembers);
     colliders_.reserve(kTypicalMembers);
     // Every trigger begin also feeds the entity's reactive trigger stream.
@@ -321,6 +335,36 @@ ColliderRecord::~ColliderRecord() = default;
 }  // namespace detail
 
 template <class Record>
+std::unique_ptr<Record> PhysicsWorld::TakeRecord(std::vector<std::unique_ptr<Record>>& spares) {
+    if (spares.empty()) return std::make_unique<Record>();
+    std::unique_ptr<Record> record = std::move(spares.back());
+    spares.pop_back();
+    return record;
+}
+
+template <class Record>
+void PhysicsWorld::Remove(std::vector<std::unique_ptr<Record>>& slots, std::vector<std::uint32_t>& free,
+                          std::vector<std::unique_ptr<Record>>& spares, std::uint32_t slot) {
+    free.push_back(slot);
+    std::unique_ptr<Record> record = std::move(slots[slot]);
+    if (spares.size() == spares.capacity()) return;  // enough kept: this one is freed
+    // Made again in its own storage, so a later member gets exactly what a new record is; only the
+    // storage of a body's solid list is carried over.
+    Record* r = record.get();
+    if constexpr (std::is_same_v<Record, BodyRecord>) {
+        std::vector<ColliderRecord*> solids = std::move(r->solids);
+        std::destroy_at(r);
+        std::construct_at(r);
+        solids.clear();
+        r->solids = std::move(solids);
+    } else {
+        std::destroy_at(r);
+        std::construct_at(r);
+    }
+    spares.push_back(std::move(record));
+}
+
+template <class Record>
 PhysicsHandle PhysicsWorld::Store(std::vector<std::unique_ptr<Record>>& slots, std::vector<std::uint32_t>& free,
                                   std::uint32_t& generation, std::unique_ptr<Record> record) {
     record->generation = generation++;
@@ -352,7 +396,7 @@ detail::ColliderRecord& PhysicsWorld::ColliderAt(PhysicsHandle h) const { return
 
 PhysicsHandle PhysicsWorld::AddBody(Rigidbody& body) {
     ++bodyGeneration_;
-    auto record = std::make_unique<BodyRecord>();
+    std::unique_ptr<BodyRecord> record = TakeRecord(spareBodies_);
     BodyRecord& b = *record;
     b.owner = &body;
     b.solids.reserve(4);  // now, not when its colliders join it at the next sync
@@ -380,12 +424,11 @@ void PhysicsWorld::RemoveBody(PhysicsHandle h) {
     b.solids.clear();
     b.body->setCollisionShape(b.placeholder.get());
     bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), &b), bodies_.end());
-    freeBodySlots_.push_back(h.slot);
-    bodySlots_[h.slot].reset();
+    Remove(bodySlots_, freeBodySlots_, spareBodies_, h.slot);
 }
 
 PhysicsHandle PhysicsWorld::AddCollider(Collider& collider) {
-    auto record = std::make_unique<ColliderRecord>();
+    std::unique_ptr<ColliderRecord> record = TakeRecord(spareColliders_);
     ColliderRecord& c = *record;
     c.owner = &collider;
     const PhysicsHandle h = Store(colliderSlots_, freeColliderSlots_, nextGeneration_, std::move(record));
@@ -400,8 +443,7 @@ void PhysicsWorld::RemoveCollider(PhysicsHandle h) {
     LeaveBodyShape(c);
     RemoveColliderObject(c);
     colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
-    freeColliderSlots_.push_back(h.slot);
-    colliderSlots_[h.slot].reset();
+    Remove(colliderSlots_, freeColliderSlots_, spareColliders_, h.slot);
 }
 
 void PhysicsWorld::LeaveBodyShape(ColliderRecord& c) {

@@ -194,9 +194,16 @@ private:
     /// The collision record side a (or b) of a pair receives.
     static Collision RecordFor(const PairRecord& pair, bool sideA);
     void EndPairsOf(Collider& c);
+    /// A record for a joining member: a spare one left by an earlier member, else a new one.
+    template <class Record>
+    static std::unique_ptr<Record> TakeRecord(std::vector<std::unique_ptr<Record>>& spares);
     template <class Record>
     static PhysicsHandle Store(std::vector<std::unique_ptr<Record>>& slots, std::vector<std::uint32_t>& free,
                                std::uint32_t& generation, std::unique_ptr<Record> record);
+    /// Frees a leaving member's slot; its record is made as new and kept for a later member.
+    template <class Record>
+    static void Remove(std::vector<std::unique_ptr<Record>>& slots, std::vector<std::uint32_t>& free,
+                       std::vector<std::unique_ptr<Record>>& spares, std::uint32_t slot);
 
     std::unique_ptr<detail::BulletParts> bt_;
     std::unique_ptr<detail::ConvexHullCache> hulls_;
@@ -208,6 +215,9 @@ private:
     std::vector<std::unique_ptr<BodyRecord>> bodySlots_;
     std::vector<std::unique_ptr<ColliderRecord>> colliderSlots_;
     std::vector<std::uint32_t> freeBodySlots_, freeColliderSlots_;
+    // Records of members that left, as new: cut pieces join and leave in play without allocating.
+    std::vector<std::unique_ptr<BodyRecord>> spareBodies_;
+    std::vector<std::unique_ptr<ColliderRecord>> spareColliders_;
     std::uint32_t nextGeneration_ = 1;
     std::vector<BodyRecord*> bodies_;          // in join order
     std::vector<ColliderRecord*> colliders_;   // in join order

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "engine/core/Entity.h"
 #include "engine/core/Runtime.h"
@@ -32,6 +33,15 @@ Engine::Bounds WorldBounds(const Engine::Mesh& mesh, const Engine::Transform& t)
     return b;
 }
 
+// WorldBounds(mesh, t).min.x, working out only the x of each point (the same sums, so the same value).
+float LowestX(const Engine::Mesh& mesh, const Engine::Transform& t) {
+    const Engine::Matrix4 m = t.LocalToWorldMatrix();
+    float lowest = INFINITY;
+    for (const Engine::Vector3& v : mesh.positions)
+        lowest = std::min(lowest, m[0][0] * v.x + m[1][0] * v.y + m[2][0] * v.z + m[3][0] * 1.0f);
+    return lowest;
+}
+
 // The cut faces of every cut so far become one submesh after the food's own, so the material list
 // never grows. The slicer lays submeshes out one after the other, so they join into one range.
 void JoinCuts(Engine::Mesh& m, std::size_t skins) {
@@ -49,6 +59,17 @@ void CopyInto(const Engine::Mesh& from, Engine::Mesh& to) {
     to.uvs.assign(from.uvs.begin(), from.uvs.end());
     to.indices.assign(from.indices.begin(), from.indices.end());
     to.submeshes.assign(from.submeshes.begin(), from.submeshes.end());
+    to.MarkChanged();
+}
+
+void TakeInto(Engine::Mesh& from, Engine::Mesh& to) {
+    // The arrays change places instead of being copied: both have room for any cut of the food, so the
+    // cut result keeps room for the next chop.
+    std::swap(from.positions, to.positions);
+    std::swap(from.normals, to.normals);
+    std::swap(from.uvs, to.uvs);
+    std::swap(from.indices, to.indices);
+    std::swap(from.submeshes, to.submeshes);
     to.MarkChanged();
 }
 
@@ -105,7 +126,7 @@ void FinishChop::OnFirstFrame() {
 void FinishChop::MeasureFood() {
     // The food only slides along x, so its lowest x keeps this offset from its position until cut.
     const Engine::Entity& food = *finish->finishCylinder;
-    lowestOffset_ = WorldBounds(*food_, food.GetTransform()).min.x - food.GetTransform().Position().x;
+    lowestOffset_ = LowestX(*food_, food.GetTransform()) - food.GetTransform().Position().x;
 }
 
 float FinishChop::KnifeAngle() {
@@ -143,7 +164,7 @@ void FinishChop::Chop() {
     Engine::Mesh& off = cut_.negative.parts.front();
     JoinCuts(rest, skins_);
     JoinCuts(off, skins_);
-    CopyInto(rest, *food_);
+    TakeInto(rest, *food_);
 
     // The oldest slice makes way when every one is out.
     Slice& slice = *std::max_element(pool_.begin(), pool_.end(), [](const Slice& a, const Slice& b) {

@@ -3,8 +3,13 @@
 #include <algorithm>
 
 #include "engine/core/Errors.h"
+#include "engine/core/Remake.h"
 #include "engine/core/Runtime.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/mesh/MeshRenderer.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ConvexHull.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/services/Haptics.h"
 #include "game/services/HapticController.h"
@@ -17,6 +22,17 @@ void Roll::OnActivated() {
     player = Engine::Runtime::Current().Scenes().FindFirstActive<Player>();
     // The knife rides the roll while it cuts: room for it among the children now, not in play.
     GetEntity().ReserveChildren(GetEntity().ChildCount() + 1);
+}
+
+void Roll::OnFirstFrame() {
+    // The released half gets its collider and convex hull in play: their room now (its mesh is there
+    // by the first frame).
+    if (isCompleted || releasedCollider) return;
+    releasedCollider = std::make_unique<Engine::MeshCollider>(Engine::MeshColliderDef{.convex = true});
+    releasedCollider->ReleaseSlot();  // storage only until the release
+    const auto* filter = bendRight->GetEntity().GetComponent<Engine::MeshFilter>();
+    if (filter && filter->GetMesh())
+        Engine::PhysicsWorld::Current().ConvexHulls().Reserve(1, filter->GetMesh()->positions.size());
 }
 
 Player& Roll::RequirePlayer() const {
@@ -55,7 +71,7 @@ void Roll::OnPhysicsStep() {
 void Roll::Release() {
     isCompleted = true;
     Engine::Entity& half = bendRight->GetEntity();
-    half.AddComponent<Engine::MeshCollider>(Engine::MeshColliderDef{.convex = true});
+    half.AddComponent(Engine::Remake(std::move(releasedCollider), Engine::MeshColliderDef{.convex = true}));
     Engine::Rigidbody& body = *bendRightRigidbody;
     body.SetKinematic(false);
     body.AddForce(Engine::Vector3(1, 0, 0) * (gameConfigs->SliceForce() / 2), Engine::ForceMode::Force);

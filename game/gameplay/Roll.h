@@ -4,7 +4,10 @@
 // centre of both halves; when the blade is nearly through, the right half falls away.
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include <memory>
+
 #include "engine/mesh/BendDeformer.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/gameplay/GameConfigs.h"
 #include "game/gameplay/Player.h"
@@ -48,12 +51,15 @@ public:
 
 protected:
     void OnActivated() override;
+    void OnFirstFrame() override;
 
 private:
     Player& RequirePlayer() const;
     void Release();
 
     Engine::Handle<Player> player;
+    // Storage for the released half's collider, made before play so the release allocates nothing.
+    std::unique_ptr<Engine::MeshCollider> releasedCollider;
     bool isCompleted = false;
     float offsetXValue = 0;
 };

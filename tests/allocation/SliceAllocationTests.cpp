@@ -10,6 +10,7 @@
 #include "bench/AllocationCount.h"
 #include "engine/mesh/PlaneSlicer.h"
 #include "engine/mesh/Primitives.h"
+#include "engine/physics/ConvexHull.h"
 
 namespace {
 
@@ -66,5 +67,30 @@ INSTANTIATE_TEST_SUITE_P(
                       // Cut across its ring, a torus's cap has a hole to bridge.
                       ReservedCase{"torus", [] { return Engine::MakeTorus(1, 0.3f, 48, 24); }, false}),
     [](const ::testing::TestParamInfo<ReservedCase>& info) { return info.param.name; });
+
+// Pieces' collision hulls: after Reserve, new meshes (cut halves of a sphere) are hulled into kept
+// entries without allocating, and the hulls are those BuildConvexHull gives.
+TEST(ReservedHulls, NewMeshesAreHulledIntoKeptEntriesWithoutAllocating) {
+    const Mesh sphere = Engine::MakeSphere(1, 32, 16);
+    std::vector<Mesh> halves;
+    for (const Plane& plane : PlanesThrough(sphere, 6)) {
+        const Engine::SliceResult r = Engine::SliceMesh(sphere, plane, Engine::SliceDef{});
+        for (const Engine::SliceSide* side : {&r.positive, &r.negative})
+            for (const Mesh& part : side->parts) halves.push_back(part);
+    }
+    ASSERT_GE(halves.size(), 8u);
+    Engine::detail::ConvexHullCache cache;
+    cache.Reserve(halves.size(), 2 * sphere.positions.size());
+    std::vector<std::shared_ptr<const Engine::detail::ConvexHull>> hulls;
+    hulls.reserve(halves.size());
+    const long long before = Slicefall::Bench::Allocations();
+    for (const Mesh& half : halves) hulls.push_back(cache.Get(half.positions, {1, 1, 1}));
+    EXPECT_EQ(Slicefall::Bench::Allocations() - before, 0);
+    for (std::size_t i = 0; i < halves.size(); ++i) {
+        const Engine::detail::ConvexHull built = Engine::detail::BuildConvexHull(halves[i].positions, {1, 1, 1});
+        EXPECT_EQ(hulls[i]->points, built.points) << "half " << i;
+        EXPECT_EQ(hulls[i]->margin, built.margin) << "half " << i;
+    }
+}
 
 }  // namespace

@@ -1,12 +1,10 @@
-// Steady play of every shipped level makes no heap allocation in any frame that makes nothing new:
-// from a quarter of a second after the level started to its result, chops, sounds, timers, tweens,
-// telegraphs, tutorials and pieces that end included. The bot plays, as in `slicefall --headless
-// --autoplay`; the counter is the benchmarks' (global new replaced).
-// Frames in which new objects come to be (the pieces of a cut sliceable block, which are new entities
-// with their own components and physics records; a roll's released half getting its collider), the
-// frames up to the physics world's next step (it builds their collision hulls then) and frames in which
-// a cut asked for is computed (the pieces' meshes, on the slice worker) are counted and reported, not
-// held to zero: those pieces are not recycled yet.
+// Steady play of every shipped level makes no heap allocation in any frame: from a quarter of a second
+// after the level started to its result, chops, sounds, timers, tweens, telegraphs, tutorials, cuts
+// and their pieces (made in the storage of earlier pieces, their hulls built into kept lists), pieces
+// that end and a roll's released half included. The bot plays, as in `slicefall --headless
+// --autoplay`; the counter is the benchmarks' (global new replaced). Frames that make pieces (new
+// objects appear, a cut is computed, or the physics step after either builds hulls) are counted apart
+// in the report, since they are where allocations came from before pieces were recycled.
 // SLICEFALL_BENCH_ALLOC_TRACE=N prints the call stacks of every Nth allocation counted.
 #include <gtest/gtest.h>
 
@@ -120,7 +118,7 @@ PlayCount PlayAndCount(int number) {
 
 class SteadyPlay : public ::testing::TestWithParam<int> {};
 
-TEST_P(SteadyPlay, MakesNoHeapAllocationUpToTheResultButForNewObjects) {
+TEST_P(SteadyPlay, MakesNoHeapAllocationUpToTheResultCutsIncluded) {
     const int number = GetParam();
     const PlayCount count = PlayAndCount(number);
     ASSERT_TRUE(count.started) << "Level" << number << " did not start: " << count.error;
@@ -136,6 +134,9 @@ TEST_P(SteadyPlay, MakesNoHeapAllocationUpToTheResultButForNewObjects) {
         << "Level" << number << ": " << count.allocationsElsewhere << " allocations in the "
         << count.frames - count.makingFrames << " frames that made nothing new, " << count.worstFrame
         << " in frame " << count.worstFrameIndex << " of steady play (SLICEFALL_BENCH_ALLOC_TRACE=1 shows where)";
+    EXPECT_EQ(count.allocations - count.allocationsElsewhere, 0)
+        << "Level" << number << ": allocations in the " << count.makingFrames
+        << " frames that made or cut pieces (SLICEFALL_BENCH_ALLOC_TRACE=1 shows where)";
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, SteadyPlay, ::testing::ValuesIn(ShippedLevels()),
