@@ -103,8 +103,8 @@ def main():
     twin = [str(NODE_TWIN), "--headless", "--autoplay", "--levels", levels, "--content", "/content"]
     # The figure is the speed of the optimised code, as the native build's is: V8 compiles the whole module
     # with its optimising compiler before main. By default it starts on its baseline compiler and
-    # optimises the busy functions in the background, which a session in a browser finishes within seconds
-    # but which takes most of this half-second run; that default is measured beside it.
+    # optimises the busy functions in the background, which a session in a browser is past within seconds
+    # but which slows a run of a few tenths of a second by about a third; that default is measured beside it.
     wasm_cmd = node + ["--no-liftoff", "--no-wasm-lazy-compilation"] + twin
     tiering_cmd = node + twin
     native, wasm, tiering = [], [], []
