@@ -8,9 +8,14 @@
 //     for the next frame; the peer's functions schedule the same response through the same scheduler.
 //     The timers pile up, so every kDrain raises a frame runs them with the clock stopped.
 //   - raise-0: a raise with no receivers, the fixed part of every raise.
+//   - raise-10-listeners-vs-function-vector and raise-10-callbacks-vs-function-vector: the same two
+//     sides in one benchmark, timed in turns on the same ten counters (batches of raises and of
+//     vector walks, which goes first alternating), so a change of load or clock falls on both alike.
+//     They report each side's time per raise and the ratio of the sums.
 #include <benchmark/benchmark.h>
 
 #include <boost/signals2/signal.hpp>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -95,6 +100,57 @@ void BM_FunctionVector(benchmark::State& state) {
     Told(state, static_cast<double>(Total(counters)));
 }
 BENCHMARK(BM_FunctionVector)->Name("peer/function-vector-10");
+
+// Times `raise()` and the vector walk over the same counters in turns: per round kBatch of each, in
+// alternating order. Counters: ns per raise ("ours_ns"), per walk ("peer_ns"), and their ratio.
+template <class Raise>
+void Paired(benchmark::State& state, const std::vector<std::unique_ptr<Counter>>& counters, Raise raise) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kBatch = 128;
+    std::vector<std::function<void()>> functions;
+    for (const auto& c : counters) functions.emplace_back([p = c.get()] { p->Tick(); });
+    const auto walk = [&functions] {
+        for (std::size_t i = functions.size(); i-- > 0;) functions[i]();
+        benchmark::ClobberMemory();
+    };
+    Clock::duration ours{}, theirs{};
+    bool oursFirst = true;
+    for (auto _ : state) {
+        for (int side = 0; side < 2; ++side) {
+            const bool mine = (side == 0) == oursFirst;
+            const Clock::time_point start = Clock::now();
+            if (mine)
+                for (int i = 0; i < kBatch; ++i) raise();
+            else
+                for (int i = 0; i < kBatch; ++i) walk();
+            (mine ? ours : theirs) += Clock::now() - start;
+        }
+        oursFirst = !oursFirst;
+    }
+    const double rounds = static_cast<double>(state.iterations()) * kBatch;
+    const double oursNs = std::chrono::duration<double, std::nano>(ours).count() / rounds;
+    const double theirsNs = std::chrono::duration<double, std::nano>(theirs).count() / rounds;
+    state.counters["ours_ns"] = oursNs;
+    state.counters["peer_ns"] = theirsNs;
+    state.counters["ratio"] = oursNs / theirsNs;
+    Told(state, static_cast<double>(Total(counters)) / (2.0 * kBatch));
+}
+
+void BM_PairedListeners(benchmark::State& state) {
+    auto counters = MakeCounters();
+    Relay::GameEvent event;
+    for (auto& c : counters) event.AddListener(static_cast<Relay::IGameEventListener&>(*c));
+    Paired(state, counters, [&event] { event.Raise(); });
+}
+BENCHMARK(BM_PairedListeners)->Name("event/raise-10-listeners-vs-function-vector");
+
+void BM_PairedCallbacks(benchmark::State& state) {
+    auto counters = MakeCounters();
+    Relay::GameEvent event;
+    for (auto& c : counters) event.AddListener(Relay::Action::Bind<&Counter::Tick>(*c));
+    Paired(state, counters, [&event] { event.Raise(); });
+}
+BENCHMARK(BM_PairedCallbacks)->Name("event/raise-10-callbacks-vs-function-vector");
 
 // Ten active listener behaviours with empty responses, in a scene of a headless runtime.
 struct ListenerScene {

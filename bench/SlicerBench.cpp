@@ -6,6 +6,10 @@
 #include <map>
 #include <string>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/mesh/MeshQuery.h"
 #include "engine/mesh/PlaneSlicer.h"
 #include "engine/mesh/Primitives.h"
@@ -102,8 +106,12 @@ void BM_CgalClip(benchmark::State& state, const TestCase* c) {
 void RegisterAll() {
     for (const TestCase& c : kCases) {
         const std::string name = c.name;
+        // The table's figure: the median of many short repetitions, so that a burst of load on the
+        // machine moves a few of them rather than the mean of one long run.
         benchmark::RegisterBenchmark(("PlaneSlicer/both-sides-capped/" + name).c_str(), BM_PlaneSlicer, &c)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(15)
+            ->MinTime(0.1);
         benchmark::RegisterBenchmark(("PlaneSlicer/both-sides-capped-split/" + name).c_str(), BM_PlaneSlicerSplit, &c)
             ->Unit(benchmark::kMillisecond);
 #ifdef SLICEFALL_HAVE_CGAL
@@ -113,20 +121,36 @@ void RegisterAll() {
     }
 }
 
-// Remembers each benchmark's mean time per iteration so that main can print the ratio.
+// Remembers each benchmark's time per iteration (the median of its repetitions when it has them)
+// so that main can print the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Iteration || median) times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        }
     }
     std::map<std::string, double> times;
 };
 
 }  // namespace
 
+// glibc moves its mmap and trim thresholds up to the largest block freed so far, so whether a case's
+// output went back to the kernel at every free and was faulted in again at the next cut depended on
+// the cases run before it in the process (the 100k ring: 0.75 ms alone, 1.5 ms after the 100k sphere,
+// the difference all page faults). Fixed thresholds keep freed blocks in the heap for every case,
+// ours and CGAL's alike, as in a long-running game.
+void SameHeapForEveryCase() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+#endif
+}
+
 int main(int argc, char** argv) {
+    SameHeapForEveryCase();
     benchmark::Initialize(&argc, argv);
     RegisterAll();
     RatioReporter reporter;

@@ -426,9 +426,19 @@ def engine_figures(results, out):
     listeners, callbacks = events.get("event/raise-10-listeners"), events.get("event/raise-10-callbacks")
     signals, vector = events.get("peer/signals2-10-slots"), events.get("peer/function-vector-10")
     for label, run in (("10 listeners", listeners), ("10 callbacks", callbacks)):
+        # Against the vector the paired benchmark stands: both sides timed in turns in one loop.
+        paired = events.get("event/raise-%s-vs-function-vector" % label.replace(" ", "-"))
+        if paired and paired.get("peer_ns"):
+            ours, theirs = paired["ours_ns"], paired["peer_ns"]
+            figure(results, "event raise, %s vs function vector" % label, round(ours, 1), "ns", "<= 1.1x function vector",
+                   round(theirs, 1), round(ours / theirs, 3), met=ours / theirs <= 1.1,
+                   note="medians of 5 repetitions of batches of 128 raises and 128 vector walks over the same ten "
+                        "receivers, timed in turns in one loop; load average %s" % load_average())
         for peer_label, peer, limit in (("signals2", signals, 0.1), ("function vector", vector, 1.1)):
             name = "event raise, %s vs %s" % (label, peer_label)
             goal = "<= %gx %s" % (limit, peer_label)
+            if peer_label == "function vector" and name in results:
+                continue
             if not run:
                 not_measured(results, name, "ns", goal, "bench_events did not run")
                 continue
@@ -457,7 +467,8 @@ def engine_figures(results, out):
                 theirs = seconds(cgal) * 1e3
                 figure(results, name, round(ours, 3), "ms", goal, round(theirs, 3), round(ours / theirs, 4),
                        met=in_time and theirs / ours >= faster,
-                       note="%.0fx faster than CGAL; load average %s" % (theirs / ours, load_average()))
+                       note="%.0fx faster than CGAL; ours the median of 15 repetitions of at least 0.1 s; load "
+                            "average %s" % (theirs / ours, load_average()))
             else:
                 figure(results, name, round(ours, 3), "ms", goal, note="CGAL not found: no peer", met=False)
         else:

@@ -37,7 +37,7 @@ TablePool& Pool() {
 }  // namespace
 
 const Slot* slotTable = kNoSlots;
-std::uint64_t destroyedCount = 0;
+std::uint64_t changeCount = 0;
 
 std::uint32_t ObjectTable::Take(Object& object) {
     std::vector<Slot>& store = Store();
@@ -94,7 +94,7 @@ void Object::ReleaseSlot() {
     table_->Give(slot_);
     slot_ = 0;
     generation_ = 0;  // a handle made from it now is an empty one
-    ++detail::destroyedCount;
+    ++detail::changeCount;
 }
 
 void Object::Reissue(std::string_view name) {

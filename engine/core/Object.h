@@ -63,8 +63,9 @@ extern const Slot* slotTable;
 /// True when the slot still holds the generation a handle was made with: a slot's generation moves on
 /// when its object is destroyed, and an empty handle's generation 0 matches no slot.
 inline bool SlotAlive(std::uint32_t index, std::uint32_t generation) { return slotTable[index].generation == generation; }
-/// Objects destroyed since start, in every runtime; Object.cpp counts every destruction.
-extern std::uint64_t destroyedCount;
+/// Objects destroyed since start, in every runtime, plus the changes noted with NoteChange; Object.cpp
+/// counts every destruction.
+extern std::uint64_t changeCount;
 /// Returns the object living in a slot when its generation matches, null otherwise.
 inline Object* ResolveSlot(std::uint32_t index, std::uint32_t generation) {
     const Slot& s = slotTable[index];
@@ -111,9 +112,12 @@ private:
 };
 
 /// How many engine objects have been destroyed so far, in every runtime (a listener may belong to
-/// any). While it reads the same, every object seen alive at the earlier read is still alive, so a
-/// walk over many handles can check them once.
-inline std::uint64_t DestroyedCount() { return detail::destroyedCount; }
+/// any), plus the changes noted with NoteChange. While it reads the same, every object seen alive at
+/// the earlier read is still alive and nothing that notes its changes here has changed, so a walk
+/// over a list of handles can check them once and then compare one count after each call it makes.
+inline std::uint64_t ChangeCount() { return detail::changeCount; }
+/// Moves ChangeCount on without destroying anything: for a list walked that way whose entries change.
+inline void NoteChange() { ++detail::changeCount; }
 
 /// Whether an object pointer refers to a live object (null is not alive).
 inline bool Exists(const Object* object) { return object != nullptr; }

@@ -130,10 +130,12 @@ void ReserveScratch(SliceScratch& work, const SliceSize& size, const SliceDef& d
     work.subs.reserve(b.submeshes);
     Room(work.cls, n + 1);
     Room(work.used, n + 1);
-    Room(work.nearby, n + 1);
+    Room(work.nearby, n);
     Room(work.category, t);
     Room(work.vertexCut, n);
+    work.onPlaneVertices.reserve(n);
     work.snap.reserve(6 * t);
+    work.nearTriangles.reserve(t);
     work.cut.Reserve(b.points, 2 * t);
     work.endWeld.Reserve(n);
     work.crossings.Reserve(2 * t);

@@ -2,11 +2,13 @@
 // its corners' classes through one table load, counting per side the triangles, touching triangles
 // and splits in packed counters, so that the output arrays are sized once, exactly, before anything is
 // written. Only vertices a side uses are copied later, so the cost of a cut is the mesh's passes plus
-// the cut, never a search. Vertices just past the plane tolerance are counted as the vertices are
-// classified; only when there are any does one more walk over the triangles look at them.
+// the cut, never a search. Vertices just past the plane tolerance are flagged as the vertices are
+// classified; when there are any, the counting walk sets their triangles aside, decides from those
+// which of them snap onto the plane, and then counts them.
 #include "engine/mesh/SlicerPasses.h"
 
 #include <tuple>
+#include <type_traits>
 
 namespace Engine::detail {
 
@@ -84,40 +86,33 @@ void Slicer::Classify() {
     const Vector3* p = in_.positions.data();
     const float near = std::max(eps, def_.weldTolerance);
     std::uint8_t* cls = cls_;
+    // Off the plane by at most the weld tolerance (see SnapNearVertices), per vertex.
+    std::uint8_t* nearby = nearby_ = Room(work_.nearby, n_);
     std::uint32_t nearOff = 0;
     for (std::uint32_t i = 0; i < n_; ++i) {
         const float d = plane.SignedDistance(p[i]);
         cls[i] = static_cast<std::uint8_t>(d > eps ? 2 : d < -eps ? 0 : 1);
-        nearOff += (std::abs(d) <= near) & (std::abs(d) > eps);
+        const std::uint8_t isNear = (std::abs(d) <= near) & (std::abs(d) > eps);
+        nearby[i] = isNear;
+        nearOff += isNear;
     }
-    if (nearOff) SnapNearVertices();
+    nearOff_ = nearOff != 0;
 }
 
-void Slicer::SnapNearVertices() {
+void Slicer::SnapNearVertices(const std::vector<std::uint32_t>& triangles) {
     // A vertex just past the plane tolerance can have crossings on its edges within the weld
     // tolerance of where it would meet the plane; welded, two of them on edges that are not
     // neighbours would join the surface to itself along one edge. Such a vertex counts as on the
     // plane (it moves less than the weld tolerance), decided per position so that all its copies agree.
-    const float eps = def_.planeEpsilon, tol = def_.weldTolerance;
+    // `triangles` (where each starts in the index list) are every triangle with a near corner.
+    const float tol = def_.weldTolerance;
     std::vector<std::uint32_t>& snap = work_.snap;  // positions (as a vertex index of each) to snap
     snap.clear();
     const Vector3* p = in_.positions.data();
-    const float near = std::max(eps, tol);
-    // Off the plane by at most the weld tolerance, per vertex, and 0 for the one past the end that
-    // out-of-range indices are clamped to, so the walk below needs no branch to skip them.
-    std::uint8_t* nearby = Room(work_.nearby, n_ + 1);
-    for (std::uint32_t i = 0; i < n_; ++i) {
-        const float d = std::abs(plane_.SignedDistance(p[i]));
-        nearby[i] = d <= near && d > eps;
-    }
-    nearby[n_] = 0;
+    const std::uint8_t* nearby = nearby_;
     const std::uint32_t* idx = in_.indices.data();
-    const std::uint32_t n = n_;
-    const std::size_t end = in_.indices.size() / 3 * 3;
-    for (std::size_t k = 0; k < end; k += 3) {
-        const std::uint32_t v[3] = {std::min(idx[k], n), std::min(idx[k + 1], n), std::min(idx[k + 2], n)};
-        if (!(nearby[v[0]] | nearby[v[1]] | nearby[v[2]])) [[likely]] continue;
-        if (std::max({v[0], v[1], v[2]}) >= n) continue;
+    for (const std::uint32_t k : triangles) {
+        const std::uint32_t v[3] = {idx[k], idx[k + 1], idx[k + 2]};
         for (int c = 0; c < 3; ++c) {
             const std::uint32_t a = v[c];
             if (!nearby[a]) continue;
@@ -145,6 +140,15 @@ void Slicer::SnapNearVertices() {
     }
 }
 
+bool Slicer::VisitsEveryTriangleOnce(const std::vector<SubMesh>& subs) const {
+    std::uint32_t next = 0;
+    for (const SubMesh& sm : subs) {
+        if (sm.indexStart != next || sm.indexStart % 3 != 0) return false;
+        next = std::max(SubmeshEnd(sm), sm.indexStart);
+    }
+    return next / 3 == in_.indices.size() / 3;
+}
+
 void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
     // One category per triangle visit, in visiting order: submesh ranges may overlap or start off a
     // multiple of three, and the second pass must see the same triangles in the same order.
@@ -159,44 +163,92 @@ void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
     // Locals throughout: the byte stores below may alias anything, so members would be reloaded.
     const std::uint32_t* idx = in_.indices.data();
     const std::uint8_t* cls = cls_;
+    const std::uint8_t* nearby = nearby_;
     std::uint8_t* used = used_;
-    std::uint8_t* category = category_;
     const std::uint32_t n = n_;
     std::size_t totals[5] = {0, 0, 0, 0, 0};
     const auto flush = [&](std::uint64_t word) {
         for (int f = 0; f < 5; ++f) totals[f] += Counters::Get(word, static_cast<Counters::Field>(f));
     };
-    for (const SubMesh& sm : subs) {
-        const std::uint32_t end = SubmeshEnd(sm);
-        for (std::uint32_t k = sm.indexStart; k + 3 <= end;) {
-            const std::uint32_t stop = k + 3 * std::min<std::uint32_t>(Counters::kChunk, (end - k) / 3);
-            std::uint64_t counts = 0;
-            for (; k < stop; k += 3) {
-                const std::uint32_t v[3] = {idx[k], idx[k + 1], idx[k + 2]};
-                if (std::max({v[0], v[1], v[2]}) >= n) {
-                    *category++ = kSkip;
-                    continue;
-                }
-                const std::uint32_t code = cls[v[0]] * 9u + cls[v[1]] * 3u + cls[v[2]];
-                const CornerCase& e = kCornerCases[code];
-                if (code == kAllOnPlane) [[unlikely]] {  // tested on the code, so the branch need not wait for the table
-                    const std::uint8_t side = InPlaneSide(v);
-                    *category++ = side == kSkip ? kSkip : static_cast<std::uint8_t>(side | kTouches);
-                    if (side == kSkip) continue;
-                    for (std::uint32_t i : v) used[i] |= side;
-                    counts += side == kPositive ? Counters::One(Counters::kTriPos) + Counters::One(Counters::kTouchPos)
-                                                : Counters::One(Counters::kTriNeg) + Counters::One(Counters::kTouchNeg);
-                    continue;
-                }
-                const std::uint32_t bytes = e.bytes;
-                *category++ = static_cast<std::uint8_t>(bytes);
-                used[v[0]] |= static_cast<std::uint8_t>(bytes >> 8);
-                used[v[1]] |= static_cast<std::uint8_t>(bytes >> 16);
-                used[v[2]] |= static_cast<std::uint8_t>(bytes >> 24);
-                counts += e.counts;
-            }
-            flush(counts);
+    // Counts the triangle with in-range corners `v` into `counts` and returns its category.
+    const auto count = [&](const std::uint32_t v[3], std::uint64_t& counts) -> std::uint8_t {
+        const std::uint32_t code = cls[v[0]] * 9u + cls[v[1]] * 3u + cls[v[2]];
+        const CornerCase& e = kCornerCases[code];
+        if (code == kAllOnPlane) [[unlikely]] {  // tested on the code, so the branch need not wait for the table
+            const std::uint8_t side = InPlaneSide(v);
+            if (side == kSkip) return kSkip;
+            for (int c = 0; c < 3; ++c) used[v[c]] |= side;
+            counts += side == kPositive ? Counters::One(Counters::kTriPos) + Counters::One(Counters::kTouchPos)
+                                        : Counters::One(Counters::kTriNeg) + Counters::One(Counters::kTouchNeg);
+            return static_cast<std::uint8_t>(side | kTouches);
         }
+        const std::uint32_t bytes = e.bytes;
+        used[v[0]] |= static_cast<std::uint8_t>(bytes >> 8);
+        used[v[1]] |= static_cast<std::uint8_t>(bytes >> 16);
+        used[v[2]] |= static_cast<std::uint8_t>(bytes >> 24);
+        counts += e.counts;
+        return static_cast<std::uint8_t>(bytes);
+    };
+    // Triangles with a corner near the plane (where each starts in the index list): their corners
+    // may still snap onto the plane, which only those triangles decide.
+    std::vector<std::uint32_t>& near = work_.nearTriangles;
+    near.clear();
+    // When the visits are the index list's triangles in order, those triangles wait out the walk
+    // and are counted once the snap is decided; otherwise the snap is decided first, from the list.
+    const bool deferNear = nearOff_ && VisitsEveryTriangleOnce(subs);
+    if (nearOff_ && !deferNear) {
+        const std::size_t end = in_.indices.size() / 3 * 3;
+        for (std::size_t k = 0; k < end; k += 3) {
+            const std::uint32_t* t = idx + k;
+            if ((t[0] >= n) | (t[1] >= n) | (t[2] >= n)) continue;
+            if (nearby[t[0]] | nearby[t[1]] | nearby[t[2]]) near.push_back(static_cast<std::uint32_t>(k));
+        }
+        SnapNearVertices(near);
+    }
+    const auto walk = [&](auto defer) {
+        std::uint8_t* category = category_;
+        for (const SubMesh& sm : subs) {
+            const std::uint32_t end = SubmeshEnd(sm);
+            for (std::uint32_t k = sm.indexStart; k + 3 <= end;) {
+                const std::uint32_t stop = k + 3 * std::min<std::uint32_t>(Counters::kChunk, (end - k) / 3);
+                std::uint64_t counts = 0;
+                // A pointer walk: an index walk recomputes each corner's address from k.
+                const std::uint32_t* const last = idx + stop;
+                for (const std::uint32_t* t = idx + k; t != last; t += 3) {
+                    const std::uint32_t v[3] = {t[0], t[1], t[2]};
+                    if (std::max({v[0], v[1], v[2]}) >= n) {
+                        *category++ = kSkip;
+                        continue;
+                    }
+                    if (defer && (nearby[v[0]] | nearby[v[1]] | nearby[v[2]])) [[unlikely]] {
+                        near.push_back(static_cast<std::uint32_t>(t - idx));
+                        *category++ = kSkip;  // counted below
+                        continue;
+                    }
+                    *category++ = count(v, counts);
+                }
+                k = stop;
+                flush(counts);
+            }
+        }
+    };
+    if (deferNear) walk(std::true_type{});
+    else walk(std::false_type{});
+    if (deferNear) {
+        SnapNearVertices(near);
+        // Visit i is the triangle at 3 i here.
+        std::uint64_t counts = 0;
+        std::uint32_t inWord = 0;
+        for (const std::uint32_t k : near) {
+            const std::uint32_t v[3] = {idx[k], idx[k + 1], idx[k + 2]};
+            category_[k / 3] = count(v, counts);
+            if (++inWord == Counters::kChunk) {
+                flush(counts);
+                counts = 0;
+                inWord = 0;
+            }
+        }
+        flush(counts);
     }
     triangles_[0] = totals[Counters::kTriPos];
     triangles_[1] = totals[Counters::kTriNeg];
@@ -208,11 +260,12 @@ void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
 void Slicer::LayOut(const std::vector<SubMesh>& subs) {
     const std::uint8_t* used = used_;
     const std::uint8_t* cls = cls_;
-    std::size_t vertices[2] = {0, 0}, onPlane = 0;
+    // Without branches, so that the loop runs on vectors.
+    std::uint32_t vertices[2] = {0, 0}, onPlane = 0;
     for (std::uint32_t i = 0; i < n_; ++i) {
-        vertices[0] += used[i] & 1;
-        vertices[1] += (used[i] >> 1) & 1;
-        onPlane += used[i] != 0 && cls[i] == 1;
+        vertices[0] += used[i] & 1u;
+        vertices[1] += (used[i] >> 1) & 1u;
+        onPlane += static_cast<std::uint32_t>(used[i] != 0) & static_cast<std::uint32_t>(cls[i] == 1);
     }
     vertices_[0] = vertices[0];
     vertices_[1] = vertices[1];
@@ -237,14 +290,10 @@ void Slicer::LayOut(const std::vector<SubMesh>& subs) {
         sb.mesh.indices.resize(3 * triangles_[side]);
         sb.out = sb.mesh.indices.data();
         const std::size_t room = vertices_[side] + 4 * splits_ + onPlane_;
+        // Reserved only: the vertex copy appends each used vertex, so nothing is written twice.
         sb.mesh.positions.reserve(room);
         sb.mesh.normals.reserve(room);
-        sb.mesh.positions.resize(vertices_[side]);
-        sb.mesh.normals.resize(vertices_[side]);
-        if (sb.hasUvs) {
-            sb.mesh.uvs.reserve(room);
-            sb.mesh.uvs.resize(vertices_[side]);
-        }
+        if (sb.hasUvs) sb.mesh.uvs.reserve(room);
     }
 }
 

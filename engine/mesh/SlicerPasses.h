@@ -349,7 +349,7 @@ struct SliceScratch {
     Mesh spare[2];
     std::vector<SubMesh> subs;
     std::vector<std::uint8_t> cls, used, category, nearby;
-    std::vector<std::uint32_t> vertexCut, snap;
+    std::vector<std::uint32_t> vertexCut, snap, nearTriangles, onPlaneVertices;
     CutPoints cut;
     ExactPositions endWeld;
     FlatMap<Crossing> crossings;
@@ -449,7 +449,9 @@ private:
     // Which side a triangle lying in the plane closes: kPositive, kNegative, or kSkip when it has no area.
     std::uint8_t InPlaneSide(const std::uint32_t v[3]) const;
     void Classify();
-    void SnapNearVertices();
+    void SnapNearVertices(const std::vector<std::uint32_t>& triangles);
+    // Whether the submeshes visit the index list's triangles once each, in order.
+    bool VisitsEveryTriangleOnce(const std::vector<SubMesh>& subs) const;
     void CountTriangles(const std::vector<SubMesh>& subs);
     void LayOut(const std::vector<SubMesh>& subs);
     void CopyVertices();
@@ -470,6 +472,8 @@ private:
     std::uint8_t* cls_ = nullptr;       // per input vertex: 0 negative, 1 on the plane, 2 positive
     std::uint8_t* used_ = nullptr;      // per input vertex: bit 1 the positive side uses it, bit 2 the negative
     std::uint8_t* category_ = nullptr;  // per triangle visit, in submesh order: see kCornerCases
+    std::uint8_t* nearby_ = nullptr;    // per input vertex: 1 when off the plane by at most the weld tolerance
+    bool nearOff_ = false;              // some vertex is
     std::uint32_t* vertexCut_ = nullptr;  // per input vertex on the plane: its cut point
     std::size_t triangles_[2] = {0, 0}, vertices_[2] = {0, 0}, splits_ = 0, touching_[2] = {0, 0}, onPlane_ = 0;
     CutPoints* cut_ = &work_.cut;

@@ -6,6 +6,7 @@
 #include "engine/mesh/SlicerPasses.h"
 
 #include <tuple>
+#include <type_traits>
 
 namespace Engine::detail {
 
@@ -26,21 +27,23 @@ std::uint32_t CutPoints::Weld(const Vector3& p) {
     };
     const std::int32_t sx = step(q.x - f.x, kx), sy = step(q.y - f.y, ky), sz = step(q.z - f.z, kz);
     const int axes = (sx ? 1 : 0) | (sy ? 2 : 0) | (sz ? 4 : 0);
-    for (int i = 0; i < 8; ++i) {
-        if (i & ~axes) continue;  // a neighbour across a face that is not near
+    // The cell, then its neighbours across the near faces: the subsets of `axes` in increasing order.
+    const std::uint64_t home = CellHash(kx, ky, kz);
+    for (int i = 0;; i = (i - axes) & axes) {
         const std::int32_t x = kx + (i & 1 ? sx : 0), y = ky + (i & 2 ? sy : 0), z = kz + (i & 4 ? sz : 0);
-        const std::uint64_t hash = CellHash(x, y, z);
-        if (!Occupied(hash)) continue;
-        const Cell& c = cells_[Slot(hash, x, y, z)];
-        for (std::uint32_t at = c.head; at != kNone; at = nextInCell_[at])
-            if (glm::length(positions_[at] - p) <= tol_) return at;
+        const std::uint64_t hash = i == 0 ? home : CellHash(x, y, z);
+        if (Occupied(hash)) {
+            const Cell& c = cells_[Slot(hash, x, y, z)];
+            for (std::uint32_t at = c.head; at != kNone; at = nextInCell_[at])
+                if (glm::length(positions_[at] - p) <= tol_) return at;
+        }
+        if (i == axes) break;
     }
     const auto id = static_cast<std::uint32_t>(positions_.size());
     positions_.push_back(p);
     if (2 * (positions_.size() + 1) > cells_.size()) Grow();
-    const std::uint64_t hash = CellHash(kx, ky, kz);
-    Cell& c = cells_[Slot(hash, kx, ky, kz)];
-    const std::uint64_t bit = hash >> 52;
+    Cell& c = cells_[Slot(home, kx, ky, kz)];
+    const std::uint64_t bit = home >> 52;
     occupied_[bit >> 6] |= 1ull << (bit & 63);
     nextInCell_.push_back(c.head);
     c = {kx, ky, kz, id};
@@ -133,11 +136,17 @@ void Slicer::CopyVertices() {
     const std::uint8_t* used = used_;
     const std::uint8_t* cls = cls_;
     // Vertices on the plane first, in input order, each to its cut point: the weld is a call, and a
-    // call inside the copy loop below would keep that loop's cursors and pointers in memory.
+    // call inside the copy loop below would keep that loop's cursors and pointers in memory. They
+    // are listed, so that the copy takes every position as it is and they alone move to their points.
+    std::vector<std::uint32_t>& onPlane = work_.onPlaneVertices;
+    onPlane.clear();
     if (onPlane_)
         for (std::uint32_t i = 0; i < n_; ++i)
-            if (used[i] && cls[i] == 1) [[unlikely]] vertexCut_[i] = cut_->OfVertex(in_.positions[i]);
-    // The used vertices in input order, straight into place: one cursor per side, in registers.
+            if (used[i] && cls[i] == 1) [[unlikely]] {
+                vertexCut_[i] = cut_->OfVertex(in_.positions[i]);
+                onPlane.push_back(i);
+            }
+    // The used vertices in input order, appended to their sides (LayOut reserved the room).
     const Vector3* positions = in_.positions.data();
     const Vector3* normals = in_.normals.data();
     const Vector2* uvs = in_.uvs.data();
@@ -146,30 +155,39 @@ void Slicer::CopyVertices() {
     const std::uint32_t* vertexCut = vertexCut_;
     const bool outUvs = sides_[0].hasUvs;
     Mesh &pm = sides_[0].mesh, &nm = sides_[1].mesh;
-    Vector3 *pp = pm.positions.data(), *pn = pm.normals.data(), *np = nm.positions.data(), *nn = nm.normals.data();
-    Vector2 *pu = pm.uvs.data(), *nu = nm.uvs.data();
     std::uint32_t* fromPos = sides_[0].fromInput;
     std::uint32_t* fromNeg = sides_[1].fromInput;
-    std::uint32_t nextPos = 0, nextNeg = 0;
     const std::uint32_t n = n_;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint8_t u = used[i];
-        if (!u) continue;
-        const Vector3 p = cls[i] == 1 ? cutPositions[vertexCut[i]] : positions[i];
-        const Vector3 nrm = i < normalCount ? normals[i] : Vector3(0, 1, 0);
-        const Vector2 uv = outUvs && i < uvCount ? uvs[i] : Vector2(0);
-        if (u & 1) {
-            pp[nextPos] = p;
-            pn[nextPos] = nrm;
-            if (outUvs) pu[nextPos] = uv;
-            fromPos[i] = nextPos++;
+    // `complete`: every vertex has its normal and (when the output has them) its UV, so the loop
+    // tests neither; otherwise the missing ones get the defaults.
+    const auto copy = [&](auto complete) {
+        std::uint32_t nextPos = 0, nextNeg = 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint8_t u = used[i];
+            if (!u) continue;
+            const Vector3 p = positions[i];
+            const Vector3 nrm = complete || i < normalCount ? normals[i] : Vector3(0, 1, 0);
+            const Vector2 uv = outUvs && (complete || i < uvCount) ? uvs[i] : Vector2(0);
+            if (u & 1) {
+                pm.positions.push_back(p);
+                pm.normals.push_back(nrm);
+                if (outUvs) pm.uvs.push_back(uv);
+                fromPos[i] = nextPos++;
+            }
+            if (u & 2) {
+                nm.positions.push_back(p);
+                nm.normals.push_back(nrm);
+                if (outUvs) nm.uvs.push_back(uv);
+                fromNeg[i] = nextNeg++;
+            }
         }
-        if (u & 2) {
-            np[nextNeg] = p;
-            nn[nextNeg] = nrm;
-            if (outUvs) nu[nextNeg] = uv;
-            fromNeg[i] = nextNeg++;
-        }
+    };
+    if (normalCount >= n && (!outUvs || uvCount >= n)) copy(std::true_type{});
+    else copy(std::false_type{});
+    for (const std::uint32_t i : onPlane) {
+        const Vector3& p = cutPositions[vertexCut[i]];
+        if (used[i] & 1) pm.positions[fromPos[i]] = p;
+        if (used[i] & 2) nm.positions[fromNeg[i]] = p;
     }
 }
 
@@ -188,22 +206,27 @@ void Slicer::Emit(const std::vector<SubMesh>& subs) {
         // registers); the rest through the builders.
         std::uint32_t* pos = sides_[0].out;
         std::uint32_t* neg = sides_[1].out;
-        for (std::uint32_t k = sm.indexStart; k + 3 <= end; k += 3) {
+        const std::uint32_t* const fromPos = from[0];
+        const std::uint32_t* const fromNeg = from[1];
+        if (end < sm.indexStart + 3u) continue;
+        // A pointer walk over whole triangles, as the counting pass made them.
+        const std::uint32_t* const last = idx + sm.indexStart + (end - sm.indexStart) / 3 * 3;
+        for (const std::uint32_t* t = idx + sm.indexStart; t != last; t += 3) {
             const std::uint8_t cat = *category++;
             if (cat == kPositive) {
-                pos[0] = from[0][idx[k]];
-                pos[1] = from[0][idx[k + 1]];
-                pos[2] = from[0][idx[k + 2]];
+                pos[0] = fromPos[t[0]];
+                pos[1] = fromPos[t[1]];
+                pos[2] = fromPos[t[2]];
                 pos += 3;
             } else if (cat == kNegative) {
-                neg[0] = from[1][idx[k]];
-                neg[1] = from[1][idx[k + 1]];
-                neg[2] = from[1][idx[k + 2]];
+                neg[0] = fromNeg[t[0]];
+                neg[1] = fromNeg[t[1]];
+                neg[2] = fromNeg[t[2]];
                 neg += 3;
             } else if (cat != kSkip) {
                 sides_[0].out = pos;
                 sides_[1].out = neg;
-                const std::uint32_t v[3] = {idx[k], idx[k + 1], idx[k + 2]};
+                const std::uint32_t v[3] = {t[0], t[1], t[2]};
                 if (cat == kSplit) {
                     SplitTriangle(v);
                 } else {

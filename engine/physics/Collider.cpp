@@ -193,12 +193,8 @@ BuiltShape MeshCollider::BuildShape(const Vector3& scale) const {
         const std::shared_ptr<const detail::ConvexHull> hull =
             World() ? World()->ConvexHulls().Get(mesh->positions, signedScale)
                     : std::make_shared<const detail::ConvexHull>(detail::BuildConvexHull(mesh->positions, signedScale));
-        auto shape = std::make_unique<btConvexHullShape>();
-        for (const Vector3& p : hull->points) shape->addPoint(detail::ToBt(p), false);
         // The hull is shrunk by its margin: the rounded shape lies on the mesh.
-        shape->setMargin(hull->margin);
-        shape->recalcLocalAabb();
-        return {nullptr, std::move(shape)};
+        return {nullptr, detail::MakeHullShape(*hull)};
     }
     if (mesh->TriangleCount() == 0)
         throw EngineError("MeshCollider on '" + GetEntity().Name() + "': the mesh has no triangles");

@@ -1,14 +1,17 @@
 #include "engine/physics/ConvexHull.h"
 
+#include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/core/Errors.h"
+#include "engine/physics/BulletGlue.h"
 
 namespace Engine::detail {
 namespace {
@@ -170,6 +173,79 @@ std::uint64_t HashOf(std::span<const Vector3> positions, const Vector3& scale) {
     return h;
 }
 
+// Bullet's hull from a hull's points, rounded by its margin.
+void FillHullShape(btConvexHullShape& shape, const ConvexHull& hull) {
+    for (const Vector3& p : hull.points) shape.addPoint(ToBt(p), false);
+    shape.setMargin(hull.margin);
+    shape.recalcLocalAabb();
+}
+
+// Bullet's hull scans its points one by one for every support query, and GJK and EPA ask dozens of
+// times per pair and step. This one keeps the points a second time in columns and scans four per turn
+// with the same arithmetic ((x * dx + y * dy) + z * dz, a point winning only when strictly ahead), so the
+// first of the farthest points wins, as in Bullet's scan: the shape answers exactly as Bullet's own.
+// Its shape type is Bullet's custom polyhedral one, which sends support queries to the virtual call
+// below instead of Bullet's built-in scan; otherwise Bullet treats it as any polyhedral convex shape.
+// The columns are held in the shape itself (a hull keeps at most kHullDirections points), so making one
+// for a new piece costs no allocation beyond Bullet's own.
+class ColumnHullShape final : public btConvexHullShape {
+public:
+    static constexpr std::size_t kMostPoints = kHullDirections;
+
+    explicit ColumnHullShape(const ConvexHull& hull) {
+        m_shapeType = CUSTOM_POLYHEDRAL_SHAPE_TYPE;
+        FillHullShape(*this, hull);
+        // Padded to whole turns with copies of the first point, which never win over it.
+        count_ = (hull.points.size() + kLanes - 1) / kLanes * kLanes;
+        for (std::size_t i = 0; i < count_; ++i) {
+            const Vector3& p = hull.points[i < hull.points.size() ? i : 0];
+            xs_[i] = p.x;
+            ys_[i] = p.y;
+            zs_[i] = p.z;
+        }
+    }
+
+    btVector3 localGetSupportingVertexWithoutMargin(const btVector3& direction) const override {
+        if (count_ == 0) return btVector3(0, 0, 0);
+        const btVector3 d = direction * getLocalScalingNV();
+        const Lanes dx = Splat(d.x()), dy = Splat(d.y()), dz = Splat(d.z());
+        const auto dotAt = [&](std::size_t i) { return (Load(&xs_[i]) * dx + Load(&ys_[i]) * dy) + Load(&zs_[i]) * dz; };
+        // The farthest reach first, then the first point that reaches it.
+        Lanes best = Splat(-std::numeric_limits<float>::infinity());
+        for (std::size_t i = 0; i < count_; i += kLanes) {
+            const Lanes dot = dotAt(i);
+            best = dot > best ? dot : best;
+        }
+        const float top = std::max(std::max(best[0], best[1]), std::max(best[2], best[3]));
+        std::size_t index = 0;  // none ahead of -infinity (a direction of NaNs): Bullet takes the first point
+        if (top > -std::numeric_limits<float>::infinity())
+            for (std::size_t i = 0; i < count_; i += kLanes) {
+                const Indices hit = dotAt(i) == Splat(top);
+                std::uint64_t halves[2];
+                std::memcpy(halves, &hit, sizeof halves);
+                if ((halves[0] | halves[1]) == 0) continue;
+                index = i;
+                while (hit[index - i] == 0) ++index;
+                break;
+            }
+        return getUnscaledPoints()[index] * getLocalScalingNV();
+    }
+
+private:
+    static constexpr std::size_t kLanes = 4;
+    using Lanes = float __attribute__((vector_size(16)));
+    using Indices = std::int32_t __attribute__((vector_size(16)));
+    static Lanes Splat(float v) { return Lanes{v, v, v, v}; }
+    static Lanes Load(const float* p) {
+        Lanes v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static_assert(kMostPoints % kLanes == 0);
+    std::size_t count_ = 0;  // points in the columns, padding included
+    std::array<float, kMostPoints> xs_, ys_, zs_;
+};
+
 bool Same(const Vector3& a, const Vector3& b) {
     return std::bit_cast<std::array<std::uint32_t, 3>>(a) == std::bit_cast<std::array<std::uint32_t, 3>>(b);
 }
@@ -203,6 +279,14 @@ void BuildConvexHull(std::span<const Vector3> positions, const Vector3& scale, C
     // A flat hull (a quad, a disc) or a line has nothing to pull in: the margin rounds it outward.
     if (hull.points.size() >= 4)
         if (const float pulled = PullIn(computer, hull.points, kHullMargin, scratch); pulled > 0) hull.margin = pulled;
+}
+
+std::unique_ptr<btCollisionShape> MakeHullShape(const ConvexHull& hull) {
+    if (hull.points.size() <= ColumnHullShape::kMostPoints) return std::make_unique<ColumnHullShape>(hull);
+    // Only a point set with no hull keeps more (all of its points): Bullet's own scan serves it.
+    auto shape = std::make_unique<btConvexHullShape>();
+    FillHullShape(*shape, hull);
+    return shape;
 }
 
 std::shared_ptr<const ConvexHull> ConvexHullCache::Get(std::span<const Vector3> positions, const Vector3& scale) {

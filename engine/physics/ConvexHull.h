@@ -12,6 +12,8 @@
 
 #include "engine/core/Math.h"
 
+class btCollisionShape;
+
 namespace Engine::detail {
 
 struct ConvexHull {
@@ -30,6 +32,10 @@ inline constexpr float kHullMargin = 0.005f;
 ConvexHull BuildConvexHull(std::span<const Vector3> positions, const Vector3& scale);
 /// The same, written into `hull`, whose list keeps its storage.
 void BuildConvexHull(std::span<const Vector3> positions, const Vector3& scale, ConvexHull& hull);
+
+/// The collision shape of a hull: Bullet's convex hull of its points, rounded by its margin, whose support
+/// search (the narrow phase's inner loop) scans four points at a time and picks the same point.
+std::unique_ptr<btCollisionShape> MakeHullShape(const ConvexHull& hull);
 
 /// Hulls built in one world, by mesh content and scale: a hit is checked point by point, never trusted
 /// to a hash alone. Keeps the most recent few (and their meshes' points, to check against), so a long

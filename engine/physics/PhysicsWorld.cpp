@@ -1,5 +1,8 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -23,17 +26,87 @@ namespace Engine {
 namespace detail {
 namespace {
 
+bool IsTrigger(const btCollisionObject& o) { return (o.getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0; }
+
+// Two convex shapes of a trigger pair. Its points feed no solver: all the contact report reads from them
+// is whether the shapes touch, so one distance search between the shapes' cores settles it (no
+// penetration depth, no contact cache), and it reports one point: at the gap between the rounded
+// shapes, or at depth zero once the cores overlap.
+class TriggerTouch : public btActivatingCollisionAlgorithm {
+public:
+    TriggerTouch(const btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* w0,
+                 const btCollisionObjectWrapper* w1)
+        : btActivatingCollisionAlgorithm(info, w0, w1) {}
+    ~TriggerTouch() override {
+        if (manifold_) m_dispatcher->releaseManifold(manifold_);
+    }
+    void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, const btDispatcherInfo&,
+                          btManifoldResult* out) override {
+        if (!manifold_) manifold_ = m_dispatcher->getNewManifold(w0->getCollisionObject(), w1->getCollisionObject());
+        out->setPersistentManifold(manifold_);
+        const auto* a = static_cast<const btConvexShape*>(w0->getCollisionShape());
+        const auto* b = static_cast<const btConvexShape*>(w1->getCollisionShape());
+        btGjkEpaSolver2::sResults r;
+        if (btGjkEpaSolver2::Distance(a, w0->getWorldTransform(), b, w1->getWorldTransform(), guess_, r)) {
+            const btVector3 towardA = r.witnesses[0] - r.witnesses[1];
+            if (!towardA.fuzzyZero()) guess_ = towardA;
+            const btScalar gap = r.distance - a->getMarginNonVirtual() - b->getMarginNonVirtual();
+            out->addContactPoint(towardA.fuzzyZero() ? btVector3(0, 1, 0) : towardA.normalized(), r.witnesses[1], gap);
+        } else {
+            // The cores overlap (or the search gave up on shapes that barely touch).
+            const btVector3& pa = w0->getWorldTransform().getOrigin();
+            const btVector3& pb = w1->getWorldTransform().getOrigin();
+            out->addContactPoint(btVector3(0, 1, 0), (pa + pb) * btScalar(0.5), 0);
+        }
+    }
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&, btManifoldResult*) override {
+        return 1;
+    }
+    void getAllContactManifolds(btManifoldArray& manifolds) override {
+        if (manifold_) manifolds.push_back(manifold_);
+    }
+
+    struct CreateFunc : btCollisionAlgorithmCreateFunc {
+        btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* w0,
+                                                       const btCollisionObjectWrapper* w1) override {
+            return new (info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(TriggerTouch))) TriggerTouch(info, w0, w1);
+        }
+    };
+
+private:
+    btPersistentManifold* manifold_ = nullptr;
+    btVector3 guess_{0, 1, 0};  // where the search last found the shapes apart: the next one starts from it
+};
+
 // Pairs are decided by the engine's rules (layers, statics, same body), both when the broadphase
 // makes a pair and every step before the narrowphase runs it.
 class Dispatcher : public btCollisionDispatcher {
 public:
     Dispatcher(btCollisionConfiguration* config, const PhysicsWorld& owner)
-        : btCollisionDispatcher(config), owner_(owner) {
+        : btCollisionDispatcher(config),
+          owner_(owner),
+          convexPairs_(config->getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE)) {
         setNearCallback(&Dispatcher::Near);
     }
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
         lastNeeded_ = owner_.ShouldPair(*a, *b);
         return lastNeeded_;
+    }
+    // Two convex shapes of a trigger pair (compound children included: their algorithms are found here
+    // too) only ask whether they touch. Triangles keep the usual algorithm: the point a triangle mesh
+    // reports says which mesh was touched.
+    btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                                        btPersistentManifold* shared, ebtDispatcherQueryType query) override {
+        const int t0 = w0->getCollisionShape()->getShapeType(), t1 = w1->getCollisionShape()->getShapeType();
+        if (query == BT_CONTACT_POINT_ALGORITHMS && (IsTrigger(*w0->getCollisionObject()) || IsTrigger(*w1->getCollisionObject())) &&
+            t0 != TRIANGLE_SHAPE_PROXYTYPE && t1 != TRIANGLE_SHAPE_PROXYTYPE &&
+            getCollisionConfiguration()->getCollisionAlgorithmCreateFunc(t0, t1) == convexPairs_) {
+            btCollisionAlgorithmConstructionInfo info;
+            info.m_dispatcher1 = this;
+            info.m_manifold = shared;
+            return triggerConvexPairs_.CreateCollisionAlgorithm(info, w0, w1);
+        }
+        return btCollisionDispatcher::findAlgorithm(w0, w1, shared, query);
     }
 
 private:
@@ -47,7 +120,7 @@ private:
             // Nothing stops a trigger's overlap, so a point kept from an earlier step can sink ever deeper
             // along its old normal and read as touching long after the shapes parted. A trigger pair's
             // points are found afresh every pass; they feed no solver, so nothing is lost.
-            const bool trigger = (o0.getCollisionFlags() | o1.getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE;
+            const bool trigger = IsTrigger(o0) || IsTrigger(o1);
             // The broadphase bounds are swept and padded; shapes whose own bounds lie farther apart than
             // a contact is kept at have no points to find, and the points they had are all past breaking.
             btScalar reach = -1;
@@ -75,6 +148,8 @@ private:
     }
 
     const PhysicsWorld& owner_;
+    btCollisionAlgorithmCreateFunc* const convexPairs_;  // what two convex shapes use by default
+    TriggerTouch::CreateFunc triggerConvexPairs_;
     btManifoldArray manifolds_;  // reused for every pair
     bool lastNeeded_ = true;     // what needsCollision said for the pair being processed
 };

@@ -37,6 +37,9 @@ public:
     void Dispose();
     bool IsDisposed() const { return state_->disposed; }
     bool IsStopped() const { return state_->stage != Stage::Running; }
+    /// True when a push would tell and report nothing: it holds no observer (not even a disposed one
+    /// still waiting to be dropped) and is not disposed. A cheap test for the common empty subject.
+    bool Idle() const { return state_->entries.empty() && !state_->disposed; }
     bool HasObservers() const {
         return std::any_of(state_->entries.begin(), state_->entries.end(), [](const auto& e) { return e->active; });
     }

@@ -60,8 +60,7 @@ void ReceiverList<Entry>::AddUnique(const Key& key, Entry entry) {
     for (const Entry& e : entries_)
         if (Matches(e, key)) return;
     entries_.push_back(std::move(entry));
-    ++changes_;
-    verified_ = kUnverified;
+    Changed();
 }
 
 template <class Entry>
@@ -74,46 +73,42 @@ void ReceiverList<Entry>::RemoveOne(const Key& key) {
 template <class Entry>
 void ReceiverList<Entry>::EraseAt(std::size_t index) {
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
-    ++changes_;
-    verified_ = kUnverified;
+    Changed();
 }
 
 template <class Entry>
 void ReceiverList<Entry>::Clear() {
     entries_.clear();
-    ++changes_;
-    verified_ = kUnverified;
+    Changed();
 }
 
 template <class Entry>
-bool ReceiverList<Entry>::VerifyAlive(std::uint64_t destroyed) {
+bool ReceiverList<Entry>::VerifyAlive(std::uint64_t count) {
     for (const Entry& e : entries_)
         if (!e.Alive()) return false;
-    verified_ = destroyed;
+    verified_ = count;
     return true;
 }
 
 template <class Entry>
 template <class Tell, class Dead>
 [[gnu::always_inline]] inline void ReceiverList<Entry>::WalkDown(Tell tell, Dead dead) {
-    std::size_t index = entries_.size();
-    if (index == 0) return;
-    const std::uint64_t seen = changes_;
-    const std::uint64_t destroyed = Engine::DestroyedCount();
-    if (verified_ != destroyed && !VerifyAlive(destroyed)) [[unlikely]]
-        return WalkChecked(index, seen, tell, dead);
-    // Every entry is alive and stays so until an object is destroyed: a call may destroy one or
-    // change the list, so both counts are compared after each call. Only what a call needs is read
-    // from an entry, before the call: the call may move the list.
-    const Entry* at = entries_.data() + index;
-    for (;;) {
-        --index;
+    const Entry* const first = entries_.data();
+    const Entry* at = first + entries_.size();
+    if (at == first) return;
+    const std::uint64_t seen = Engine::ChangeCount();
+    if (verified_ != seen && !VerifyAlive(seen)) [[unlikely]]
+        return WalkChecked(entries_.size(), seen, tell, dead);
+    // Every entry is alive and stays so, and the list stays where it is, until the change count
+    // moves: a call may destroy an object or change a list, so the count is compared after each call.
+    // Only what a call needs is read from an entry, before the call.
+    do {
         --at;
+        const auto left = static_cast<std::size_t>(at - first);  // entries still to tell
         tell(*at);
-        if (index == 0) return;
-        if (Engine::DestroyedCount() != destroyed || changes_ != seen) [[unlikely]]
-            return WalkChecked(index, seen, tell, dead);
-    }
+        if (Engine::ChangeCount() != seen) [[unlikely]]
+            return WalkChecked(left, seen, tell, dead);
+    } while (at != first);
 }
 
 template <class Entry>
@@ -121,9 +116,10 @@ template <class Tell, class Dead>
 [[gnu::noinline]] void ReceiverList<Entry>::WalkChecked(std::size_t index, std::uint64_t seen, Tell tell, Dead dead) {
     while (index != 0) {
         --index;
-        if (changes_ != seen) {
-            // Go on at the same index in the list as it now is; indices past its end are skipped.
-            seen = changes_;
+        if (Engine::ChangeCount() != seen) {
+            // Go on at the same index in the list as it now is (the same entry when the move was
+            // not this list's); indices past its end are skipped.
+            seen = Engine::ChangeCount();
             const std::size_t size = entries_.size();
             if (size == 0) return;
             index = std::min(index, size - 1);
@@ -142,7 +138,7 @@ void GameEventBase::Raise() {
     detail::TellListeners(_listeners, *this, [](IGameEventListener& l) { l.OnEventRaised(); });
     detail::TellActions(_actions);
     // A subject without observers has nothing to tell; a disposed one still reports its misuse.
-    if (subject.HasObservers() || subject.IsDisposed()) subject.OnNext(Engine::Rx::unit);
+    if (!subject.Idle()) subject.OnNext(Engine::Rx::unit);
 }
 
 void GameEventBase::AddListener(IGameEventListener& listener) {
@@ -163,7 +159,7 @@ void TypedGameEventBase<T>::Raise(const T& value) {
     detail::TellListeners(_listeners, *this, [](IGameEventListener& l) { l.OnEventRaised(); });
     detail::TellActions(_typedActions, value);
     detail::TellActions(_actions);
-    if (subject.HasObservers() || subject.IsDisposed()) subject.OnNext(value);
+    if (!subject.Idle()) subject.OnNext(value);
 }
 
 template <class T>

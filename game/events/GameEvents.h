@@ -74,10 +74,10 @@ struct ListenerEntry {
 };
 
 /// The receivers of one kind, in registration order. A raise walks the live list from its last entry
-/// down while receivers may change it; every change is counted, so a walk re-reads the list only
-/// after one. The list remembers the destroyed-object count at which it last saw every entry alive,
-/// so a raise looks entries up only after something was destroyed or the list changed. Its
-/// operations are defined with the events that use them.
+/// down while receivers may change it. Every change of a list moves the engine's change count on, as
+/// every destruction does, and the list remembers the count at which it last saw every entry alive:
+/// a raise looks entries up only when the count moved, and compares that one count after each call.
+/// Its operations are defined with the events that use them.
 template <class Entry>
 class ReceiverList {
 public:
@@ -93,23 +93,27 @@ public:
     void Clear();
     /// Tells every entry from the last down with `tell(entry)`, or `dead(entry, index)` for one whose
     /// engine object is gone (it may drop the entry; the walk goes on if it returns). Entries are
-    /// looked up one by one only once something was destroyed or the list changed. After a list
-    /// change the walk goes on at the next lower index of the list as it now is; indices past its
-    /// new end are skipped, never read.
+    /// looked up one by one only once something was destroyed or a list changed. After a change the
+    /// walk goes on at the next lower index of the list as it now is; indices past its new end are
+    /// skipped, never read.
     template <class Tell, class Dead>
     void WalkDown(Tell tell, Dead dead);
 
 private:
     static constexpr std::uint64_t kUnverified = ~std::uint64_t{0};
-    // True when every entry is alive; remembers the destroyed count it saw.
-    bool VerifyAlive(std::uint64_t destroyed);
-    // The walk with a look-up per entry, from `index` down; `seen` is the change count the caller walked.
+    // True when every entry is alive; remembers the change count it saw.
+    bool VerifyAlive(std::uint64_t count);
+    // The walk with a look-up per entry, from `index` down; `seen` is the change count the caller saw.
     template <class Tell, class Dead>
     void WalkChecked(std::size_t index, std::uint64_t seen, Tell tell, Dead dead);
+    // Counts a change of the list: walks under way re-read it, every list looks its entries up again.
+    void Changed() {
+        Engine::NoteChange();
+        verified_ = kUnverified;
+    }
 
     std::vector<Entry> entries_;
-    std::uint64_t changes_ = 0;
-    std::uint64_t verified_ = kUnverified;  // destroyed count when all entries were last seen alive
+    std::uint64_t verified_ = kUnverified;  // change count when all entries were last seen alive
 };
 }  // namespace detail
 

@@ -36,15 +36,17 @@ TEST(Handle, ReportsWhetherItsObjectStillExists) {
     EXPECT_EQ(Handle<Thing>(&reuse).Get(), &reuse);
 }
 
-TEST(Handle, TheDestroyedCountMovesOnWithEachDestructionOnly) {
-    const std::uint64_t start = DestroyedCount();
+TEST(Handle, TheChangeCountMovesOnWithEachDestructionAndNotedChangeOnly) {
+    const std::uint64_t start = ChangeCount();
     auto a = std::make_unique<Thing>();
     Thing b;
-    EXPECT_EQ(DestroyedCount(), start);  // making objects moves nothing
+    EXPECT_EQ(ChangeCount(), start);  // making objects moves nothing
     a.reset();
-    EXPECT_EQ(DestroyedCount(), start + 1);
+    EXPECT_EQ(ChangeCount(), start + 1);
     Thing reuse;  // takes a's slot
-    EXPECT_EQ(DestroyedCount(), start + 1);
+    EXPECT_EQ(ChangeCount(), start + 1);
+    NoteChange();
+    EXPECT_EQ(ChangeCount(), start + 2);
 }
 
 TEST(Handle, IdsAreNeverReused) {

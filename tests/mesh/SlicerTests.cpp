@@ -618,6 +618,77 @@ TEST(SlicerTolerance, AVertexAtExactlyTheToleranceLiesOnThePlane) {
     }
 }
 
+// Whether a vertex near the plane snaps onto it is decided from all its triangles, also those
+// visited before the one whose edge decides it, however the submeshes list the triangles.
+TEST(SlicerTolerance, ANearVertexSnapsForEveryTriangleAroundItWhateverTheSubmeshOrder) {
+    // Vertex 0 a float step past the tolerance below y = 0. The first triangle's other corners lie
+    // above, far off, so its edges cross the plane 2 from the vertex's foot: unsnapped it would be
+    // split, snapped it lies above, touching the plane. The second triangle's edge to (0.5, 1)
+    // crosses 0.1 from the foot, within the weld tolerance, and decides the snap.
+    Mesh fan;
+    const float y = std::nextafter(-0.25f, -1.0f);
+    fan.positions = {{0, y, 0}, {0.5f, 1, 0}, {1, -1, 0}, {-10, 1, 0}, {-10, 2, 0}};
+    fan.normals.assign(5, {0, 0, 1});
+    fan.indices = {0, 3, 4, 0, 1, 2};
+    SliceDef def;
+    def.cap = false;
+    def.planeEpsilon = 0.25f;
+    def.weldTolerance = 0.3f;
+    // Each side's triangles as corner positions, each turned to start at its least corner, sorted.
+    using Corners = std::array<std::array<float, 3>, 3>;
+    const auto triangles = [](const SliceSide& side) {
+        std::vector<Corners> out;
+        for (const Mesh& part : side.parts)
+            for (std::size_t k = 0; k + 2 < part.indices.size(); k += 3) {
+                Corners c;
+                for (int i = 0; i < 3; ++i) {
+                    const Vector3& p = part.positions[part.indices[k + i]];
+                    c[i] = {p.x, p.y, p.z};
+                }
+                std::rotate(c.begin(), std::min_element(c.begin(), c.end()), c.end());
+                out.push_back(c);
+            }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::vector<SubMesh> submeshes;
+    } cases[] = {
+        {"one submesh", {}},
+        {"two in order", {{0, 3}, {3, 3}}},
+        {"two in reverse order", {{3, 3}, {0, 3}}},
+    };
+    std::vector<Corners> expected[2];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh mesh = fan;
+        mesh.submeshes = c.submeshes;
+        const SliceResult r = SliceMesh(mesh, {{0, 1, 0}, 0}, def);
+        // Snapped: the vertex is on the plane, at its foot, on both sides, and nowhere above it.
+        EXPECT_TRUE(SidesHolding(r, 0).positive);
+        EXPECT_TRUE(SidesHolding(r, 0).negative);
+        for (const SliceSide* side : {&r.positive, &r.negative}) {
+            for (const Mesh& part : side->parts) {
+                for (const Vector3& p : part.positions) {
+                    if (p.x == 0) {
+                        EXPECT_EQ(p.y, 0.0f);
+                    }
+                }
+            }
+        }
+        const std::vector<Corners> sides[2] = {triangles(r.positive), triangles(r.negative)};
+        if (expected[0].empty()) {
+            expected[0] = sides[0];
+            expected[1] = sides[1];
+            EXPECT_EQ(sides[0].size(), 2u);  // the whole first triangle and the second's upper piece
+            EXPECT_EQ(sides[1].size(), 1u);  // the second's lower piece
+        }
+        EXPECT_EQ(sides[0], expected[0]);
+        EXPECT_EQ(sides[1], expected[1]);
+    }
+}
+
 // The cut points of a mesh do not depend on how its vertices are numbered, nor on whether its
 // triangles share vertices or each carry their own copies (as at seams): bit for bit.
 TEST(SlicerOptions, CutPointsDoNotDependOnVertexNumbering) {

@@ -109,6 +109,50 @@ TEST(ContactPointList, KeepsTheDeepestPointsOnceFullAndRefusesAnIndexPastItsEnd)
     EXPECT_TRUE(points.empty());
 }
 
+// A slim trigger (a knife's blade, 6 cm thick along x) and a 40 cm cube piece: a convex mesh whose
+// points lie off its entity's origin, on a body at rest. The trigger pair asks only whether they touch.
+struct SlimTriggerCase {
+    const char* name;
+    float gap;  // from the blade's face to the cube's, along x; negative while they overlap
+    bool touches;
+};
+
+class SlimTrigger : public PhysicsFixture, public ::testing::WithParamInterface<SlimTriggerCase> {};
+
+TEST_P(SlimTrigger, AConvexPieceTouchesWhileItOverlapsOrLiesWithinTheSlop) {
+    Entity& blade = Make("Blade", {0, 0, 0});
+    blade.AddComponent<BoxCollider>(BoxColliderDef{.size = {0.06f, 1, 0.9f}, .isTrigger = true});
+    auto& bladeJournal = blade.AddComponent<ContactJournal>(journal, "blade");
+    auto cube = std::make_shared<Mesh>();
+    const Vector3 offset(0.3f, 0.1f, 0);  // the points' centre, seen from the piece's origin
+    for (int i = 0; i < 8; ++i)
+        cube->positions.push_back(offset + 0.2f * Vector3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1));
+    const float centre = 0.03f + 0.2f + GetParam().gap;
+    Entity& piece = Make("Piece", {centre - offset.x, -offset.y, 0});
+    piece.AddComponent<MeshCollider>(MeshColliderDef{.mesh = cube, .convex = true});
+    piece.AddComponent<Rigidbody>(RigidbodyDef{.useGravity = false});
+    Steps(5);
+    std::vector<std::string> expected;
+    if (GetParam().touches) {
+        expected.push_back("blade: trigger begin Piece");
+        expected.insert(expected.end(), 4, "blade: trigger stay Piece");
+    }
+    EXPECT_EQ(journal, expected);
+    EXPECT_EQ(bladeJournal.timeline.empty(), !GetParam().touches);
+    EXPECT_NEAR(piece.GetTransform().Position().x, centre - offset.x, 1e-6f) << "a trigger pushes nothing";
+    EXPECT_TRUE(errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, SlimTrigger,
+                         ::testing::Values(SlimTriggerCase{"CentredOnTheBlade", -0.26f, true},
+                                           SlimTriggerCase{"HalfThrough", -0.2f, true},
+                                           SlimTriggerCase{"JustIn", -0.01f, true},
+                                           SlimTriggerCase{"WithinTheSlop", 0.004f, true},
+                                           SlimTriggerCase{"JustPastTheSlop", 0.006f, false},
+                                           SlimTriggerCase{"PastTheSlop", 0.01f, false},
+                                           SlimTriggerCase{"Apart", 0.1f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 enum class Leave { Destroy, Deactivate, DisableCollider };
 struct LeaveCase {
     const char* name;

@@ -1,10 +1,14 @@
 // Convex hulls of mesh colliders: few points, the rounded shape on the mesh (never beyond it), cut halves
 // that touch without overlapping, and one build per distinct mesh in a world.
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "PhysicsFixture.h"
@@ -134,6 +138,67 @@ TEST(ConvexHulls, FlatAndTinyMeshesStillGetAShape) {
         for (const Vector3& p : points) EXPECT_GE(Support(hull.points, glm::normalize(p + Vector3(0.01f))), -1e-4f);
     }
     EXPECT_THROW(detail::BuildConvexHull({}, {1, 1, 1}), EngineError);
+}
+
+TEST(ConvexHulls, TheHullShapeAnswersEverySupportQueryExactlyAsBulletsOwnHull) {
+    // Ties matter: a block's faces tie along the axes and the first point of equal reach must win, as in
+    // Bullet's scan. Hulls of 1 to 5 points cover the padding of the shape's four-point turns, hulls of 64
+    // and 65 points the most it holds in its columns and the first it leaves to Bullet.
+    const std::vector<std::pair<const char*, std::vector<Vector3>>> meshes{
+        {"bevelled block", BevelledBlockPoints()},
+        {"sphere", SpherePoints(0.5f, 32, 16)},
+        {"five points", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.4f, 0.4f, 0.4f}}},
+        {"four points", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+        {"a quad", {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}},
+        {"a point", {{0.2f, 0.1f, 0}}},
+    };
+    std::vector<Vector3> directions = Directions(2000);
+    for (int axis = 0; axis < 3; ++axis)
+        for (float sign : {1.0f, -1.0f, -0.0f}) {
+            Vector3 d(0);
+            d[axis] = sign;
+            directions.push_back(d);
+        }
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    directions.insert(directions.end(), {{1, 1, 1}, {-1, 1, -1}, {0, 0, 0}, {nan, nan, nan}, {nan, 1, 0}, {inf, 0, 0},
+                                         {-inf, inf, 0}, {1e30f, -1e30f, 1e-30f}});
+    const auto same = [](const btVector3& a, const btVector3& b) { return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(float)) == 0; };
+    std::vector<std::pair<std::string, detail::ConvexHull>> hulls;
+    for (const auto& [name, points] : meshes) hulls.emplace_back(name, detail::BuildConvexHull(points, {1, 1, 1}));
+    // The most points a built hull keeps, and one more (all the points of a set with no hull).
+    for (const std::size_t count : {detail::kHullDirections, detail::kHullDirections + 1}) {
+        detail::ConvexHull many;
+        many.margin = detail::kHullMargin;
+        for (const Vector3& d : Directions(static_cast<int>(count))) many.points.push_back(0.3f * d);
+        hulls.emplace_back(std::to_string(count) + " points", many);
+    }
+    for (const auto& [name, hull] : hulls) {
+        SCOPED_TRACE(name);
+        const auto shape = detail::MakeHullShape(hull);
+        const auto& ours = static_cast<const btConvexShape&>(*shape);
+        btConvexHullShape bullets;
+        for (const Vector3& p : hull.points) bullets.addPoint(btVector3(p.x, p.y, p.z), false);
+        bullets.setMargin(hull.margin);
+        bullets.recalcLocalAabb();
+        EXPECT_EQ(ours.getMarginNonVirtual(), bullets.getMarginNonVirtual());
+        const btTransform turned(btQuaternion(btVector3(1, 2, 3).normalized(), 0.7f), btVector3(1, -2, 3));
+        btVector3 lo0, hi0, lo1, hi1;
+        ours.getAabbNonVirtual(turned, lo0, hi0);
+        bullets.getAabbNonVirtual(turned, lo1, hi1);
+        EXPECT_TRUE(same(lo0, lo1) && same(hi0, hi1));
+        btVector3 inertia0, inertia1;
+        ours.calculateLocalInertia(2, inertia0);
+        bullets.calculateLocalInertia(2, inertia1);
+        EXPECT_TRUE(same(inertia0, inertia1));
+        int differing = 0;
+        for (const Vector3& d : directions) {
+            const btVector3 dir(d.x, d.y, d.z);
+            if (!same(ours.localGetSupportVertexWithoutMarginNonVirtual(dir), bullets.localGetSupportVertexWithoutMarginNonVirtual(dir)) ||
+                !same(ours.localGetSupportVertexNonVirtual(dir), bullets.localGetSupportVertexNonVirtual(dir)))
+                ++differing;
+        }
+        EXPECT_EQ(differing, 0) << "of " << directions.size() << " directions";
+    }
 }
 
 TEST(ConvexHulls, TheCacheBuildsOncePerMeshAndScaleAndChecksEveryPoint) {
