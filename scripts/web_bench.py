@@ -4,7 +4,8 @@ bench/results.json (make bench adds them to its table when the file is there).
 - the download, gzip-compressed as a web server sends it;
 - page open to first frame in Debian's headless Chromium (median of a few fresh opens);
 - the bot's headless playthrough of every level by the wasm build under node beside the native release
-  build, run in turn at the same moment (the machine is shared: the medians of the pairs are compared).
+  build, run in turn at the same moment (the machine is shared: the medians are compared), which must
+  print the same per-level results.
 """
 import gzip
 import json
@@ -38,12 +39,14 @@ def level_count():
 
 
 def play(cmd, cwd):
-    """One headless playthrough: (game seconds, wall seconds of play), or raises naming the command."""
+    """One headless playthrough: (game seconds, wall seconds of play, the per-level lines), or raises naming
+    the command."""
     run = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True, timeout=600)
     found = PLAY_LINE.search(run.stdout + run.stderr)
     if run.returncode != 0 or not found:
         raise RuntimeError(f"'{' '.join(map(str, cmd))}' failed (exit {run.returncode}): {run.stderr.strip()[-300:]}")
-    return float(found.group(3)), float(found.group(5))
+    levels = [line for line in run.stdout.splitlines() if line.startswith("{")]
+    return float(found.group(3)), float(found.group(5)), levels
 
 
 def first_frame_seconds():
@@ -94,25 +97,38 @@ def main():
 
     levels = str(level_count())
     native_cmd = [str(NATIVE), "--content", str(CONTENT), "--headless", "--autoplay", "--levels", levels]
-    # node 18 and later have fetch, with which emscripten 3.1.6 would try to load the .wasm as a URL.
-    wasm_cmd = ["node", "--no-experimental-fetch", str(NODE_TWIN), "--headless", "--autoplay", "--levels", levels,
-                "--content", str(CONTENT)]
-    native, wasm = [], []
-    for _ in range(PAIRS):  # in turn, so both see the same load
+    # node 18 and later have fetch, with which emscripten 3.1.6 would try to load the .wasm as a URL. The twin
+    # reads the content packed beside it, at /content, as the page does.
+    node = ["node", "--no-experimental-fetch"]
+    twin = [str(NODE_TWIN), "--headless", "--autoplay", "--levels", levels, "--content", "/content"]
+    # The figure is the speed of the optimised code, as the native build's is: V8 compiles the whole module
+    # with its optimising compiler before main. By default it starts on its baseline compiler and
+    # optimises the busy functions in the background, which a session in a browser is past within seconds
+    # but which slows a run of a few tenths of a second by about a third; that default is measured beside it.
+    wasm_cmd = node + ["--no-liftoff", "--no-wasm-lazy-compilation"] + twin
+    tiering_cmd = node + twin
+    native, wasm, tiering = [], [], []
+    for _ in range(PAIRS):  # in turn, so all see the same load
         native.append(play(native_cmd, ROOT))
         wasm.append(play(wasm_cmd, NODE_TWIN.parent))
-    game_s = wasm[0][0]
-    if any(abs(g - game_s) > 1e-6 for g, _ in native + wasm):
+        tiering.append(play(tiering_cmd, NODE_TWIN.parent))
+    game_s, _, lines = native[0]
+    if any(abs(g - game_s) > 1e-6 for g, _, _ in native + wasm + tiering):
         raise RuntimeError("the wasm and native playthroughs simulated different game time")
-    wasm_s = statistics.median(w for _, w in wasm)
-    native_s = statistics.median(w for _, w in native)
+    if any(run_lines != lines for _, _, run_lines in native + wasm + tiering):
+        raise RuntimeError("the wasm and native playthroughs printed different per-level results")
+    wasm_s = statistics.median(w for _, w, _ in wasm)
+    tiering_s = statistics.median(w for _, w, _ in tiering)
+    native_s = statistics.median(w for _, w, _ in native)
     load_end = load_average()
     results["wasm headless level playthrough (node)"] = {
         "value": round(game_s / wasm_s, 1), "unit": "sim s / wall s", "goal": ">= 400x real time",
         "peer": round(game_s / native_s, 1), "ratio": round(wasm_s / native_s, 2),
-        "note": f"{levels} levels, {game_s:.1f} s of game time; wasm build under node {wasm_s:.3f} wall s of play, "
+        "note": f"{levels} levels, {game_s:.1f} s of game time, the same per-level results; wasm build under node "
+                f"with the module compiled by V8's optimising compiler before main {wasm_s:.3f} wall s of play, "
                 f"the native release build {native_s:.3f} s (the peer), medians of {PAIRS} runs each taken in turn; "
-                f"the wasm build runs at {native_s / wasm_s:.2f}x the native speed; load average "
+                f"the wasm build runs at {native_s / wasm_s:.2f}x the native speed; with node's default tiering "
+                f"(baseline code first) {tiering_s:.3f} s, {game_s / tiering_s:.0f}x real time; load average "
                 f"{load_start:.1f} at the start, {load_end:.1f} at the end"}
 
     OUT.write_text(json.dumps(results, indent=2) + "\n")

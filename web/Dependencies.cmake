@@ -13,6 +13,11 @@ endforeach()
 # nothing until something is thrown, where emscripten's JavaScript exceptions send every such call through JS.
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
+# The WebAssembly features of the whole build, shared with its libraries.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/code-flags.txt SLICEFALL_WEB_CODE_FLAGS REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/code-flags.txt)
+add_compile_options(${SLICEFALL_WEB_CODE_FLAGS})
+add_link_options(${SLICEFALL_WEB_CODE_FLAGS})
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/shim/std)
 # libc++ 14's containers have no constexpr constructors, so "constinit" on one cannot compile; without it
 # the same empty container is still initialised before main, which is all the browser build needs.

@@ -184,14 +184,6 @@ void SceneManager::ProcessPendingLoads() {
 }
 
 namespace {
-bool VisitEntity(const Entity& e, const std::function<bool(Component&)>& visit) {
-    for (std::size_t i = 0; i < e.Components().size(); ++i)
-        if (!visit(*e.Components()[i])) return false;
-    for (std::size_t i = 0; i < e.ChildCount(); ++i)
-        if (!VisitEntity(e.Child(i), visit)) return false;
-    return true;
-}
-
 template <class Pred>
 Entity* FindEntityIn(Entity& e, const Pred& pred) {
     if (pred(e)) return &e;
@@ -201,13 +193,7 @@ Entity* FindEntityIn(Entity& e, const Pred& pred) {
 }
 }  // namespace
 
-// Walks by index rather than over a copy of the root list: searches run every frame and must not
-// allocate, and a root added while walking is simply visited too.
-void SceneManager::ForEachComponent(const std::function<bool(Component&)>& visit) const {
-    for (std::size_t s = 0; s < scenes_.size(); ++s)
-        for (std::size_t r = 0; r < scenes_[s]->roots_.size(); ++r)
-            if (!VisitEntity(*scenes_[s]->roots_[r], visit)) return;
-}
+void SceneManager::ForEachComponent(const std::function<bool(Component&)>& visit) const { Walk(visit); }
 
 Entity* SceneManager::FindWithTag(std::string_view tag) const {
     for (std::size_t s = 0; s < scenes_.size(); ++s)

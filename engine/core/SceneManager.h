@@ -85,13 +85,14 @@ public:
     std::uint64_t AddSceneLoadedHandler(SceneLoadedHandler handler);
     void RemoveSceneLoadedHandler(std::uint64_t id);
 
-    /// Visits every component of every loaded scene in order (scenes, roots, depth first).
+    /// Visits every component of every loaded scene in order (scenes, roots, depth first) until
+    /// `visit` returns false.
     void ForEachComponent(const std::function<bool(Component&)>& visit) const;
     /// The first active-and-enabled component of type T in the loaded scenes.
     template <class T>
     T* FindFirstActive() const {
         T* found = nullptr;
-        ForEachComponent([&](Component& c) {
+        Walk([&](Component& c) {
             if (!c.IsActiveAndEnabled()) return true;
             if (auto* t = dynamic_cast<T*>(&c)) {
                 found = t;
@@ -124,6 +125,24 @@ private:
         std::string name;
         LoadSceneMode mode;
     };
+
+    // The walk of ForEachComponent, with the visitor inlined for the searches that run every frame.
+    // By index rather than over a copy of the lists: searches must not allocate, and a root or
+    // component added while walking is simply visited too.
+    template <class Visit>
+    void Walk(const Visit& visit) const {
+        for (std::size_t s = 0; s < scenes_.size(); ++s)
+            for (std::size_t r = 0; r < scenes_[s]->roots_.size(); ++r)
+                if (!WalkEntity(*scenes_[s]->roots_[r], visit)) return;
+    }
+    template <class Visit>
+    static bool WalkEntity(const Entity& e, const Visit& visit) {
+        for (std::size_t i = 0; i < e.Components().size(); ++i)
+            if (!visit(*e.Components()[i])) return false;
+        for (std::size_t i = 0; i < e.ChildCount(); ++i)
+            if (!WalkEntity(e.Child(i), visit)) return false;
+        return true;
+    }
 
     Scene& DoLoad(const std::string& name, LoadSceneMode mode);
     void DoUnload(Scene& scene);

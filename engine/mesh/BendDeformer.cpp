@@ -16,9 +16,13 @@ void BendDeformer::OnCreated() {
     if (!filter || !filter->GetMesh())
         throw MissingReferenceError("BendDeformer on '" + GetEntity().Name() + "': field 'mesh' needs a MeshFilter with a mesh");
     // The filter's mesh may be shared with other entities: bend a copy of our own.
-    original_ = std::make_shared<const Mesh>(*filter->GetMesh());
-    bent_ = std::make_shared<Mesh>(*original_);
-    filter->SetMesh(bent_);
+    copy_ = std::make_shared<Copy>();
+    copy_->original = std::make_shared<const Mesh>(*filter->GetMesh());
+    copy_->bent = std::make_shared<Mesh>(*copy_->original);
+    // Room for the original in the deformer's space now: the first bend may be made in play (a release).
+    copy_->prepared.points.reserve(copy_->original->positions.size());
+    copy_->prepared.normals.reserve(copy_->original->normals.size());
+    filter->SetMesh(copy_->bent, [copy = copy_] { copy->BringUpToDate(); });
 }
 
 void BendDeformer::OnFirstFrame() { Refresh(); }
@@ -33,17 +37,24 @@ bool BendDeformer::Changed() const {
 }
 
 void BendDeformer::Refresh() {
-    if (!original_) return;
-    // Only the bend changes from update to update (a roll moves the centre): the points in the
-    // deformer's space are kept until the frame changes.
-    if (!isPrepared_ || def_.frame != prepared_.frame) {
-        Prepare(*original_, def_.frame, prepared_);
-        isPrepared_ = true;
-    }
-    BendPrepared(*original_, prepared_, def_, *bent_);
-    bent_->MarkChanged();
+    if (!copy_) return;
+    copy_->wanted = def_;
+    copy_->pending = true;
     applied_ = def_;
     everApplied_ = true;
+}
+
+void BendDeformer::Copy::BringUpToDate() {
+    if (!pending) return;
+    pending = false;
+    // Only the bend changes from update to update (a roll moves the centre): the points in the
+    // deformer's space are kept until the frame changes.
+    if (!isPrepared || wanted.frame != prepared.frame) {
+        Prepare(*original, wanted.frame, prepared);
+        isPrepared = true;
+    }
+    BendPrepared(*original, prepared, wanted, *bent);
+    bent->MarkChanged();
 }
 
 void BendDeformer::Prepare(const Mesh& original, const Quaternion& frame, Prepared& into) {

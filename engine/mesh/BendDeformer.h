@@ -1,8 +1,9 @@
 #pragma once
 // BendDeformer: bends its entity's mesh about an axis. In the deformer's space the mesh runs along +X,
 // curls towards +Y and turns about Z; the bend starts at the centre and spans [regionMin, regionMax]
-// along X, with straight continuation beyond. The deformer keeps the original mesh and re-bends a
-// copy of its own when a setting changes, on its own per-frame update.
+// along X, with straight continuation beyond. The deformer keeps the original mesh and a copy of its
+// own; its per-frame update takes the settings of that frame, and the copy is bent to them when it is
+// next read (drawn, cut, a collider built from it), so frames nobody looks at cost no bend.
 #include <memory>
 #include <vector>
 
@@ -32,14 +33,15 @@ public:
     explicit BendDeformer(BendDef def = {});
 
     const BendDef& Settings() const { return def_; }
-    /// Changes take effect at the deformer's next update.
+    /// Changes take effect at the deformer's next update: the mesh read afterwards is bent with them.
     void SetSettings(const BendDef& def) { def_ = def; }
     const Vector3& CenterOffset() const { return def_.centerOffset; }
     void SetCenterOffset(const Vector3& offset) { def_.centerOffset = offset; }
     float Angle() const { return def_.angle; }
     void SetAngle(float degrees) { def_.angle = degrees; }
 
-    /// Bends now, whatever has changed (also done on the first frame and whenever a setting changed).
+    /// Takes the settings now, whatever has changed (also done on the first frame and whenever a
+    /// setting changed); the mesh is bent with them when it is next read.
     void Refresh();
     /// Bends `original` into `out` (same topology) with the given settings.
     static void Bend(const Mesh& original, const BendDef& def, Mesh& out);
@@ -62,13 +64,22 @@ private:
     static void BendPrepared(const Mesh& original, const Prepared& in, const BendDef& def, Mesh& out);
     bool Changed() const;
 
+    /// The original, the bent copy and the settings it is still to be bent to. The filter's read
+    /// shares it, so a pending bend is still made when the deformer has gone first.
+    struct Copy {
+        std::shared_ptr<const Mesh> original;
+        std::shared_ptr<Mesh> bent;
+        Prepared prepared;
+        bool isPrepared = false;
+        BendDef wanted;
+        bool pending = false;
+        void BringUpToDate();
+    };
+
     BendDef def_;
     BendDef applied_;
     bool everApplied_ = false;
-    std::shared_ptr<const Mesh> original_;
-    std::shared_ptr<Mesh> bent_;
-    Prepared prepared_;
-    bool isPrepared_ = false;
+    std::shared_ptr<Copy> copy_;
 };
 
 }  // namespace Engine

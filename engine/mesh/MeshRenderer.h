@@ -1,5 +1,6 @@
 #pragma once
 // MeshFilter holds an entity's mesh; MeshRenderer draws it with one shared material per submesh.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,12 +17,25 @@ public:
     explicit MeshFilter(std::shared_ptr<const Mesh> mesh) : mesh_(std::move(mesh)) {}
 
     /// The mesh, read only: it may be shared between entities, so whoever changes the geometry sets a
-    /// copy of its own and keeps that.
-    const std::shared_ptr<const Mesh>& GetMesh() const { return mesh_; }
-    void SetMesh(std::shared_ptr<const Mesh> mesh) { mesh_ = std::move(mesh); }
+    /// copy of its own and keeps that. A mesh set with an update is brought up to date first.
+    const std::shared_ptr<const Mesh>& GetMesh() const {
+        if (update_) update_();
+        return mesh_;
+    }
+    void SetMesh(std::shared_ptr<const Mesh> mesh) {
+        mesh_ = std::move(mesh);
+        update_ = nullptr;
+    }
+    /// Sets a mesh whose owner changes it only when it is read (drawn, cut, a collider built from it):
+    /// `update` runs before every read until another mesh is set.
+    void SetMesh(std::shared_ptr<const Mesh> mesh, std::function<void()> update) {
+        mesh_ = std::move(mesh);
+        update_ = std::move(update);
+    }
 
 private:
     std::shared_ptr<const Mesh> mesh_;
+    std::function<void()> update_;
 };
 
 class MeshRenderer : public Component {

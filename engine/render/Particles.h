@@ -1,6 +1,12 @@
 #pragma once
-// ParticleBurst: a short burst of small coloured quads for slice effects. Simulated on the CPU in the
-// per-frame update with the engine's seeded random generator, so runs stay reproducible.
+// ParticleBurst: a short burst of small coloured quads for slice effects. Simulated on the CPU with the
+// engine's seeded random generator, so runs stay reproducible. The per-frame update keeps the frame's
+// step and applies the kept steps, in order, when the particles are read (drawn) or when it cannot
+// tell otherwise whether any is still alive: frames nobody draws cost little, and what is read is what
+// stepping every frame gives.
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
@@ -49,8 +55,11 @@ public:
 
     /// Emits `n` particles at the entity's position (the configured count when n < 0).
     void Emit(int n = -1);
-    const std::vector<Particle>& Particles() const { return particles_; }
-    bool IsPlaying() const { return !particles_.empty(); }
+    const std::vector<Particle>& Particles() const {
+        CatchUp();
+        return particles_;
+    }
+    bool IsPlaying() const;
 
     /// Advances every particle by `dt` seconds and drops the dead ones.
     void Advance(float dt);
@@ -62,7 +71,31 @@ public:
     void OnFrame() override;
 
 private:
-    std::vector<Particle> particles_;
+    /// Frame steps not yet applied to the particles (runs of equal steps), and the settings they are
+    /// to be applied with.
+    struct Steps {
+        struct Run {
+            float dt = 0;
+            std::uint32_t times = 0;
+        };
+        std::array<Run, 8> runs{};
+        std::size_t count = 0;
+        double total = 0;
+        Vector3 gravity{0, 0, 0};
+        float drag = 0;
+    };
+    void Keep(float dt);
+    void CatchUp() const;
+    void Step(float dt, const Vector3& gravity, float drag) const;
+    void NoteLives() const;
+    /// Whether a particle outlives the kept steps (its age summed as the steps will).
+    bool OutlivesKeptSteps(const Particle& p) const;
+
+    // Caught up by the const readers: the kept steps are part of the particles' state.
+    mutable std::vector<Particle> particles_;
+    mutable Steps kept_;
+    /// As of the last catch-up: the longest time any particle has left and the longest lifetime.
+    mutable double longestLeft_ = 0, longestLifetime_ = 0;
     bool pendingEmit_ = false;
 };
 

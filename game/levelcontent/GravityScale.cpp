@@ -17,7 +17,9 @@ void GravityScale::OnPhysicsStep() {
     // Added whether or not the body is kinematic now: a descent made dynamic later in this same step
     // must feel the whole pull from its first step, and a kinematic body drops the force anyway.
     if (!body || !body->UseGravity() || scale == 1.0f) return;
-    const Engine::Vector3 g = Engine::PhysicsWorld::Of(Engine::Runtime::Current()).Gravity();
+    // The runtime keeps its world for good: looked up once, not by a search of its modules every step.
+    if (!world_) world_ = &Engine::PhysicsWorld::Of(Engine::Runtime::Current());
+    const Engine::Vector3 g = world_->Gravity();
     body->AddForce(g * (scale - 1.0f), Engine::ForceMode::Acceleration);
 }
 

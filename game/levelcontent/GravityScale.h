@@ -6,6 +6,7 @@
 #include "engine/core/Object.h"
 
 namespace Engine {
+class PhysicsWorld;
 class Rigidbody;
 class TypeRegistry;
 }
@@ -24,6 +25,7 @@ public:
 
 private:
     Engine::Handle<Engine::Rigidbody> body_;
+    Engine::PhysicsWorld* world_ = nullptr;  // of the runtime it runs in
 };
 
 }  // namespace GameAssets::Scripts::LevelContent

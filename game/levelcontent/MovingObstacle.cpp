@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "engine/core/Entity.h"
@@ -29,15 +30,23 @@ double MovingObstacle::CycleAt(double gameTime) const {
     return cycles - std::floor(cycles);
 }
 
+MovingObstacle::SlideTimes MovingObstacle::Slide() const {
+    SlideTimes times;
+    times.half = period / 2;
+    times.rest = std::clamp<double>(pause, 0, times.half);
+    times.windUp = std::min<double>(std::max(0.0f, warning), times.rest);
+    times.move = times.half - times.rest;
+    return times;
+}
+
 float MovingObstacle::OffsetAt(double gameTime) const {
     if (period <= 0 || motion == ObstacleMotion::Rotate) return 0;
     const double c = CycleAt(gameTime);
     if (motion == ObstacleMotion::Swing) return distance * static_cast<float>(std::sin(kTwoPi * c));
     // Slide: each half cycle rests at one end (+distance, then -distance), winds up during the rest's
     // last `warning` seconds and slides over to the other end.
-    const double half = period / 2;
-    const double rest = std::clamp<double>(pause, 0, half);
-    const double windUp = std::min<double>(std::max(0.0f, warning), rest);
+    const SlideTimes times = Slide();
+    const double half = times.half, rest = times.rest, windUp = times.windUp, move = times.move;
     const double t = c * period;
     const bool first = t < half;
     const double u = first ? t : t - half;
@@ -47,7 +56,6 @@ float MovingObstacle::OffsetAt(double gameTime) const {
         const double w = (u - (rest - windUp)) / windUp;
         return static_cast<float>(from + from * kWindUp * std::sin(std::numbers::pi * w));
     }
-    const double move = half - rest;
     const double s = move > 0 ? Smooth((u - rest) / move) : 1.0;
     return static_cast<float>(from - 2 * from * s);
 }
@@ -130,17 +138,66 @@ float MovingObstacle::ReachHalfHeight(const BoxPose& pose) const {
 bool MovingObstacle::InColumnAt(double gameTime, float halfWidth) const { return InColumnAt(gameTime, halfWidth, BoxPoseNow()); }
 
 bool MovingObstacle::InColumnAt(double gameTime, float halfWidth, const BoxPose& pose) const {
-    const ObstacleBounds b = BoundsAt(gameTime, pose);
+    return InColumn(BoundsAt(gameTime, pose), halfWidth);
+}
+
+bool MovingObstacle::InColumn(const ObstacleBounds& b, float halfWidth) {
     return std::abs(b.centre.x) < b.half.x + halfWidth;
+}
+
+double MovingObstacle::ColumnSpeed(const BoxPose& pose) const {
+    // How fast the box's near edge can move along world X, from the largest rate of its offset along
+    // the axis and, for a turning box, of its world half width.
+    double offsetRate = 0;
+    if (motion == ObstacleMotion::Swing) {
+        offsetRate = std::abs(distance) * kTwoPi / period;
+    } else if (motion == ObstacleMotion::Slide) {
+        const SlideTimes times = Slide();
+        if (times.move <= 0) return std::numeric_limits<double>::infinity();  // it jumps from end to end
+        offsetRate = 2 * std::abs(distance) * 1.5 / times.move;  // Smooth's slope is at most 1.5
+        if (times.windUp > 0) offsetRate = std::max(offsetRate, std::abs(distance) * kWindUp * std::numbers::pi / times.windUp);
+    }
+    double speed = WorldXScale(pose) * offsetRate;
+    // Turning at w radians a second, each entry of the rotation changes at most w a second.
+    if (Turns() && pose.box) speed += kTwoPi / period * (pose.half.x + pose.half.y + pose.half.z);
+    return speed;
+}
+
+double MovingObstacle::WorldXScale(const BoxPose& pose) {
+    // The length of the parent's matrix row that gives world X.
+    if (!pose.parent) return 1;
+    return std::hypot(pose.parentToWorld[0][0], pose.parentToWorld[1][0], pose.parentToWorld[2][0]);
+}
+
+double MovingObstacle::ColumnSlack(const BoxPose& pose) const {
+    // Far more than the float rounding of one sample's centre and half width, all terms at their largest.
+    const double local = glm::length(pose.origin) + std::abs(distance) * (1 + kWindUp);
+    const double centre = WorldXScale(pose) * local + (pose.parent ? std::abs(pose.parentToWorld[3][0]) : 0.0f);
+    return 1e-4 * (1 + centre + pose.half.x + pose.half.y + pose.half.z);
 }
 
 bool MovingObstacle::WarnsAt(double gameTime) const {
     if (warning <= 0 || period <= 0) return false;
     // The look-ahead asks for dozens of times each step; the box and the parent stay put meanwhile.
     const BoxPose pose = BoxPoseNow();
-    if (InColumnAt(gameTime, 0, pose)) return false;
-    for (double t = kLookStep; t <= warning; t += kLookStep)
-        if (InColumnAt(gameTime + t, 0, pose)) return true;
+    const ObstacleBounds now = BoundsAt(gameTime, pose);
+    if (InColumn(now, 0)) return false;
+    // The samples are those of a walk every kLookStep. A sample a clearance d outside the column says
+    // none within d / speed after it can be inside (d less the rounding of both samples' centre and
+    // half width), so those are passed over unsampled: the answer is the walk's.
+    const double speed = ColumnSpeed(pose), slack = ColumnSlack(pose);
+    auto clearUntil = [&](double at, const ObstacleBounds& b) {
+        const double clearance = static_cast<double>(std::abs(b.centre.x)) - b.half.x - 4 * slack;
+        return clearance > 0 ? at + clearance / speed : at;
+    };
+    double skipBefore = clearUntil(gameTime, now);
+    for (double t = kLookStep; t <= warning; t += kLookStep) {
+        const double at = gameTime + t;
+        if (at < skipBefore) continue;
+        const ObstacleBounds b = BoundsAt(at, pose);
+        if (InColumn(b, 0)) return true;
+        skipBefore = clearUntil(at, b);
+    }
     return false;
 }
 

@@ -94,11 +94,22 @@ private:
     Engine::Vector3 LocalPositionAt(double gameTime, const Engine::Vector3& origin, float axisLength) const;
     Engine::Vector3 WorldHalf(const BoxPose& pose, const Engine::Quaternion& localRotation) const;
     bool InColumnAt(double gameTime, float halfWidth, const BoxPose& pose) const;
+    static bool InColumn(const ObstacleBounds& bounds, float halfWidth);
+    /// The most the box's distance from the column can change in a second (infinite when it jumps).
+    double ColumnSpeed(const BoxPose& pose) const;
+    static double WorldXScale(const BoxPose& pose);
+    /// A bound on the rounding in one sample's centre and half width along X.
+    double ColumnSlack(const BoxPose& pose) const;
     void MoveTo(double gameTime);
     /// The entity's own body and box, if any; kept between steps and looked up again once gone.
     Engine::Rigidbody* Body();
     const Engine::BoxCollider* Box() const;
     double CycleAt(double gameTime) const;
+    /// A slide's half cycle: its length, the rest at its end (the wind-up its last part) and the move.
+    struct SlideTimes {
+        double half = 0, rest = 0, windUp = 0, move = 0;
+    };
+    SlideTimes Slide() const;
 
     Engine::Handle<Engine::Rigidbody> body_;
     mutable Engine::Handle<Engine::BoxCollider> box_;

@@ -54,6 +54,57 @@ TEST(SceneManager, BuildListAndLookups) {
     EXPECT_EQ(sm.FindFirstActive<Marker>(), nullptr);
 }
 
+TEST(SceneManager, SearchesWalkScenesRootsAndChildrenInOrderAndTakeTheFirstActiveAndEnabled) {
+    struct Tagged : Behaviour {
+        explicit Tagged(std::string n) : name(std::move(n)) {}
+        std::string name;
+    };
+    struct Sub : Tagged {
+        using Tagged::Tagged;
+    };
+    QuietRuntime q;
+    SceneManager& sm = q.runtime.Scenes();
+    Scene& first = sm.CreateScene("First");
+    Scene& second = sm.CreateScene("Second");
+    Entity& a = first.CreateEntity("A");
+    a.AddComponent<Tagged>("a-disabled").SetEnabled(false);
+    Entity& hidden = first.CreateEntity("Hidden", &a);
+    hidden.AddComponent<Tagged>("hidden");
+    hidden.SetActive(false);
+    first.CreateEntity("UnderHidden", &hidden).AddComponent<Sub>("under-hidden");
+    Entity& deep = first.CreateEntity("Deep", &first.CreateEntity("AChild", &a));
+    deep.AddComponent<Marker>();
+    deep.AddComponent<Sub>("deep-sub");
+    first.CreateEntity("B").AddComponent<Tagged>("b");
+    second.CreateEntity("C").AddComponent<Tagged>("c");
+
+    // Depth first within a root, roots in order, scenes in load order; a subclass counts.
+    std::vector<std::string> visited;
+    sm.ForEachComponent([&](Component& c) {
+        if (auto* t = dynamic_cast<Tagged*>(&c)) visited.push_back(t->name);
+        return true;
+    });
+    EXPECT_EQ(visited, (std::vector<std::string>{"a-disabled", "hidden", "under-hidden", "deep-sub", "b", "c"}));
+    ASSERT_NE(sm.FindFirstActive<Tagged>(), nullptr);
+    EXPECT_EQ(sm.FindFirstActive<Tagged>()->name, "deep-sub");
+    EXPECT_EQ(sm.FindFirstActive<Sub>()->name, "deep-sub");
+
+    // The walk stops when told.
+    int seen = 0;
+    sm.ForEachComponent([&](Component& c) { return !dynamic_cast<Tagged*>(&c) || ++seen < 2; });
+    EXPECT_EQ(seen, 2);
+
+    deep.SetActive(false);
+    EXPECT_EQ(sm.FindFirstActive<Tagged>()->name, "b");
+    EXPECT_EQ(sm.FindFirstActive<Sub>(), nullptr);
+    hidden.SetActive(true);
+    EXPECT_EQ(sm.FindFirstActive<Tagged>()->name, "hidden");
+    EXPECT_EQ(sm.FindFirstActive<Sub>()->name, "under-hidden");
+    first.RootEntities()[1]->SetActive(false);
+    a.SetActive(false);
+    EXPECT_EQ(sm.FindFirstActive<Tagged>()->name, "c");
+}
+
 TEST(SceneManager, TheLoadRevisionChangesWithEveryLoadAndUnloadAndOnlyThen) {
     Journal j;  // outlives the runtime, whose teardown still writes to it
     QuietRuntime q;

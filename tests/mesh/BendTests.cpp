@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "engine/core/Entity.h"
 #include "engine/core/Runtime.h"
@@ -148,6 +149,61 @@ TEST(BendDeformerComponent, EveryUpdateGivesWhatAFreshBendOfTheOriginalGives) {
         EXPECT_EQ(filter.GetMesh()->positions, fresh.positions);
         EXPECT_EQ(filter.GetMesh()->normals, fresh.normals);
     }
+}
+
+TEST(BendDeformerComponent, TheMeshReadAtAnyMomentIsTheBendOfTheSettingsOfItsLastUpdate) {
+    // The bend is made when the mesh is read, not on the update: whenever it is read (right after a
+    // change before the update, after one update, after several unread ones), it must be what bending
+    // on every update would have left, i.e. the original bent with the settings the last update took.
+    Runtime runtime;
+    Entity& half = runtime.Scenes().CreateScene("Roll").CreateEntity("Half");
+    auto& filter = half.AddComponent<MeshFilter>(std::make_shared<Mesh>(Strip()));
+    BendDef def;
+    def.angle = 150;
+    def.regionMax = 3.5f;
+    auto& bend = half.AddComponent<BendDeformer>(def);
+    const Quaternion turned = glm::angleAxis(std::numbers::pi_v<float> / 3, Vector3(1, 0, 0));
+    struct Frame {
+        float centre;            // set before the frame's update
+        bool turn;               // the frame changes as well
+        bool readBeforeUpdate;   // read between the change and the update
+        bool readAfterUpdate;
+    };
+    const Frame frames[] = {
+        {0.0f, false, false, true},  {0.5f, false, true, true},   {1.0f, false, false, false},
+        {1.5f, false, false, false}, {2.0f, false, false, true},  {2.0f, false, false, true},
+        {2.5f, true, true, false},   {3.0f, true, false, false},  {3.0f, false, true, true},
+        {-1.0f, false, false, false}, {-1.0f, false, true, true},
+    };
+    BendDef updated;  // the settings of the last update
+    bool everUpdated = false;
+    auto expectBentWith = [&](const char* when) {
+        SCOPED_TRACE(when);
+        Mesh expected = Strip();
+        if (everUpdated) BendDeformer::Bend(Strip(), updated, expected);
+        EXPECT_EQ(filter.GetMesh()->positions, expected.positions);
+        EXPECT_EQ(filter.GetMesh()->normals, expected.normals);
+    };
+    expectBentWith("before the first update: as made");
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const Frame& f = frames[i];
+        def.centerOffset.x = f.centre;
+        def.frame = f.turn ? turned : Quaternion{1, 0, 0, 0};
+        bend.SetSettings(def);
+        if (f.readBeforeUpdate) expectBentWith("changed, not yet updated");
+        runtime.Step(0.02f);
+        updated = def;
+        everUpdated = true;
+        if (f.readAfterUpdate) expectBentWith("after the update");
+    }
+    // Settings changed and the deformer gone before the read: its last update's settings still hold.
+    def.centerOffset.x = 0.75f;
+    bend.SetSettings(def);
+    runtime.Step(0.02f);
+    updated = def;
+    runtime.DestroyImmediate(bend);
+    expectBentWith("the deformer destroyed after its update");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Moving obstacles: where they are is a pure function of game time in each pattern, the body follows,
-// and they telegraph before they move into the knife's way.
+// and they telegraph before they move into the knife's way; and a gravity scale's pull.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "game/levelcontent/GravityScale.h"
 #include "game/levelcontent/MovingObstacle.h"
 #include "game/levelcontent/Registration.h"
 
@@ -144,4 +145,95 @@ TEST(MovingObstacle, ATurningBarReachesAsFarAsItsBoxTurned) {
     const Engine::Vector3 asked = o.LocalRotationAt(now) * Engine::Vector3(1, 0, 0);
     EXPECT_NEAR(seen.x, asked.x, 1e-4);
     EXPECT_NEAR(seen.y, asked.y, 1e-4);
+}
+
+TEST(MovingObstacle, TheTelegraphAnswersAsTheWalkOverEveryLookAheadSampleDoes) {
+    // The look-ahead passes over samples that cannot be in the column; whatever the pattern, the
+    // parent's turn and scale, its answer must be that of testing every sample.
+    using GameAssets::Scripts::LevelContent::ObstacleMotion;
+    struct Case {
+        const char* what;
+        ObstacleMotion motion;
+        float distance, period, phase, pause, warning;
+        Engine::Vector3 at;
+        Engine::Vector3 parentTurn;  // degrees; no parent when zero and unscaled
+        float parentScale;
+        Engine::Vector3 size;
+    };
+    const Case cases[] = {
+        {"swing across", ObstacleMotion::Swing, 1.7f, 4.0f, 0.85f, 0, 0.5f, {0, 8, 0}, {}, 1, {1.2f, 0.4f, 1}},
+        {"fast wide swing, long warning", ObstacleMotion::Swing, 3.0f, 1.3f, 0.1f, 0, 1.0f, {0.4f, 3, 0}, {}, 1, {0.6f, 0.4f, 1}},
+        {"swing beside the column", ObstacleMotion::Swing, 1.0f, 3.0f, 0.0f, 0, 0.5f, {1.55f, 2, 0}, {}, 1, {1, 0.4f, 1}},
+        {"swing under a turned, scaled parent", ObstacleMotion::Swing, 1.2f, 2.5f, 0.3f, 0, 0.5f, {0.3f, 1, 0}, {0, 0, 35}, 1.5f, {1, 0.4f, 1}},
+        {"swing under a parent turned about Y", ObstacleMotion::Swing, 1.5f, 3.0f, 0.6f, 0, 0.4f, {0, 1, 0.5f}, {0, 60, 10}, 0.8f, {1.2f, 0.4f, 1}},
+        {"gate with rests", ObstacleMotion::Slide, 0.7f, 5.0f, 0.5f, 1.7f, 0.5f, {0.7f, 9, 0}, {}, 1, {1.2f, 0.4f, 1}},
+        {"gate without rests", ObstacleMotion::Slide, 1.4f, 4.4f, 0.2f, 0, 0.5f, {1.4f, 4, 0}, {}, 1, {1.2f, 0.4f, 1}},
+        {"gate that only rests and jumps", ObstacleMotion::Slide, 1.0f, 3.0f, 0.1f, 2.0f, 0.5f, {1.0f, 4, 0}, {}, 1, {1.2f, 0.4f, 1}},
+        {"gate under a turned parent", ObstacleMotion::Slide, 0.7f, 4.6f, 0.5f, 1.5f, 0.5f, {0.7f, 2, 0}, {0, 0, -20}, 1.2f, {1.2f, 0.4f, 1}},
+        {"turning bar", ObstacleMotion::Rotate, 0, 6.0f, 0.25f, 0, 0.5f, {0.9f, 7.5f, 0}, {}, 1, {2.2f, 0.4f, 1}},
+        {"fast turning bar under a turned parent", ObstacleMotion::Rotate, 0, 1.5f, 0.0f, 0, 0.5f, {0.8f, 1, 0}, {20, 0, 15}, 1.3f, {2.0f, 0.4f, 1}},
+        {"still swing", ObstacleMotion::Swing, 0, 2.0f, 0.0f, 0, 0.5f, {0.2f, 1, 0}, {}, 1, {1, 0.4f, 1}},
+    };
+    constexpr double kLookStep = 1.0 / 120.0;  // the telegraph's sampling step
+    int warned = 0, quiet = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObstacleWorld w;
+        w.runtime.Start();
+        Engine::Entity& e = w.scene->CreateEntity("Obstacle");
+        e.SetActive(false);
+        if (c.parentTurn != Engine::Vector3(0) || c.parentScale != 1) {
+            Engine::Entity& parent = w.scene->CreateEntity("Parent");
+            parent.GetTransform().SetPosition({0.1f, 0.2f, 0});
+            parent.GetTransform().SetRotation(Engine::Quaternion(glm::radians(c.parentTurn)));
+            parent.GetTransform().SetLocalScale(Engine::Vector3(c.parentScale));
+            e.GetTransform().SetParent(&parent.GetTransform(), false);
+        }
+        e.GetTransform().SetLocalPosition(c.at);
+        e.AddComponent<Engine::BoxCollider>(Engine::BoxColliderDef{.size = c.size});
+        auto& o = e.AddComponent<MovingObstacle>();
+        o.motion = c.motion;
+        o.distance = c.distance;
+        o.period = c.period;
+        o.phase = c.phase;
+        o.pause = c.pause;
+        o.warning = c.warning;
+        e.SetActive(true);
+        const double start = Engine::Time::GameTime();
+        // Two periods at a step that is no multiple of the sampling step, so the samples fall everywhere.
+        for (double t = start; t < start + 2 * c.period; t += 1.0 / 97.0) {
+            bool walk = false;
+            if (!o.InColumnAt(t, 0))
+                for (double s = kLookStep; s <= o.warning && !walk; s += kLookStep) walk = o.InColumnAt(t + s, 0);
+            ASSERT_EQ(o.WarnsAt(t), walk) << "at " << t - start << " s";
+            (walk ? warned : quiet)++;
+        }
+    }
+    EXPECT_GT(warned, 100);
+    EXPECT_GT(quiet, 100);
+}
+
+TEST(GravityScale, PullsTheBodyScaleTimesTheWorldsGravityAsItIsNow) {
+    ObstacleWorld w;
+    w.runtime.Start();
+    auto body = [&](const char* name, float x, float scale) -> Engine::Rigidbody& {
+        Engine::Entity& e = w.scene->CreateEntity(name);
+        e.GetTransform().SetPosition({x, 50, 0});
+        e.AddComponent<Engine::BoxCollider>(Engine::BoxColliderDef{.size = {0.2f, 0.2f, 0.2f}});
+        auto& rb = e.AddComponent<Engine::Rigidbody>(Engine::RigidbodyDef{});
+        if (scale != 1) e.AddComponent<GameAssets::Scripts::LevelContent::GravityScale>().scale = scale;
+        return rb;
+    };
+    Engine::Rigidbody& plain = body("Plain", 0, 1);
+    Engine::Rigidbody& heavy = body("Heavy", 5, 3);
+    w.Steps(10);
+    EXPECT_LT(plain.Velocity().y, -0.5f);
+    EXPECT_NEAR(heavy.Velocity().y, 3 * plain.Velocity().y, 0.03f * std::abs(plain.Velocity().y));
+    // A changed gravity is felt at once, scaled the same.
+    Engine::PhysicsWorld::Of(w.runtime).SetGravity({0, -2, 0});
+    const float plainBefore = plain.Velocity().y, heavyBefore = heavy.Velocity().y;
+    w.Steps(10);
+    const float plainGain = plain.Velocity().y - plainBefore, heavyGain = heavy.Velocity().y - heavyBefore;
+    EXPECT_NEAR(plainGain, -2 * 10 * w.runtime.GetTime().fixedDeltaTime, 0.02f);
+    EXPECT_NEAR(heavyGain, 3 * plainGain, 0.03f * std::abs(plainGain));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "../reflect/AllocationCounter.h"
 #include "RenderFixture.h"
 #include "engine/core/Random.h"
@@ -93,4 +95,61 @@ TEST_F(RenderFixture, APooledBurstPlaysWithoutAllocatingOnceMade) {
         e.SetActive(true);
     }
     EXPECT_EQ(allocated, 0);
+}
+
+TEST_F(RenderFixture, ParticlesReadAtAnyMomentAreWhatSteppingEveryFrameGives) {
+    // The update keeps its steps and applies them when the particles are read or when it cannot
+    // tell otherwise whether one still lives. A burst read after every frame (as drawing does) and
+    // one read only now and then must agree whenever both are read, and end on the same frame.
+    auto make = [&](const char* name) -> ParticleBurst& {
+        Entity& e = Make(name);
+        e.GetTransform().SetPosition({0.5f, 1, 0});
+        auto& b = e.AddComponent<ParticleBurst>();
+        b.playOnActivate = false;
+        b.lifetimeMin = 0.2f;
+        b.lifetimeMax = 1.2f;
+        b.sizeJitter = 0.3f;
+        return b;
+    };
+    ParticleBurst& drawn = make("Drawn");
+    ParticleBurst& seldom = make("Seldom");
+    auto emitBoth = [&](std::uint64_t seed, int n) {
+        for (ParticleBurst* b : {&drawn, &seldom}) {
+            Random::InitState(seed);
+            b->Emit(n);
+        }
+    };
+    auto expectSame = [&](int frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const auto& a = drawn.Particles();
+        const auto& b = seldom.Particles();
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].position, b[i].position) << i;
+            EXPECT_EQ(a[i].velocity, b[i].velocity) << i;
+            EXPECT_EQ(a[i].age, b[i].age) << i;
+            EXPECT_EQ(a[i].color.a, b[i].color.a) << i;
+            EXPECT_EQ(a[i].size, b[i].size) << i;
+        }
+    };
+    runtime.Step(1.0f / 60.0f);
+    emitBoth(3, 24);
+    int endedOn = -1;
+    for (int frame = 0; frame < 200 && drawn.GetEntity().ActiveSelf(); ++frame) {
+        // Runs of equal steps, then a stretch of uneven ones (more runs than are kept at once).
+        const float dt = frame < 20 || frame >= 45 ? 1.0f / 60.0f : 0.004f + 0.001f * static_cast<float>(frame % 7);
+        if (frame == 12) emitBoth(11, 10);  // more particles while steps are kept
+        if (frame == 30)
+            for (ParticleBurst* b : {&drawn, &seldom}) {
+                b->gravity = {0, -3, 0};
+                b->drag = 1.5f;
+            }
+        runtime.Step(dt);
+        drawn.Particles();  // read every frame
+        EXPECT_EQ(seldom.GetEntity().ActiveSelf(), drawn.GetEntity().ActiveSelf()) << "frame " << frame;
+        if (frame == 5 || frame == 29 || frame == 58 || frame % 17 == 16) expectSame(frame);
+        if (!drawn.GetEntity().ActiveSelf()) endedOn = frame;
+    }
+    EXPECT_GT(endedOn, 45) << "the burst outlived the uneven steps";
+    EXPECT_FALSE(seldom.IsPlaying());
 }
