@@ -103,7 +103,7 @@ bool ParticleBurst::IsPlaying() const {
     for (std::size_t i = 0; i < kept_.count; ++i) steps += kept_.runs[i].times;
     const double rounding = 1e-6 * (1 + longestLifetime_) * static_cast<double>(steps + 2);
     if (longestLeft_ - kept_.total > rounding) return true;
-    if (std::ranges::any_of(particles_, [&](const Particle& p) { return OutlivesKeptSteps(p); })) return true;
+    if (std::any_of(particles_.begin(), particles_.end(), [&](const Particle& p) { return OutlivesKeptSteps(p); })) return true;
     particles_.clear();
     kept_ = {};
     NoteLives();
