@@ -1,11 +1,7 @@
 #include "engine/audio/MixerLibrary.h"
 
-#include <string>
-
-#include "engine/core/Errors.h"
-
 #ifndef __EMSCRIPTEN__
-#include <dlfcn.h>
+#include "engine/core/SharedLibrary.h"
 #endif
 
 namespace Engine::detail {
@@ -17,33 +13,20 @@ MixerLibrary Open() {
             &Mix_PlayChannel, &Mix_HaltChannel, &Mix_Playing, &Mix_GetChunk, &Mix_Volume};
 }
 #else
-constexpr const char* kLibraryName = "libSDL2_mixer-2.0.so.0";
-
-template <class F>
-void Take(void* library, const char* name, F& into) {
-    void* symbol = dlsym(library, name);
-    if (!symbol) throw EngineError(std::string("audio: ") + kLibraryName + " has no " + name);
-    into = reinterpret_cast<F>(symbol);
-}
-
 MixerLibrary Open() {
-    void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* why = dlerror();
-        throw EngineError(std::string("audio: cannot open ") + kLibraryName + (why ? std::string(" (") + why + ")" : ""));
-    }
-    // The library stays open for the rest of the run: chunks made from it may live until exit.
+    constexpr const char* kFile = "libSDL2_mixer-2.0.so.0";
+    const SharedLibrary library("audio", kFile, {kFile});
     MixerLibrary m;
-    Take(library, "Mix_OpenAudio", m.OpenAudio);
-    Take(library, "Mix_CloseAudio", m.CloseAudio);
-    Take(library, "Mix_AllocateChannels", m.AllocateChannels);
-    Take(library, "Mix_LoadWAV_RW", m.LoadWAV_RW);
-    Take(library, "Mix_FreeChunk", m.FreeChunk);
-    Take(library, "Mix_PlayChannel", m.PlayChannel);
-    Take(library, "Mix_HaltChannel", m.HaltChannel);
-    Take(library, "Mix_Playing", m.Playing);
-    Take(library, "Mix_GetChunk", m.GetChunk);
-    Take(library, "Mix_Volume", m.Volume);
+    library.Take("Mix_OpenAudio", m.OpenAudio);
+    library.Take("Mix_CloseAudio", m.CloseAudio);
+    library.Take("Mix_AllocateChannels", m.AllocateChannels);
+    library.Take("Mix_LoadWAV_RW", m.LoadWAV_RW);
+    library.Take("Mix_FreeChunk", m.FreeChunk);
+    library.Take("Mix_PlayChannel", m.PlayChannel);
+    library.Take("Mix_HaltChannel", m.HaltChannel);
+    library.Take("Mix_Playing", m.Playing);
+    library.Take("Mix_GetChunk", m.GetChunk);
+    library.Take("Mix_Volume", m.Volume);
     return m;
 }
 #endif
