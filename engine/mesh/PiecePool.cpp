@@ -37,6 +37,13 @@ void CopyMesh(const Mesh& from, Mesh& to) {
     to.MarkChanged();  // drawn anew: a renderer keeps what it uploaded by mesh and version
 }
 
+// A spare without a mesh gets one of the pool's own, which the pool's list follows.
+void GiveMesh(std::shared_ptr<Mesh>& mesh, std::vector<std::shared_ptr<Mesh>>& meshes) {
+    if (mesh) return;
+    mesh = std::make_shared<Mesh>();
+    meshes.push_back(mesh);
+}
+
 }  // namespace
 
 PiecePool::Spare::Spare() = default;
@@ -82,10 +89,7 @@ void PiecePool::Reserve(std::size_t count, const SliceSize& size) {
     }
     DropOrphans();
     for (Spare& s : spares_) {
-        if (!s.mesh) {
-            s.mesh = std::make_shared<Mesh>();
-            meshes_.push_back(s.mesh);
-        }
+        GiveMesh(s.mesh, meshes_);
         Reserve(*s.mesh, size);
     }
 }
@@ -96,10 +100,7 @@ Entity& PiecePool::Make(Scene& scene, const PieceDef& def) {
         s = std::move(spares_.back());
         spares_.pop_back();
     }
-    if (!s.mesh) {
-        s.mesh = std::make_shared<Mesh>();
-        meshes_.push_back(s.mesh);
-    }
+    GiveMesh(s.mesh, meshes_);
     CopyMesh(*def.mesh, *s.mesh);
 
     making_ = true;
