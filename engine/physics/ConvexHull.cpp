@@ -71,20 +71,21 @@ void HullOf(const std::vector<Vector3>& points, btConvexHullComputer& computer, 
     }
 }
 
-// Pulls each vertex inward so that every face of the hull moves in by `margin` (clamped for thin hulls):
-// each vertex goes to where its faces, moved in, meet, so unlike moving the faces no vertex splits.
-// Returns the margin applied; 0 for a flat hull, which is left as it is.
-float PullIn(const btConvexHullComputer& hull, std::vector<Vector3>& vertices, float margin, Scratch& scratch) {
-    const std::size_t count = vertices.size();
+Vector3 CentreOf(const std::vector<Vector3>& vertices) {
     Vector3 centre(0);
     for (const Vector3& v : vertices) centre += v;
-    centre /= static_cast<float>(count);
-    std::vector<FacePlane>& planes = scratch.planes;
+    return centre / static_cast<float>(vertices.size());
+}
+
+// The hull's face planes, facing away from `centre`, and for each vertex the faces it is on (when asked).
+// False when a face has no area.
+bool FacePlanes(const btConvexHullComputer& hull, const std::vector<Vector3>& vertices, const Vector3& centre,
+                std::vector<FacePlane>& planes, std::vector<std::vector<std::uint32_t>>* facesOf) {
     planes.clear();
-    std::vector<std::vector<std::uint32_t>>& facesOf = scratch.facesOf;
-    if (facesOf.size() < count) facesOf.resize(count);
-    for (std::size_t v = 0; v < count; ++v) facesOf[v].clear();
-    float inner = std::numeric_limits<float>::max();
+    if (facesOf) {
+        if (facesOf->size() < vertices.size()) facesOf->resize(vertices.size());
+        for (std::size_t v = 0; v < vertices.size(); ++v) (*facesOf)[v].clear();
+    }
     for (int f = 0; f < hull.faces.size(); ++f) {
         const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
         // Newell's normal, for faces of any number of sides.
@@ -94,20 +95,50 @@ float PullIn(const btConvexHullComputer& hull, std::vector<Vector3>& vertices, f
             const Vector3& a = vertices[static_cast<std::size_t>(e->getSourceVertex())];
             const Vector3& b = vertices[static_cast<std::size_t>(e->getTargetVertex())];
             n += Vector3((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
-            facesOf[static_cast<std::size_t>(e->getSourceVertex())].push_back(static_cast<std::uint32_t>(planes.size()));
+            if (facesOf)
+                (*facesOf)[static_cast<std::size_t>(e->getSourceVertex())].push_back(static_cast<std::uint32_t>(planes.size()));
             e = e->getNextEdgeOfFace();
         } while (e != first);
         const float length = glm::length(n);
-        if (!(length > 0)) return 0;
+        if (!(length > 0)) return false;
         n /= length;
         float d = glm::dot(n, vertices[static_cast<std::size_t>(first->getTargetVertex())]);
         if (d - glm::dot(n, centre) < 0) {
             n = -n;
             d = -d;
         }
-        inner = std::min(inner, d - glm::dot(n, centre));
         planes.push_back({n, d});
     }
+    return true;
+}
+
+// Whether every point lies inside the hull, or on it within a hair of its size.
+bool Encloses(const btConvexHullComputer& hull, const std::vector<Vector3>& vertices, const std::vector<Vector3>& points,
+              std::vector<FacePlane>& planes) {
+    Vector3 low = vertices[0], high = vertices[0];
+    for (const Vector3& v : vertices) {
+        low = glm::min(low, v);
+        high = glm::max(high, v);
+    }
+    if (!FacePlanes(hull, vertices, CentreOf(vertices), planes, nullptr) || planes.empty()) return false;
+    const float slack = 1e-5f * glm::length(high - low);
+    for (const Vector3& p : points)
+        for (const FacePlane& plane : planes)
+            if (!(glm::dot(plane.normal, p) <= plane.distance + slack)) return false;
+    return true;
+}
+
+// Pulls each vertex inward so that every face of the hull moves in by `margin` (clamped for thin hulls):
+// each vertex goes to where its faces, moved in, meet, so unlike moving the faces no vertex splits.
+// Returns the margin applied; 0 for a flat hull, which is left as it is.
+float PullIn(const btConvexHullComputer& hull, std::vector<Vector3>& vertices, float margin, Scratch& scratch) {
+    const std::size_t count = vertices.size();
+    const Vector3 centre = CentreOf(vertices);
+    std::vector<FacePlane>& planes = scratch.planes;
+    std::vector<std::vector<std::uint32_t>>& facesOf = scratch.facesOf;
+    if (!FacePlanes(hull, vertices, centre, planes, &facesOf)) return 0;
+    float inner = std::numeric_limits<float>::max();
+    for (const FacePlane& plane : planes) inner = std::min(inner, plane.distance - glm::dot(plane.normal, centre));
     if (planes.empty() || !(inner > 0)) return 0;
     margin = std::min(margin, kShrinkClamp * inner);
     for (std::size_t v = 0; v < count; ++v) {
@@ -157,6 +188,47 @@ void KeepSpread(std::vector<Vector3>& vertices, std::vector<Vector3>& kept) {
     kept.clear();
     for (std::size_t k = 0; k < best.size(); ++k)
         if (k == 0 || best[k] != best[k - 1]) kept.push_back(vertices[best[k]]);
+}
+
+// The extreme point of `points` along each spread direction (the first of equal reaches), each once, in
+// the points' order. A point farthest along a direction is a hull vertex, so these are the points KeepSpread
+// keeps of a hull of many vertices (but for the hull computer's rounding of the vertices it returns, which
+// can tip a near tie), found without building the hull of every point. Four directions a turn.
+void SpreadExtremes(const std::vector<Vector3>& points, std::vector<Vector3>& kept) {
+    using Lanes = float __attribute__((vector_size(16)));
+    using Indices = std::int32_t __attribute__((vector_size(16)));
+    constexpr std::size_t kTurns = kHullDirections / 4;
+    static_assert(kHullDirections % 4 == 0);
+    std::array<Lanes, kTurns> dx, dy, dz, best;
+    std::array<Indices, kTurns> index;
+    const auto& directions = Directions();
+    for (std::size_t t = 0; t < kTurns; ++t) {
+        for (std::size_t l = 0; l < 4; ++l) {
+            dx[t][l] = directions[4 * t + l].x;
+            dy[t][l] = directions[4 * t + l].y;
+            dz[t][l] = directions[4 * t + l].z;
+        }
+        const float none = -std::numeric_limits<float>::infinity();
+        best[t] = Lanes{none, none, none, none};
+        index[t] = Indices{0, 0, 0, 0};
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Lanes x = Lanes{} + points[i].x, y = Lanes{} + points[i].y, z = Lanes{} + points[i].z;
+        const Indices at = Indices{} + static_cast<std::int32_t>(i);
+        for (std::size_t t = 0; t < kTurns; ++t) {
+            // glm's dot: (x * dx + y * dy) + z * dz, a point winning only when strictly ahead.
+            const Lanes dot = (x * dx[t] + y * dy[t]) + z * dz[t];
+            const Indices ahead = dot > best[t];
+            best[t] = ahead ? dot : best[t];
+            index[t] = ahead ? at : index[t];
+        }
+    }
+    std::array<std::int32_t, kHullDirections> chosen{};
+    for (std::size_t d = 0; d < kHullDirections; ++d) chosen[d] = index[d / 4][d % 4];
+    std::sort(chosen.begin(), chosen.end());
+    kept.clear();
+    for (std::size_t k = 0; k < chosen.size(); ++k)
+        if (k == 0 || chosen[k] != chosen[k - 1]) kept.push_back(points[static_cast<std::size_t>(chosen[k])]);
 }
 
 std::uint64_t HashOf(std::span<const Vector3> positions, const Vector3& scale) {
@@ -266,6 +338,18 @@ void BuildConvexHull(std::span<const Vector3> positions, const Vector3& scale, C
     for (const Vector3& p : positions) scaled.push_back(p * scale);
     hull.margin = kHullMargin;
     btConvexHullComputer computer;
+    // Many points: the hull of their extremes along the spread directions, when those are many (a smooth
+    // hull, which would be cut down to them anyway) or their hull holds every point (a hull of few corners,
+    // all found). Otherwise, and for few points, the hull of every point.
+    if (scaled.size() > kExactHullPoints) {
+        SpreadExtremes(scaled, scratch.kept);
+        HullOf(scratch.kept, computer, hull.points);
+        if (hull.points.size() >= 4 &&
+            (scratch.kept.size() >= kHullDirections / 2 || Encloses(computer, hull.points, scaled, scratch.planes))) {
+            if (const float pulled = PullIn(computer, hull.points, kHullMargin, scratch); pulled > 0) hull.margin = pulled;
+            return;
+        }
+    }
     HullOf(scaled, computer, hull.points);
     if (hull.points.empty()) {
         hull.points.assign(scaled.begin(), scaled.end());

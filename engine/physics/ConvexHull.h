@@ -23,12 +23,17 @@ struct ConvexHull {
 
 /// Most points a hull of many points keeps (the extreme points along this many spread directions).
 inline constexpr std::size_t kHullDirections = 64;
+/// Meshes of at most this many points are hulled from every point; bigger ones from their extreme points
+/// along the spread directions (see BuildConvexHull).
+inline constexpr std::size_t kExactHullPoints = 4 * kHullDirections;
 /// The margin a hull is rounded by; a thin hull is pulled in by at most a quarter of its inner radius, and
 /// its margin is then that amount.
 inline constexpr float kHullMargin = 0.005f;
 
 /// The hull of `positions` each multiplied by `scale` (signed: a mirrored mesh gives a mirrored hull).
-/// Throws EngineError when there are no positions.
+/// A big mesh is hulled from its extreme points along the spread directions (those are the points a hull
+/// of many vertices keeps), unless they are few and miss some of its points: a hull of few corners keeps
+/// every one. Throws EngineError when there are no positions.
 ConvexHull BuildConvexHull(std::span<const Vector3> positions, const Vector3& scale);
 /// The same, written into `hull`, whose list keeps its storage.
 void BuildConvexHull(std::span<const Vector3> positions, const Vector3& scale, ConvexHull& hull);

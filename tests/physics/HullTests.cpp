@@ -47,8 +47,8 @@ std::vector<Vector3> HemispherePoints(bool positive) {
     return out;
 }
 
-// A bevelled block: every corner of a box cut off, 24 corners, with points inside and on its faces.
-std::vector<Vector3> BevelledBlockPoints() {
+// A bevelled block: every corner of a box cut off, 24 corners, with `extra` points inside and on its faces.
+std::vector<Vector3> BevelledBlockPoints(int extra = 200) {
     std::vector<Vector3> out;
     for (int sx : {-1, 1})
         for (int sy : {-1, 1})
@@ -58,8 +58,26 @@ std::vector<Vector3> BevelledBlockPoints() {
                 out.push_back(s * Vector3(0.29f, 0.2f, 0.2f));
                 out.push_back(s * Vector3(0.3f, 0.19f, 0.2f));
             }
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < extra; ++i)
         out.push_back({0.6f * static_cast<float>(i % 10) / 10 - 0.27f, 0.3f * static_cast<float>(i % 7) / 7 - 0.15f, 0.2f});
+    return out;
+}
+
+// A box's faces as a grid of points, with one corner standing 2 mm out of the middle of an edge: it is
+// farthest only along directions in a thin band, which none of the spread directions falls in.
+std::vector<Vector3> BoxWithARidgePoints() {
+    std::vector<Vector3> out;
+    for (int axis = 0; axis < 3; ++axis)
+        for (float side : {-0.2f, 0.2f})
+            for (int i = 0; i <= 10; ++i)
+                for (int j = 0; j <= 10; ++j) {
+                    Vector3 p(0);
+                    p[axis] = side;
+                    p[(axis + 1) % 3] = 0.04f * static_cast<float>(i) - 0.2f;
+                    p[(axis + 2) % 3] = 0.04f * static_cast<float>(j) - 0.2f;
+                    out.push_back(p);
+                }
+    out.push_back({0.202f, 0.0f, 0.202f});
     return out;
 }
 
@@ -101,6 +119,7 @@ TEST(ConvexHulls, KeepFewPointsAndTheRoundedShapeOnTheMeshNeverBeyondIt) {
         {"smooth sphere, 482 points", SpherePoints(0.5f, 32, 16), {1, 1, 1}, 0.032f},
         {"half sphere", HemispherePoints(false), {1, 1, 1}, 0.03f},
         {"bevelled block keeps every corner", BevelledBlockPoints(), {1, 1, 1}, 0.0025f},
+        {"bevelled block of many points keeps every corner", BevelledBlockPoints(800), {1, 1, 1}, 0.0025f},
         {"stretched and mirrored sphere", SpherePoints(0.5f, 32, 16), {-2, 0.5f, 1}, 0.06f},
     };
     for (const Case& c : cases) {
@@ -116,6 +135,17 @@ TEST(ConvexHulls, KeepFewPointsAndTheRoundedShapeOnTheMeshNeverBeyondIt) {
             EXPECT_GE(rounded, mesh - c.tolerance);
         }
     }
+}
+
+TEST(ConvexHulls, AManyPointMeshOfFewCornersKeepsEveryCornerEvenOneNoSpreadDirectionFinds) {
+    const std::vector<Vector3> points = BoxWithARidgePoints();
+    ASSERT_GT(points.size(), detail::kExactHullPoints);  // hulled from its extremes first
+    const detail::ConvexHull hull = detail::BuildConvexHull(points, {1, 1, 1});
+    EXPECT_EQ(hull.points.size(), 9u);  // the box's corners and the ridge's
+    const auto ridge = std::find_if(hull.points.begin(), hull.points.end(), [](const Vector3& p) {
+        return std::abs(p.y) < 0.05f && p.x > 0.19f && p.z > 0.19f;
+    });
+    EXPECT_NE(ridge, hull.points.end());
 }
 
 TEST(ConvexHulls, TheHalvesOfACutTouchAtTheCutWithoutOverlapping) {
