@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 #include <type_traits>
 
 #include "engine/core/Behaviour.h"
@@ -87,6 +88,11 @@ public:
           owner_(owner),
           convexPairs_(config->getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE)) {
         setNearCallback(&Dispatcher::Near);
+        searched_.resize(kSearchedSlots);
+    }
+    void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info, btDispatcher* dispatcher) override {
+        ++pass_;
+        btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
     }
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
         lastNeeded_ = owner_.ShouldPair(*a, *b);
@@ -129,13 +135,83 @@ private:
             if (trigger || apart)
                 for (int i = 0; i < self.manifolds_.size(); ++i) self.manifolds_[i]->clearManifold();
             if (apart) return;
+            // Two shapes in contact that have kept still against each other since their last search keep
+            // the points it found, brought up to their poses (as any step does first): a search would find
+            // the same contact again. A piece resting on the board or on another piece is a third of the
+            // touching pairs' steps.
+            if (!trigger && HasPoints(self.manifolds_) && self.owner_.ShouldPair(o0, o1))
+                if (Searched* last = self.Find(pair.m_algorithm); last && last->pass + 1 == self.pass_ && Still(o0, o1, *last)) {
+                    for (int i = 0; i < self.manifolds_.size(); ++i) {
+                        btPersistentManifold& m = *self.manifolds_[i];
+                        m.refreshContactPoints(m.getBody0()->getWorldTransform(), m.getBody1()->getWorldTransform());
+                    }
+                    last->pass = self.pass_;
+                    return;
+                }
         }
         defaultNearCallback(pair, dispatcher, info);
+        if (pair.m_algorithm && !IsTrigger(o0) && !IsTrigger(o1))
+            if (Searched* slot = self.Claim(pair.m_algorithm)) {
+                slot->pass = self.pass_;
+                slot->pose0In1 = o1.getWorldTransform().inverseTimes(o0.getWorldTransform());
+                slot->pose1In0 = o0.getWorldTransform().inverseTimes(o1.getWorldTransform());
+            }
         // A pair the engine's rules refuse now (a layer, state or shape change) keeps no points from
         // before: neither the solver nor the contact report may act on them. A refused pair's algorithm
         // was neither made nor run, so manifolds_ still lists its manifolds from above.
         if (!self.lastNeeded_ && pair.m_algorithm)
             for (int i = 0; i < self.manifolds_.size(); ++i) self.manifolds_[i]->clearManifold();
+    }
+
+    // A pair's last contact search: in which pass, and where each object stood in the other's frame.
+    struct Searched {
+        const void* pair = nullptr;  // the pair's algorithm, which lives as long as the pair
+        std::uint64_t pass = 0;
+        btTransform pose0In1, pose1In0;
+    };
+    // Each object's origin moved less than this in the other's frame, and turned less than kStillAngle.
+    static constexpr btScalar kStillDistance = btScalar(0.0005);
+    static constexpr btScalar kStillAngle = btScalar(0.0025);
+    static constexpr std::size_t kSearchedSlots = 1024;  // a power of two
+    static constexpr std::size_t kProbes = 8;
+
+    static bool HasPoints(const btManifoldArray& manifolds) {
+        for (int i = 0; i < manifolds.size(); ++i)
+            if (manifolds[i]->getNumContacts() > 0) return true;
+        return false;
+    }
+
+    static bool Still(const btCollisionObject& o0, const btCollisionObject& o1, const Searched& last) {
+        const btTransform pose1In0 = o0.getWorldTransform().inverseTimes(o1.getWorldTransform());
+        // The turn between two rotations from the trace of one times the other's transpose: 1 + 2 cos(angle).
+        const btMatrix3x3& now = pose1In0.getBasis();
+        const btMatrix3x3& then = last.pose1In0.getBasis();
+        btScalar trace = 0;
+        for (int r = 0; r < 3; ++r) trace += now[r].dot(then[r]);
+        if (!(trace > 1 + 2 * btCos(kStillAngle))) return false;
+        if ((pose1In0.getOrigin() - last.pose1In0.getOrigin()).length2() < kStillDistance * kStillDistance) return true;
+        const btTransform pose0In1 = o1.getWorldTransform().inverseTimes(o0.getWorldTransform());
+        return (pose0In1.getOrigin() - last.pose0In1.getOrigin()).length2() < kStillDistance * kStillDistance;
+    }
+
+    std::size_t SlotOf(const void* pair) const {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(pair) >> 4) * 0x9E3779B97F4A7C15ull >> 54) &
+               (kSearchedSlots - 1);
+    }
+    Searched* Find(const void* pair) {
+        for (std::size_t i = 0, at = SlotOf(pair); i < kProbes; ++i, at = (at + 1) & (kSearchedSlots - 1))
+            if (searched_[at].pair == pair) return &searched_[at];
+        return nullptr;
+    }
+    // The pair's slot, else one whose pair was not searched nor kept last pass; null when none is free.
+    Searched* Claim(const void* pair) {
+        if (Searched* own = Find(pair)) return own;
+        for (std::size_t i = 0, at = SlotOf(pair); i < kProbes; ++i, at = (at + 1) & (kSearchedSlots - 1))
+            if (!searched_[at].pair || searched_[at].pass + 1 < pass_) {
+                searched_[at].pair = pair;
+                return &searched_[at];
+            }
+        return nullptr;
     }
 
     // Whether the two shapes' own bounds are more than `reach` apart.
@@ -151,6 +227,8 @@ private:
     btCollisionAlgorithmCreateFunc* const convexPairs_;  // what two convex shapes use by default
     TriggerTouch::CreateFunc triggerConvexPairs_;
     btManifoldArray manifolds_;  // reused for every pair
+    std::vector<Searched> searched_;  // by the pair's algorithm: open addressing, a few probes
+    std::uint64_t pass_ = 1;          // collision passes so far
     bool lastNeeded_ = true;     // what needsCollision said for the pair being processed
 };
 
