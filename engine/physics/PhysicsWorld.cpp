@@ -250,6 +250,9 @@ struct BulletParts {
     explicit BulletParts(const PhysicsWorld& owner)
         : config(PoolSizes()), dispatcher(&config, owner), filter(owner), world(&dispatcher, &broadphase, &solver, &config) {
         world.getPairCache()->setOverlapFilterCallback(&filter);
+        // The solver stops iterating once its corrections have settled (their squares summing to under
+        // (3 mm/s)^2) instead of always running all ten passes: most islands are a piece on the board.
+        world.getSolverInfo().m_leastSquaresResidualThreshold = btScalar(1e-5);
     }
     // Bullet's pools are written through when made, so their whole size stays resident (4096 entries
     // each: about 4 MB). A level needs far fewer; past the pool Bullet falls back to the heap.
