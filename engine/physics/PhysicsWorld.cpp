@@ -253,6 +253,9 @@ struct BulletParts {
         // The solver stops iterating once its corrections have settled (their squares summing to under
         // (3 mm/s)^2) instead of always running all ten passes: most islands are a piece on the board.
         world.getSolverInfo().m_leastSquaresResidualThreshold = btScalar(1e-5);
+        // Only objects that may move have their bounds worked out each step; a static collider's are
+        // brought up to date when it is placed (PlaceColliderObject).
+        world.setForceUpdateAllAabbs(false);
     }
     // Bullet's pools are written through when made, so their whole size stays resident (4096 entries
     // each: about 4 MB). A level needs far fewer; past the pool Bullet falls back to the heap.
@@ -765,10 +768,14 @@ void PhysicsWorld::AddColliderObject(ColliderRecord& c) {
     flags |= c.body || !c.owner->JoinsBodies() ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     if (c.owner->IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     o.setCollisionFlags(flags);
-    o.setActivationState(DISABLE_DEACTIVATION);
+    // A static collider rests (the step skips its bounds); the rest stay awake.
+    o.setActivationState(o.isStaticObject() ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
     PlaceColliderObject(c);
     bt_->world.addCollisionObject(&o);
     c.objectInWorld = true;
+    // Bullet enters the bounds unpadded; the step pads them by the contact distance, which a resting
+    // static collider needs from the start.
+    if (!o.isActive()) bt_->world.updateSingleAabb(&o);
 }
 
 void PhysicsWorld::RemoveColliderObject(ColliderRecord& c) {
@@ -793,6 +800,7 @@ void PhysicsWorld::PlaceColliderObject(ColliderRecord& c) {
     }
     c.object->setWorldTransform(t);
     c.object->setInterpolationWorldTransform(t);
+    if (c.objectInWorld && !c.object->isActive()) bt_->world.updateSingleAabb(c.object.get());
 }
 
 // ---- syncing from transforms ----

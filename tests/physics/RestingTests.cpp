@@ -1,6 +1,7 @@
-// Bodies at rest: a pair that keeps still keeps its contact points from step to step, and the solver stops
-// once it has settled. Resting stays put, and anything that moves a resting pair (a slow push, its
-// support moved away, a new body landing) is searched afresh.
+// Bodies at rest: a pair that keeps still keeps its contact points from step to step, the solver stops
+// once it has settled, and static colliders rest (their bounds follow only when code moves them). Resting
+// stays put, and anything that moves a resting pair (a slow roll, its support moved away, a new body
+// landing) is searched afresh.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,16 +86,19 @@ TEST_F(Resting, ABallRollingSlowerThanTheStillnessBoundStillRollsOverTheEdge) {
     EXPECT_GT(ball.Position().x, 1.0f);
 }
 
-TEST_F(Resting, ARestingBlockFollowsItsSupportWhenItIsMovedAndCarriesABlockDroppedOnIt) {
+TEST_F(Resting, ABlockFallsWhenItsSupportIsMovedAwayAndBlocksLandOnTheSupportWhereItIsNow) {
     Entity& ledge = Ledge();
-    Rigidbody& lower = Block("Lower", {0, 0.2f, 0});
+    Rigidbody& first = Block("First", {0, 0.2f, 0});
     Steps(50);
-    // The support moved away by code: the block falls and lands on it where it is now.
-    ledge.GetTransform().SetPosition({0, -1.5f, 0});
+    // The (static) support moved away by code, sideways and down: the block falls.
+    ledge.GetTransform().SetPosition({4, -1.5f, 0});
+    Steps(50);
+    EXPECT_LT(first.Position().y, -2.0f);
+    // A block dropped where the support is now lands on it, and one dropped on that block rests on it.
+    Rigidbody& lower = Block("Lower", {4, -0.5f, 0});
     Steps(100);
     EXPECT_NEAR(lower.Position().y, -0.8f, 2e-3f);
-    // A block dropped on the resting one: both come to rest, neither sinks.
-    Rigidbody& upper = Block("Upper", {0.05f, 0.5f, 0});
+    Rigidbody& upper = Block("Upper", {4.05f, -0.1f, 0});
     Steps(150);
     EXPECT_NEAR(lower.Position().y, -0.8f, 2e-3f);
     EXPECT_NEAR(upper.Position().y, -0.4f, 3e-3f);
