@@ -7,8 +7,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#include <vector>
 #include <type_traits>
+#include <vector>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Entity.h"
