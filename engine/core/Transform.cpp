@@ -56,15 +56,26 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
 }
 
 Matrix4 Transform::LocalToWorldMatrix() const {
+    // Every change of this pose, an ancestor's or the parent gives a stamp above all earlier ones.
+    const std::uint64_t stamp = ChangeStamp();
+    if (worldStamp_ == stamp) return world_;
     // translate × rotate × scale written out: the rotation's columns scaled, the position last.
     Matrix4 local = glm::mat4_cast(localRotation_);
     local[0] *= localScale_.x;
     local[1] *= localScale_.y;
     local[2] *= localScale_.z;
     local[3] = Vector4(localPosition_, 1.0f);
-    return parent_ ? parent_->LocalToWorldMatrix() * local : local;
+    world_ = parent_ ? parent_->LocalToWorldMatrix() * local : local;
+    worldStamp_ = stamp;
+    return world_;
 }
-Matrix4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+Matrix4 Transform::WorldToLocalMatrix() const {
+    const std::uint64_t stamp = ChangeStamp();
+    if (inverseStamp_ == stamp) return inverse_;
+    inverse_ = glm::inverse(LocalToWorldMatrix());
+    inverseStamp_ = stamp;
+    return inverse_;
+}
 
 Vector3 Transform::TransformPoint(const Vector3& local) const {
     return Vector3(LocalToWorldMatrix() * Vector4(local, 1.0f));
