@@ -39,8 +39,8 @@ struct Above {
     float canvasScale = 1;  // pixels per canvas unit of the nearest canvas at or above
 };
 
-// The rectangle on screen of `r`, given what lies above it.
-Rect PlacedIn(const RectTransform& r, const Above& above) {
+// The rectangle on screen of `r`, given what lies above it and its own scale (OwnScale).
+Rect PlacedIn(const RectTransform& r, const Above& above, float s) {
     const float units = above.canvasScale * above.inherited;
     Rect rect = r.ComputeRect(above.parent, units);
     // An element also follows its transform: the local position moves it (in canvas units) and the
@@ -49,7 +49,6 @@ Rect PlacedIn(const RectTransform& r, const Above& above) {
     const Transform& t = r.GetTransform();
     const Vector3& at = t.LocalPosition();
     const Vector3& size = t.LocalScale();
-    const float s = OwnScale(r);
     if (at.x != 0 || at.y != 0 || size.x != 1 || size.y != 1 || s != 1) {
         const float cx = rect.x + rect.width / 2 + at.x * units, cy = rect.y + rect.height / 2 + at.y * units;
         rect.width *= size.x * s;
@@ -66,8 +65,9 @@ void LayOutDownTo(const Entity& e, Above& above) {
     if (const Entity* up = e.ParentEntity()) LayOutDownTo(*up, above);
     if (const auto* canvas = e.GetComponent<Canvas>()) above.canvasScale = canvas->ScaleFactor();
     if (const auto* rect = e.GetComponent<RectTransform>()) {
-        above.parent = PlacedIn(*rect, above);
-        above.inherited = OwnScale(*rect) * above.inherited;
+        const float own = OwnScale(*rect);
+        above.parent = PlacedIn(*rect, above, own);
+        above.inherited = own * above.inherited;
     }
 }
 
@@ -77,7 +77,7 @@ Rect RectTransform::ScreenRect() const {
     Above above{{0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())}};
     if (const Entity* up = GetEntity().ParentEntity()) LayOutDownTo(*up, above);
     if (const auto* canvas = GetEntity().GetComponent<Canvas>()) above.canvasScale = canvas->ScaleFactor();
-    return PlacedIn(*this, above);
+    return PlacedIn(*this, above, OwnScale(*this));
 }
 
 float RectTransform::InheritedScale() const {

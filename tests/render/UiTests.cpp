@@ -72,6 +72,37 @@ TEST_F(RenderFixture, ScreenRectNestsThroughParentsAndCanvasScale) {
     ExpectRect(lrt.ScreenRect(), 20, 1120, 520, 530);
 }
 
+TEST_F(RenderFixture, AHeldButtonAndItsChildrenShrinkAboutTheButtonsCentreByItsPressedScale) {
+    Entity& root = Make("Canvas");
+    root.AddComponent<RectTransform>();
+    root.AddComponent<Canvas>().referenceHeight = 1100;  // two pixels per unit
+    Entity& panel = Make("Panel", &root);
+    auto& panelRect = panel.AddComponent<RectTransform>();
+    panelRect.scale = 0.5f;  // shrinks the panel and, with it, the offsets below
+    Entity& held = Make("Button", &panel);
+    auto& buttonRect = held.AddComponent<RectTransform>();
+    buttonRect.anchorMin = buttonRect.anchorMax = {0.5f, 0.5f};
+    buttonRect.offsetMin = {-100, -50};
+    buttonRect.offsetMax = {100, 50};
+    auto& button = held.AddComponent<Button>();
+    button.pressedScale = 0.8f;
+    Entity& label = Make("Label", &held);
+    auto& labelRect = label.AddComponent<RectTransform>();
+    labelRect.offsetMin = {10, 0};
+    // Panel: 540 x 1100 about the screen's centre (540, 1100); button 200 x 100 units, at 2 px a unit
+    // and the panel's half size: 200 x 100 px; the label inside it less 10 units (10 px) on the left.
+    ExpectRect(panelRect.ScreenRect(), 270, 550, 540, 1100);
+    ExpectRect(buttonRect.ScreenRect(), 440, 1050, 200, 100);
+    ExpectRect(labelRect.ScreenRect(), 450, 1050, 190, 100);
+    EXPECT_FLOAT_EQ(labelRect.InheritedScale(), 0.5f);
+    button.SetHeldDown(true);
+    ExpectRect(buttonRect.ScreenRect(), 460, 1060, 160, 80);
+    ExpectRect(labelRect.ScreenRect(), 460 + 10 * 0.8f, 1060, 160 - 10 * 0.8f, 80);
+    EXPECT_FLOAT_EQ(labelRect.InheritedScale(), 0.4f);
+    button.SetHeldDown(false);
+    ExpectRect(labelRect.ScreenRect(), 450, 1050, 190, 100);
+}
+
 TEST(SafeArea, FullScreenByDefaultAndInsetsCutEdges) {
     ExpectRect(SafeAreaOf(1080, 2200, {}), 0, 0, 1080, 2200);
     // A notch of 100 px at the top and a 100 px home indicator at the bottom.
