@@ -32,15 +32,8 @@ float OwnScale(const RectTransform& rect) {
     return rect.scale * (button && button->IsHeldDown() ? button->pressedScale : 1.0f);
 }
 
-// What the rectangles above an element hand down to it as the layout goes down the hierarchy.
-struct Above {
-    Rect parent;            // the nearest rectangle above, or the screen
-    float inherited = 1;    // the product of their scales
-    float canvasScale = 1;  // pixels per canvas unit of the nearest canvas at or above
-};
-
 // The rectangle on screen of `r`, given what lies above it and its own scale (OwnScale).
-Rect PlacedIn(const RectTransform& r, const Above& above, float s) {
+Rect PlacedIn(const RectTransform& r, const RectLayout& above, float s) {
     const float units = above.canvasScale * above.inherited;
     Rect rect = r.ComputeRect(above.parent, units);
     // An element also follows its transform: the local position moves it (in canvas units) and the
@@ -61,9 +54,9 @@ Rect PlacedIn(const RectTransform& r, const Above& above, float s) {
 
 // Lays out every rectangle from the top of the hierarchy down to `e`, in one walk: a rectangle's place
 // needs all those above it, and asking each parent for its own would walk the chain again per level.
-void LayOutDownTo(const Entity& e, Above& above) {
+void LayOutDownTo(const Entity& e, RectLayout& above) {
     if (const Entity* up = e.ParentEntity()) LayOutDownTo(*up, above);
-    if (const auto* canvas = e.GetComponent<Canvas>()) above.canvasScale = canvas->ScaleFactor();
+    above.canvasScale = above.CanvasScaleAt(e);
     if (const auto* rect = e.GetComponent<RectTransform>()) {
         const float own = OwnScale(*rect);
         above.parent = PlacedIn(*rect, above, own);
@@ -73,11 +66,23 @@ void LayOutDownTo(const Entity& e, Above& above) {
 
 }  // namespace
 
-Rect RectTransform::ScreenRect() const {
-    Above above{{0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())}};
-    if (const Entity* up = GetEntity().ParentEntity()) LayOutDownTo(*up, above);
-    if (const auto* canvas = GetEntity().GetComponent<Canvas>()) above.canvasScale = canvas->ScaleFactor();
-    return PlacedIn(*this, above, OwnScale(*this));
+float RectLayout::CanvasScaleAt(const Entity& entity) const {
+    const auto* canvas = entity.GetComponent<Canvas>();
+    return canvas ? canvas->ScaleFactor() : canvasScale;
+}
+
+RectLayout LayoutBelow(const Entity* entity) {
+    RectLayout above{{0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())}};
+    if (entity) LayOutDownTo(*entity, above);
+    return above;
+}
+
+Rect RectTransform::ScreenRect() const { return ScreenRectIn(LayoutBelow(GetEntity().ParentEntity())); }
+
+Rect RectTransform::ScreenRectIn(const RectLayout& above) const {
+    RectLayout here = above;
+    here.canvasScale = above.CanvasScaleAt(GetEntity());
+    return PlacedIn(*this, here, OwnScale(*this));
 }
 
 float RectTransform::InheritedScale() const {

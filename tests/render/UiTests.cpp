@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "RenderFixture.h"
 #include "engine/core/Behaviour.h"
@@ -101,6 +102,42 @@ TEST_F(RenderFixture, AHeldButtonAndItsChildrenShrinkAboutTheButtonsCentreByItsP
     EXPECT_FLOAT_EQ(labelRect.InheritedScale(), 0.4f);
     button.SetHeldDown(false);
     ExpectRect(labelRect.ScreenRect(), 450, 1050, 190, 100);
+}
+
+TEST_F(RenderFixture, ChildrenLaidOutInTheirParentsLayoutLandWhereTheirOwnScreenRectsDo) {
+    Entity& root = Make("Canvas");
+    root.AddComponent<RectTransform>().offsetMin = {30, 40};
+    root.AddComponent<Canvas>().referenceHeight = 1100;
+    Entity& parent = Make("Stock", &root);
+    auto& parentRect = parent.AddComponent<RectTransform>();
+    parentRect.anchorMin = {0.25f, 0.1f};
+    parentRect.scale = 0.75f;
+    parent.GetTransform().SetLocalPosition({12, -7, 0});
+    // Siblings moved and scaled by their transforms, one with a canvas of its own.
+    std::vector<const RectTransform*> children;
+    for (int i = 0; i < 3; ++i) {
+        Entity& child = Make("Coin", &parent);
+        auto& r = child.AddComponent<RectTransform>();
+        r.anchorMin = r.anchorMax = {0.5f, 0.5f};
+        r.offsetMin = {-20.0f - i, -20};
+        r.offsetMax = {20, 20.0f + i};
+        child.GetTransform().SetLocalPosition({5.0f * i, -3.0f * i, 0});
+        child.GetTransform().SetLocalScale({1 + 0.5f * i, 1, 1});
+        if (i == 2) child.AddComponent<Canvas>().referenceHeight = 550;
+        children.push_back(&r);
+    }
+    const RectLayout below = LayoutBelow(&parent);
+    EXPECT_FLOAT_EQ(below.canvasScale, 2.0f);
+    EXPECT_FLOAT_EQ(below.CanvasScaleAt(children[2]->GetEntity()), 4.0f);
+    for (const RectTransform* r : children) {
+        const Rect alone = r->ScreenRect(), shared = r->ScreenRectIn(below);
+        ExpectRect(shared, alone.x, alone.y, alone.width, alone.height);
+    }
+    // The root 60..1080 x 80..2200 px; the parent from a quarter and a tenth of it, moved by (24, -14) px
+    // and shrunk to 0.75 about its centre (721.5, 1232); the first coin 40 units at 1.5 px a unit there.
+    ExpectRect(children[0]->ScreenRectIn(below), 691.5f, 1202, 60, 60);
+    const Rect screen = parentRect.ScreenRectIn(LayoutBelow(&root));
+    ExpectRect(parentRect.ScreenRect(), screen.x, screen.y, screen.width, screen.height);
 }
 
 TEST(SafeArea, FullScreenByDefaultAndInsetsCutEdges) {
