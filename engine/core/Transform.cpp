@@ -1,5 +1,7 @@
 #include "engine/core/Transform.h"
 
+#include <atomic>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Entity.h"
@@ -9,11 +11,12 @@
 namespace Engine {
 namespace {
 // Process-wide on purpose: stamps only have to increase, and a per-runtime counter could hand a
-// transform touched while another runtime is current a number below its last sync's.
-std::uint64_t g_stamp = 0;
+// transform touched while another runtime is current a number below its last sync's. Never handed
+// out twice, also to runtimes on other threads: the kept world matrices trust an unchanged stamp.
+std::atomic<std::uint64_t> g_stamp{0};
 }
 
-void Transform::Touch() { stamp_ = ++g_stamp; }
+void Transform::Touch() { stamp_ = g_stamp.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 std::uint64_t Transform::ChangeStamp() const {
     std::uint64_t s = stamp_;
