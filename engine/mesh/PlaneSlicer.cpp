@@ -130,6 +130,7 @@ void ReserveScratch(SliceScratch& work, const SliceSize& size, const SliceDef& d
     work.subs.reserve(b.submeshes);
     Room(work.cls, n + 1);
     Room(work.used, n + 1);
+    Room(work.corner, n + 1);
     Room(work.nearby, n);
     Room(work.category, t);
     Room(work.vertexCut, n);
