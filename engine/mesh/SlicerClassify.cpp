@@ -102,9 +102,11 @@ void Slicer::Classify() {
     // Off the plane by at most the weld tolerance (see SnapNearVertices), per vertex.
     std::uint8_t* nearby = nearby_ = Room(work_.nearby, n_);
     std::uint32_t nearOff = 0;
-    for (std::uint32_t i = 0; i < n_; ++i) {
+    const std::uint32_t n = n_;
+    // Without branches, so that the loop runs on vectors.
+    for (std::uint32_t i = 0; i < n; ++i) {
         const float d = plane.SignedDistance(p[i]);
-        cls[i] = static_cast<std::uint8_t>(d > eps ? 2 : d < -eps ? 0 : 1);
+        cls[i] = static_cast<std::uint8_t>(1 + (d > eps) - (d < -eps));
         const std::uint8_t isNear = (std::abs(d) <= near) & (std::abs(d) > eps);
         nearby[i] = isNear;
         nearOff += isNear;
