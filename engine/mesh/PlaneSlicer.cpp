@@ -133,6 +133,7 @@ void ReserveScratch(SliceScratch& work, const SliceSize& size, const SliceDef& d
     Room(work.used, n + 1);
     Room(work.corner, n + 1);
     Room(work.nearby, n);
+    Room(work.distance, n);
     Room(work.category, t);
     Room(work.vertexCut, n);
     work.onPlaneVertices.reserve(n);

@@ -103,9 +103,12 @@ void Slicer::Classify() {
     std::uint8_t* nearby = nearby_ = Room(work_.nearby, n_);
     std::uint32_t nearOff = 0;
     const std::uint32_t n = n_;
-    // Without branches, so that the loop runs on vectors.
+    // Two loops without branches, each on vectors: the distances (floats from the positions), then
+    // the bytes from the distances.
+    float* distance = Room(work_.distance, n);
+    for (std::uint32_t i = 0; i < n; ++i) distance[i] = plane.SignedDistance(p[i]);
     for (std::uint32_t i = 0; i < n; ++i) {
-        const float d = plane.SignedDistance(p[i]);
+        const float d = distance[i];
         cls[i] = static_cast<std::uint8_t>(1 + (d > eps) - (d < -eps));
         const std::uint8_t isNear = (std::abs(d) <= near) & (std::abs(d) > eps);
         nearby[i] = isNear;

@@ -349,6 +349,7 @@ struct SliceScratch {
     Mesh spare[2];
     std::vector<SubMesh> subs;
     std::vector<std::uint8_t> cls, used, corner, category, nearby;
+    std::vector<float> distance;
     std::vector<std::uint32_t> vertexCut, snap, nearTriangles, onPlaneVertices;
     CutPoints cut;
     ExactPositions endWeld;
