@@ -259,6 +259,39 @@ TEST(SceneReloadTest, AFileThatFailedToParseIsReadAgainOnTheNextBuild) {
     EXPECT_EQ(scene.RootEntities().front()->Name(), "Lamp");
 }
 
+// The content reader builds its documents itself (to catch repeated keys as it goes): each must be the
+// document the plain parser makes, value types included (dump() tells 1 from 1.0 and 1 from 1u).
+TEST(ContentRootTest, ReadsEveryFileAsThePlainParserDoes) {
+    TempContent temp("documents");
+    const std::pair<const char*, const char*> cases[] = {
+        {"scalar.json", "42"},
+        {"string.json", R"("caf\u00e9 \ud83c\udf70 \"q\" \\ \n")"},
+        {"numbers.json", R"([0, -0, 1, -1, 1.0, -0.5, 1e3, 1E-3, 18446744073709551615, 9223372036854775807,
+                             -9223372036854775808, 18446744073709551616, 0.1, 3.14159265358979])"},
+        {"empty.json", R"({"a": {}, "b": [], "c": [[]], "d": [{}], "": ""})"},
+        {"nested.json", R"({"z": [1, {"y": [true, false, null, {"x": "deep"}]}, [[[2]]]], "a": {"b": {"c": {}}},
+                            "m": [{"k": 1}, {"k": 2, "j": [3, 4]}, {"k": {"k": {"k": "k"}}}]})"},
+    };
+    for (const auto& [file, text] : cases) temp.Write(file, text);
+    const Engine::ContentRoot own(temp.Root()), shipped(SLICEFALL_CONTENT);
+    const auto check = [](const Engine::ContentRoot& root, const std::filesystem::path& file) {
+        SCOPED_TRACE(file.string());
+        std::ifstream in(file, std::ios::binary);
+        const nlohmann::json expected = nlohmann::json::parse(in);
+        nlohmann::json read;
+        root.ReadJson(std::filesystem::relative(file, root.Directory()).generic_string(), read);
+        EXPECT_EQ(read.dump(), expected.dump());
+    };
+    for (const auto& [file, text] : cases) check(own, own.Directory() / file);
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(shipped.Directory()))
+        if (entry.is_regular_file() && entry.path().extension() == ".json") {
+            check(shipped, entry.path());
+            ++files;
+        }
+    EXPECT_GT(files, 100);
+}
+
 TEST(ContentRootTest, AMissingRootIsAnError) {
     Engine::TypeRegistry registry;
     try {
