@@ -1,6 +1,10 @@
 #include "engine/content/ContentLoader.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -15,10 +19,90 @@ TypeRegistry& WithContentTypes(TypeRegistry& registry) {
     if (!registry.Find<EntityTemplate>()) EntityTemplate::Register(registry);
     return registry;
 }
+
+// A browser build without shared memory has no threads: there every scene is read by its build.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kLoaderThread = false;
+#else
+constexpr bool kLoaderThread = true;
+#endif
+
+bool ValidSceneName(std::string_view name) {
+    return name.find('/') == std::string_view::npos && ContentRoot::Check(name) == ContentRoot::Lookup::Found;
+}
+
+std::string SceneFile(std::string_view name) { return "scenes/" + std::string(name) + ".json"; }
 }  // namespace
 
+// Reads and parses files on one thread of its own, started at the first read, in the order asked. The
+// thread touches only the root (which never changes after it is opened) and the document it makes,
+// which reaches the caller through the future (or the read's error does, to be thrown there).
+class ContentLoader::FileReader {
+public:
+    explicit FileReader(const ContentRoot& root) : root_(root) {}
+    ~FileReader() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();  // after the reads still queued: they are short
+    }
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    std::future<Document> Read(std::string file) {
+        Job job{std::move(file), {}};
+        std::future<Document> document = job.promise.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(job));
+            if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+        }
+        wake_.notify_one();
+        return document;
+    }
+
+private:
+    struct Job {
+        std::string file;
+        std::promise<Document> promise;
+    };
+
+    void Run() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            try {
+                auto document = std::make_shared<nlohmann::json>();
+                root_.ReadJson(job.file, *document);
+                job.promise.set_value(std::move(document));
+            } catch (...) {
+                job.promise.set_exception(std::current_exception());
+            }
+        }
+    }
+
+    const ContentRoot& root_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 ContentLoader::ContentLoader(TypeRegistry& registry, const std::filesystem::path& root)
-    : registry_(WithContentTypes(registry)), root_(root), assets_(registry_, root_) {
+    : registry_(WithContentTypes(registry)),
+      root_(root),
+      assets_(registry_, root_),
+      reader_(std::make_unique<FileReader>(root_)) {
     const std::string file = "build.json";
     nlohmann::json data;
     root_.ReadJson(file, data);
@@ -35,12 +119,11 @@ ContentLoader::ContentLoader(TypeRegistry& registry, const std::filesystem::path
     for (std::size_t i = 0; i < sceneNames_.size(); ++i) {
         ReadContext::Scope item(context, i);
         const std::string& name = sceneNames_[i];
-        if (name.find('/') != std::string::npos || ContentRoot::Check(name) != ContentRoot::Lookup::Found)
-            context.Fail("invalid scene name \"" + name + "\"");
+        if (!ValidSceneName(name)) context.Fail("invalid scene name \"" + name + "\"");
         if (std::find(sceneNames_.begin(), sceneNames_.begin() + static_cast<std::ptrdiff_t>(i), name) !=
             sceneNames_.begin() + static_cast<std::ptrdiff_t>(i))
             context.Fail("duplicate scene \"" + name + "\"");
-        const std::string file = "scenes/" + name + ".json";
+        const std::string file = SceneFile(name);
         std::filesystem::path unused;
         switch (root_.Locate(file, unused)) {
             case ContentRoot::Lookup::Found: break;
@@ -55,14 +138,13 @@ ContentLoader::~ContentLoader() = default;
 std::vector<BuildEntry> ContentLoader::BuildList() {
     std::vector<BuildEntry> entries;
     for (const std::string& name : sceneNames_)
-        entries.push_back({name, [this, name](Scene& scene) { BuildScene(scene, name); }});
+        entries.push_back({name, [this, name](Scene& scene) { BuildScene(scene, name); }, [this, name] { Prepare(name); }});
     return entries;
 }
 
 void ContentLoader::BuildScene(Scene& scene, std::string_view name) {
-    if (name.find('/') != std::string_view::npos || ContentRoot::Check(name) != ContentRoot::Lookup::Found)
-        throw ContentError("invalid scene name \"" + std::string(name) + "\"");
-    const std::string file = "scenes/" + std::string(name) + ".json";
+    if (!ValidSceneName(name)) throw ContentError("invalid scene name \"" + std::string(name) + "\"");
+    const std::string file = SceneFile(name);
     // Held for the build, so forgetting the parsed files meanwhile cannot pull them away.
     const ParsedScene parsed = SceneData(file);
     const nlohmann::json& data = *parsed.data;
@@ -81,13 +163,32 @@ void ContentLoader::BuildScene(Scene& scene, std::string_view name) {
 
 ContentLoader::ParsedScene ContentLoader::SceneData(const std::string& file) {
     if (const auto found = parsedScenes_.find(file); found != parsedScenes_.end()) return found->second;
-    auto data = std::make_shared<nlohmann::json>();
-    root_.ReadJson(file, *data);
+    Document data;
+    if (const auto ahead = reading_.find(file); ahead != reading_.end()) {
+        std::future<Document> read = std::move(ahead->second);
+        reading_.erase(ahead);
+        data = read.get();  // throws what the read threw, as reading here would have
+    } else {
+        data = std::make_shared<nlohmann::json>();
+        root_.ReadJson(file, *data);
+    }
     ParsedScene parsed{data, std::make_shared<content_detail::BuildPlan>()};
     parsedScenes_.emplace(file, parsed);
     return parsed;
 }
 
-void ContentLoader::ForgetParsedScenes() { parsedScenes_.clear(); }
+void ContentLoader::Prepare(std::string_view name) {
+    if (!kLoaderThread || !ValidSceneName(name)) return;
+    std::string file = SceneFile(name);
+    if (parsedScenes_.contains(file) || reading_.contains(file)) return;
+    std::future<Document> read = reader_->Read(file);
+    reading_.emplace(std::move(file), std::move(read));
+}
+
+void ContentLoader::ForgetParsedScenes() {
+    parsedScenes_.clear();
+    // A read under way may have seen the file as it was; its document is dropped when it arrives.
+    reading_.clear();
+}
 
 }  // namespace Engine

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/Asset.h"
 #include "engine/core/Ref.h"
@@ -45,6 +46,9 @@ public:
 
 private:
     void Load();
+    /// The level scene number opened for level `index` (1-based; beyond the build, 1), and whether
+    /// that scene is in the build.
+    std::pair<int, bool> SceneNumberFor(int index) const;
     void LoadLevelAsync(int index, std::function<void(const LevelElements&)> callback);
     void RaiseNextLevelLoaded();
 

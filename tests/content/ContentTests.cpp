@@ -292,6 +292,90 @@ TEST(ContentRootTest, ReadsEveryFileAsThePlainParserDoes) {
     EXPECT_GT(files, 100);
 }
 
+// A scene read ahead on the loader thread builds exactly what a build that reads the file itself makes,
+// and a reload replays it the same way.
+TEST(SceneReadAheadTest, APreparedSceneBuildsWhatADirectBuildBuilds) {
+    Engine::TypeRegistry registry;
+    RegisterAll(registry);
+    Engine::ContentLoader direct(registry, DataRoot("game")), ahead(registry, DataRoot("game"));
+    Engine::Scene read("Main", 0), prepared("Main", 0), again("Main", 0);
+    direct.BuildScene(read, "Main");
+    ahead.Prepare("Main");
+    ahead.Prepare("Main");  // already under way: nothing more
+    ahead.BuildScene(prepared, "Main");
+    ahead.Prepare("Main");  // already read: nothing more
+    ahead.BuildScene(again, "Main");
+    const std::vector<std::string> described = Describe(read);
+    ASSERT_GE(described.size(), 5u);
+    EXPECT_EQ(Describe(prepared), described);
+    EXPECT_EQ(Describe(again), described);
+}
+
+// What goes wrong in a read ahead is reported by the build, word for word as a build reading the file
+// itself reports it; a file that did not parse is not kept, so the next build reads it again.
+TEST(SceneReadAheadTest, AFaultyFileReadAheadFailsItsBuildAsAFileReadThereWould) {
+    const struct {
+        const char* what;
+        const char* text;
+        bool parses;
+    } cases[] = {
+        {"broken JSON", R"({"entities": [)", false},
+        {"repeated key", R"({"entities": [], "entities": []})", false},
+        {"unknown field", R"({"entities": [{"name": "A", "components": [{"type": "Tests.Lamp", "colour": "red"}]}]})", true},
+    };
+    for (const auto& [what, text, parses] : cases) {
+        SCOPED_TRACE(what);
+        TempContent temp("ahead-faulty");
+        temp.Write("build.json", R"({"scenes": ["Main"]})");
+        temp.Write("scenes/Main.json", text);
+        Engine::TypeRegistry registry;
+        RegisterAll(registry);
+        std::vector<std::string> messages;
+        for (const bool prepare : {false, true}) {
+            Engine::ContentLoader content(registry, temp.Root());
+            if (prepare) content.Prepare("Main");
+            Engine::Scene scene("Main", 0);
+            try {
+                content.BuildScene(scene, "Main");
+                ADD_FAILURE() << "built";
+            } catch (const Engine::ContentError& e) {
+                messages.push_back(e.what());
+            }
+            if (prepare && !parses) {
+                WriteLampScene(temp, "Fixed");
+                Engine::Scene fixed("Main", 0);
+                content.BuildScene(fixed, "Main");
+                ASSERT_EQ(fixed.RootCount(), 1u);
+                EXPECT_EQ(fixed.RootEntities().front()->Name(), "Fixed");
+            }
+        }
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[1], messages[0]);
+    }
+}
+
+// Forgetting the parsed scenes drops a read under way too, so the next build sees the file as it is now.
+TEST(SceneReadAheadTest, ForgettingParsedScenesDropsAReadAhead) {
+    TempContent temp("ahead-forget");
+    temp.Write("build.json", R"({"scenes": ["Main"]})");
+    WriteLampScene(temp, "Before");
+    Engine::TypeRegistry registry;
+    RegisterAll(registry);
+    Engine::ContentLoader content(registry, temp.Root());
+    content.Prepare("Main");
+    content.ForgetParsedScenes();
+    WriteLampScene(temp, "After");
+    Engine::Scene scene("Main", 0);
+    content.BuildScene(scene, "Main");
+    ASSERT_EQ(scene.RootCount(), 1u);
+    EXPECT_EQ(scene.RootEntities().front()->Name(), "After");
+    // A name that is no scene file is left to the build to report.
+    content.Prepare("../Main");
+    content.Prepare("Missing");
+    Engine::Scene missing("Missing", 0);
+    EXPECT_THROW(content.BuildScene(missing, "Missing"), Engine::ContentError);
+}
+
 TEST(ContentRootTest, AMissingRootIsAnError) {
     Engine::TypeRegistry registry;
     try {
