@@ -684,7 +684,9 @@ def game_scene():
         listener("ShowWinPanel", "events/GameWon", [call(ref("winPanel", "PanelMotion"), "Show"),
                                                     call(ref("settingsGear", "PanelMotion"), "Show")], delay=1.0),
         listener("ShowLosePanel", "events/GameLost", [call(ref("losePanel", "PanelMotion"), "Show"),
-                                                      call(ref("settingsGear", "PanelMotion"), "Show")], delay=1.0)]}
+                                                      call(ref("settingsGear", "PanelMotion"), "Show")], delay=1.0),
+        # While the result shows, the next level's scene file is read off the main thread.
+        listener("ReadNextLevelOnWin", "events/GameWon", [call(loader, "PrepareNextLevel")])]}
 
     services = {"name": "Services", "id": "services", "components": [
         {"type": "GameAssets.Scripts.HapticController"},

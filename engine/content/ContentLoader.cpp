@@ -45,13 +45,22 @@ public:
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
+            queue_.clear();  // nobody waits for these
         }
         wake_.notify_all();
-        thread_.join();  // after the reads still queued: they are short
+        thread_.join();
     }
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
+    /// Reads `file` here and now.
+    Document ReadNow(const std::string& file) const {
+        auto document = std::make_shared<nlohmann::json>();
+        root_.ReadJson(file, *document);
+        return document;
+    }
+
+    /// Queues `file` for the thread.
     std::future<Document> Read(std::string file) {
         Job job{std::move(file), {}};
         std::future<Document> document = job.promise.get_future();
@@ -62,6 +71,16 @@ public:
         }
         wake_.notify_one();
         return document;
+    }
+
+    /// Takes back a read of `file` the thread has not started, so the caller reads it itself instead
+    /// of waiting for a thread that has not had a turn; false once it has started.
+    bool Withdraw(const std::string& file) {
+        std::lock_guard lock(mutex_);
+        const auto queued = std::find_if(queue_.begin(), queue_.end(), [&](const Job& job) { return job.file == file; });
+        if (queued == queue_.end()) return false;
+        queue_.erase(queued);
+        return true;
     }
 
 private:
@@ -76,14 +95,12 @@ private:
             {
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-                if (queue_.empty()) return;
+                if (stopping_) return;
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
             try {
-                auto document = std::make_shared<nlohmann::json>();
-                root_.ReadJson(job.file, *document);
-                job.promise.set_value(std::move(document));
+                job.promise.set_value(ReadNow(job.file));
             } catch (...) {
                 job.promise.set_exception(std::current_exception());
             }
@@ -167,10 +184,10 @@ ContentLoader::ParsedScene ContentLoader::SceneData(const std::string& file) {
     if (const auto ahead = reading_.find(file); ahead != reading_.end()) {
         std::future<Document> read = std::move(ahead->second);
         reading_.erase(ahead);
-        data = read.get();  // throws what the read threw, as reading here would have
+        // Waits only for a read under way; throws what it threw, as reading here would have.
+        data = reader_->Withdraw(file) ? reader_->ReadNow(file) : read.get();
     } else {
-        data = std::make_shared<nlohmann::json>();
-        root_.ReadJson(file, *data);
+        data = reader_->ReadNow(file);
     }
     ParsedScene parsed{data, std::make_shared<content_detail::BuildPlan>()};
     parsedScenes_.emplace(file, parsed);

@@ -15,11 +15,17 @@ Engine::SceneManager& Scenes() {
 }  // namespace
 
 void LevelLoader::Load() {
-    // The level scene that follows the "Game" reload is read on the loader thread meanwhile.
-    if (levelSystem)
-        if (const auto [number, inBuild] = SceneNumberFor(levelSystem->CurrentLevelIndex() + 1); inBuild)
-            Scenes().PrepareScene(LevelExtensions::LevelSceneName(number));
+    // The level scene that follows the "Game" reload is read on the loader thread meanwhile (unless
+    // it was read already).
+    if (levelSystem) PrepareLevelScene(levelSystem->CurrentLevelIndex() + 1);
     Scenes().LoadScene(kGameScene, Engine::LoadSceneMode::Single);
+}
+
+void LevelLoader::PrepareNextLevel() { PrepareLevelScene(levelSystem->NextLevelIndex() + 1); }
+
+void LevelLoader::PrepareLevelScene(int index) const {
+    if (const auto [number, inBuild] = SceneNumberFor(index); inBuild)
+        Scenes().PrepareScene(LevelExtensions::LevelSceneName(number));
 }
 
 void LevelLoader::LoadNextLevel() {
@@ -107,7 +113,8 @@ void RegisterLevelLoaderTypes(Engine::TypeRegistry& r) {
         .Operation("LoadFirstLevel", &LevelLoader::LoadFirstLevel)
         .Operation("LoadNextLevel", &LevelLoader::LoadNextLevel)
         .Operation("LoadPreviousLevel", &LevelLoader::LoadPreviousLevel)
-        .Operation("RestartLevel", &LevelLoader::RestartLevel);
+        .Operation("RestartLevel", &LevelLoader::RestartLevel)
+        .Operation("PrepareNextLevel", &LevelLoader::PrepareNextLevel);
 }
 
 }  // namespace GameAssets::Scripts::Level

@@ -202,6 +202,47 @@ TEST(LevelLoader, EachGameReloadPreparesTheLevelSceneThatFollowsIt) {
     }
 }
 
+// As a win's result shows, the loader can have the next level's scene read ahead: the scene that
+// LoadNextLevel then opens (wrapped to Level1 beyond the build, none when missing), without moving the
+// position, loading a scene or storing anything.
+TEST(LevelLoader, PreparingTheNextLevelAsksForTheSceneTheNextLoadOpens) {
+    struct Case {
+        const char* what;
+        std::vector<int> chapters, scenes;
+        int chapter, level;  // where play is
+        Journal prepared;
+    };
+    const std::vector<Case> cases = {
+        {"next in the chapter", {4}, {1, 2, 3, 4}, 0, 1, {"Level3"}},
+        {"across chapters", {2, 2}, {1, 2, 3, 4}, 0, 1, {"Level3"}},
+        {"past the last level, to the restart point", {2, 2}, {1, 2, 3, 4}, 1, 1, {"Level1"}},
+        {"beyond the build", {4}, {1, 2}, 0, 1, {"Level1"}},
+        {"missing scene", {4}, {1, 2, 4}, 0, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoaderWorld world(c.chapters, c.scenes);
+        world.set.system.Activate();
+        world.set.system.SetLevel(c.chapter, c.level);
+        world.runtime.Start();
+        world.Settle();
+        const std::vector<std::string> loaded = world.LoadedNames();
+        const int index = world.set.system.CurrentLevelIndex();
+        world.prepared.clear();
+        world.store.writes.clear();
+        world.loader.PrepareNextLevel();
+        EXPECT_EQ(world.prepared, c.prepared);
+        world.Settle();
+        EXPECT_EQ(world.LoadedNames(), loaded);
+        EXPECT_EQ(world.set.system.CurrentLevelIndex(), index);
+        EXPECT_TRUE(world.store.writes.empty());
+        if (c.prepared.empty()) continue;
+        world.loader.LoadNextLevel();
+        world.Settle();
+        EXPECT_EQ(world.LoadedNames(), (std::vector<std::string>{"Game", c.prepared.front()}));
+    }
+}
+
 TEST(LevelLoader, RunTimeRecordsSurviveTheGameReloadUntilTheNextLevelIsReady) {
     LoaderWorld world({3}, {1, 2, 3});
     world.set.system.Activate();
