@@ -32,6 +32,30 @@ bool ValidSceneName(std::string_view name) {
 }
 
 std::string SceneFile(std::string_view name) { return "scenes/" + std::string(name) + ".json"; }
+
+// The read-ahead work of each component type that has one, by type name.
+using ReadAheadWorks = std::vector<std::pair<std::string_view, ReadAheadWork>>;
+
+// Hands every component definition of a scene document that has read-ahead work to it. The document
+// has not been checked yet: what is not shaped as a scene is skipped, and a definition the work cannot
+// read is left to the build to report.
+void RunReadAhead(const nlohmann::json& entities, const ReadAheadWorks& works) {
+    if (!entities.is_array()) return;
+    for (const nlohmann::json& entity : entities) {
+        if (!entity.is_object()) continue;
+        if (const auto components = entity.find("components"); components != entity.end() && components->is_array())
+            for (const nlohmann::json& component : *components) {
+                const auto type = component.is_object() ? component.find("type") : component.end();
+                if (type == component.end() || !type->is_string()) continue;
+                for (const auto& [name, work] : works)
+                    if (type->get_ref<const std::string&>() == name) try {
+                            work(component);
+                        } catch (...) {
+                        }
+            }
+        if (const auto children = entity.find("children"); children != entity.end()) RunReadAhead(*children, works);
+    }
+}
 }  // namespace
 
 // Reads and parses files on one thread of its own, started at the first read, in the order asked. The
@@ -60,9 +84,9 @@ public:
         return document;
     }
 
-    /// Queues `file` for the thread.
-    std::future<Document> Read(std::string file) {
-        Job job{std::move(file), {}};
+    /// Queues `file` for the thread, with the work to run on its components once it is read.
+    std::future<Document> Read(std::string file, ReadAheadWorks works) {
+        Job job{std::move(file), {}, std::move(works)};
         std::future<Document> document = job.promise.get_future();
         {
             std::lock_guard lock(mutex_);
@@ -87,20 +111,27 @@ private:
     struct Job {
         std::string file;
         std::promise<Document> promise;
+        ReadAheadWorks works;
     };
 
     void Run() {
         for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-                if (stopping_) return;
-                job = std::move(queue_.front());
-                queue_.pop_front();
-            }
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            // Moved out, not made while waiting: an empty promise allocates, and the thread waits
+            // while levels play.
+            Job job = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
             try {
-                job.promise.set_value(ReadNow(job.file));
+                Document document = ReadNow(job.file);
+                // Before the document is handed over, so nothing of this read runs once its build has
+                // begun (a level's play never shares the machine with it).
+                if (document->is_object())
+                    if (const auto entities = document->find("entities"); entities != document->end())
+                        RunReadAhead(*entities, job.works);
+                job.promise.set_value(std::move(document));
             } catch (...) {
                 job.promise.set_exception(std::current_exception());
             }
@@ -198,7 +229,10 @@ void ContentLoader::Prepare(std::string_view name) {
     if (!kLoaderThread || !ValidSceneName(name)) return;
     std::string file = SceneFile(name);
     if (parsedScenes_.contains(file) || reading_.contains(file)) return;
-    std::future<Document> read = reader_->Read(file);
+    ReadAheadWorks works;
+    for (const TypeInfo* type : registry_.Types())
+        if (type->ReadAhead()) works.emplace_back(type->Name(), type->ReadAhead()());
+    std::future<Document> read = reader_->Read(file, std::move(works));
     reading_.emplace(std::move(file), std::move(read));
 }
 
