@@ -58,9 +58,10 @@ void RunReadAhead(const nlohmann::json& entities, const ReadAheadWorks& works) {
 }
 }  // namespace
 
-// Reads and parses files on one thread of its own, started at the first read, in the order asked. The
-// thread touches only the root (which never changes after it is opened) and the document it makes,
-// which reaches the caller through the future (or the read's error does, to be thrown there).
+// Reads and parses files on one thread of its own, started at the first read, in the order asked, and
+// runs their components' read-ahead work. The thread touches only the root (which never changes after
+// it is opened), the document it makes, which reaches the caller through the future (or the read's
+// error does, to be thrown there), and what the work was made with.
 class ContentLoader::FileReader {
 public:
     explicit FileReader(const ContentRoot& root) : root_(root) {}

@@ -3,6 +3,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 
 #include <nlohmann/json.hpp>
@@ -75,23 +76,24 @@ struct FoodModels {
 };
 
 std::shared_ptr<const Mesh> ModelOf(FoodModels& models, const FoodShape& f) {
-    std::promise<std::shared_ptr<const Mesh>> building;
+    std::optional<std::promise<std::shared_ptr<const Mesh>>> building;  // made only to build: it allocates
+    std::shared_future<std::shared_ptr<const Mesh>> model;
     {
         std::lock_guard lock(models.mutex);
         const auto [at, added] =
             models.built.try_emplace({f.kind, f.size.x, f.size.y, f.size.z, f.taper, f.squareness, f.tip, f.side});
-        if (!added) {
-            const std::shared_future<std::shared_ptr<const Mesh>> model = at->second;
-            return model.get();
-        }
-        at->second = building.get_future().share();
+        if (added)
+            at->second = building.emplace().get_future().share();
+        else
+            model = at->second;
     }
+    if (!building) return model.get();  // waits while another thread builds it
     try {
-        auto model = std::make_shared<const Mesh>(BuildFood(f));
-        building.set_value(model);
-        return model;
+        auto built = std::make_shared<const Mesh>(BuildFood(f));
+        building->set_value(built);
+        return built;
     } catch (...) {
-        building.set_exception(std::current_exception());
+        building->set_exception(std::current_exception());
         throw;
     }
 }
