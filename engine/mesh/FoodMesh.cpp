@@ -71,6 +71,7 @@ Mesh BuildFood(const FoodShape& f) {
 // built is waited for rather than built twice.
 struct FoodModels {
     using Key = std::tuple<FoodKind, float, float, float, float, float, float, float>;
+    static Key Of(const FoodShape& f) { return {f.kind, f.size.x, f.size.y, f.size.z, f.taper, f.squareness, f.tip, f.side}; }
     std::mutex mutex;
     std::map<Key, std::shared_future<std::shared_ptr<const Mesh>>> built;
 };
@@ -80,8 +81,7 @@ std::shared_ptr<const Mesh> ModelOf(FoodModels& models, const FoodShape& f) {
     std::shared_future<std::shared_ptr<const Mesh>> model;
     {
         std::lock_guard lock(models.mutex);
-        const auto [at, added] =
-            models.built.try_emplace({f.kind, f.size.x, f.size.y, f.size.z, f.taper, f.squareness, f.tip, f.side});
+        const auto [at, added] = models.built.try_emplace(FoodModels::Of(f));
         if (added)
             at->second = building.emplace().get_future().share();
         else
@@ -93,6 +93,11 @@ std::shared_ptr<const Mesh> ModelOf(FoodModels& models, const FoodShape& f) {
         building->set_value(built);
         return built;
     } catch (...) {
+        // Whoever waited gets the failure; the next to ask builds again.
+        {
+            std::lock_guard lock(models.mutex);
+            models.built.erase(FoodModels::Of(f));
+        }
         building->set_exception(std::current_exception());
         throw;
     }
