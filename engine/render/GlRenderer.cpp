@@ -280,10 +280,11 @@ struct GlRenderer::Impl {
         flatProgram = Link(kFlatVertex, kFlatFragment, "flat");
         shadowProgram = Link(kShadowVertex, kShadowFragment, "shadow");
         // A depth texture compared in the sampler (hardware filtering of the comparison): core in
-        // OpenGL ES 3.0 and WebGL 2 as well.
+        // OpenGL ES 3.0 and WebGL 2 as well. Sixteen bits resolve the fitted light box far finer than
+        // the comparison's bias, at half the memory of 24 (a software driver keeps it in its heap).
         glGenTextures(1, &shadowMap);
         glBindTexture(GL_TEXTURE_2D, shadowMap);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
