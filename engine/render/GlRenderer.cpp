@@ -196,6 +196,15 @@ GLuint Link(const char* vertex, const char* fragment, const char* name) {
     return program;
 }
 
+// Every program is linked once the renderer is made: the driver may drop what its compiler keeps
+// between compiles (Mesa: its library of built-in functions, several megabytes). WebGL has no such call.
+void ReleaseShaderCompiler() {
+#ifndef __EMSCRIPTEN__
+    if (!epoxy_is_desktop_gl() || epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_ES2_compatibility"))
+        glReleaseShaderCompiler();
+#endif
+}
+
 struct FlatVertex {
     float x, y, z, u, v, r, g, b, a;
 };
@@ -328,6 +337,7 @@ struct GlRenderer::Impl {
         meshProgram = Link(kMeshVertex, kMeshFragment, "mesh");
         flatProgram = Link(kFlatVertex, kFlatFragment, "flat");
         shadowProgram = Link(kShadowVertex, kShadowFragment, "shadow");
+        ReleaseShaderCompiler();
         // A depth texture compared in the sampler (hardware filtering of the comparison): core in
         // OpenGL ES 3.0 and WebGL 2 as well. Sixteen bits resolve the fitted light box far finer than
         // the comparison's bias, at half the memory of 24 (a software driver keeps it in its heap).
