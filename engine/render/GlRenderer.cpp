@@ -197,7 +197,8 @@ GLuint Link(const char* vertex, const char* fragment, const char* name) {
 }
 
 // Every program is linked once the renderer is made: the driver may drop what its compiler keeps
-// between compiles (Mesa: its library of built-in functions, several megabytes). WebGL has no such call.
+// between compiles (Mesa: its library of built-in functions, several megabytes, a few milliseconds to
+// free, so not before the first frame is shown). WebGL has no such call.
 void ReleaseShaderCompiler() {
 #ifndef __EMSCRIPTEN__
     if (!epoxy_is_desktop_gl() || epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_ES2_compatibility"))
@@ -337,7 +338,6 @@ struct GlRenderer::Impl {
         meshProgram = Link(kMeshVertex, kMeshFragment, "mesh");
         flatProgram = Link(kFlatVertex, kFlatFragment, "flat");
         shadowProgram = Link(kShadowVertex, kShadowFragment, "shadow");
-        ReleaseShaderCompiler();
         // A depth texture compared in the sampler (hardware filtering of the comparison): core in
         // OpenGL ES 3.0 and WebGL 2 as well. Sixteen bits resolve the fitted light box far finer than
         // the comparison's bias, at half the memory of 24 (a software driver keeps it in its heap).
@@ -861,6 +861,7 @@ GlRenderer::~GlRenderer() = default;
 void GlRenderer::Render() {
     Impl& im = *impl_;
     ++im.frame;
+    if (im.frame == 2) ReleaseShaderCompiler();
     const SceneManager& scenes = Runtime::Current().Scenes();
     glViewport(0, 0, Screen::Width(), Screen::Height());
     const Camera* camera = Camera::MainIn(scenes);
