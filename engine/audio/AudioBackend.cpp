@@ -64,43 +64,15 @@ struct SdlMixerBackend::Chunk {
     }
 };
 
-#ifndef __EMSCRIPTEN__
-namespace {
-
-// Whether a sound device opens at all. On a machine without one this is known before the mixer and the
-// codec libraries it brings (about 4 MB once loaded) are mapped for nothing. The browser links the mixer in.
-bool AudioDeviceOpens() {
-    SDL_AudioSpec want{};
-    want.freq = kSynthSampleRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, SDL_AUDIO_ALLOW_ANY_CHANGE);
-    if (device == 0) return false;
-    SDL_CloseAudioDevice(device);
-    return true;
-}
-
-}  // namespace
-#endif
-
 std::unique_ptr<SdlMixerBackend> SdlMixerBackend::Open(std::string* error) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        if (error) *error = SDL_GetError();
-        return nullptr;
-    }
-#ifndef __EMSCRIPTEN__
-    if (!AudioDeviceOpens()) {
-        if (error) *error = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return nullptr;
-    }
-#endif
     try {
         detail::Mixer();
     } catch (const EngineError& e) {
         if (error) *error = e.what();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (error) *error = SDL_GetError();
         return nullptr;
     }
     if (detail::Mixer().OpenAudio(kSynthSampleRate, AUDIO_S16SYS, 2, 1024) != 0) {

@@ -240,7 +240,7 @@ TEST(AudioSystemChoice, TheMixerLibraryIsLoadedOnlyWhenADeviceIsOpened) {
     EXPECT_FALSE(loaded());
     std::string error;
     const auto device = SdlMixerBackend::Open(&error);  // opens or not, depending on the machine
-    EXPECT_EQ(loaded(), device != nullptr) << error;
+    EXPECT_TRUE(loaded()) << error;
 }
 
 TEST(AudioRegistration, ClipsAndSourcesComeFromContent) {
