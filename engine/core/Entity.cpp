@@ -28,6 +28,7 @@ void Entity::Renew(std::string_view name, Scene* scene) {
     transform_.localRotation_ = Quaternion(1, 0, 0, 0);
     transform_.localScale_ = Vector3(1, 1, 1);
     transform_.stamp_ = 0;
+    transform_.ForgetWorld();
     scene_ = scene;
     tag_.assign(kUntagged);
     layer_ = 0;

@@ -1,5 +1,6 @@
 #include "engine/core/Runtime.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -45,12 +46,27 @@ Runtime::Runtime(RuntimeOptions options)
     // Room for the destructions of a busy frame, so the first ones in play do not grow the lists.
     destroyQueue_.reserve(16);
     destroyPass_.reserve(16);
+    moduleSearches_.reserve(32);  // more than there are module types, so no search in play grows it
 }
 
 Runtime::~Runtime() {
     scenes_.UnloadAll();
     scheduler_.Clear();
-    while (!modules_.empty()) modules_.pop_back();
+    // A module going may look for the others: it must find only those still here.
+    while (!modules_.empty()) {
+        moduleSearches_.clear();
+        modules_.pop_back();
+    }
+}
+
+std::size_t detail::NextModuleTypeIndex() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+
+Runtime::ModuleSearch& Runtime::SearchFor(std::size_t typeIndex) const {
+    if (typeIndex >= moduleSearches_.size()) moduleSearches_.resize(typeIndex + 1);
+    return moduleSearches_[typeIndex];
 }
 
 Runtime& Runtime::Current() {

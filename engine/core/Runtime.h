@@ -53,6 +53,16 @@ struct RuntimeOptions {
     std::shared_ptr<PreferencesStore> preferences;
 };
 
+namespace detail {
+std::size_t NextModuleTypeIndex();
+/// A small number of its own for each module type a runtime is searched for.
+template <class M>
+std::size_t ModuleTypeIndex() {
+    static const std::size_t index = NextModuleTypeIndex();
+    return index;
+}
+}  // namespace detail
+
 class Runtime {
 public:
     using ErrorHandler = std::function<void(std::exception_ptr, const std::string& where)>;
@@ -83,9 +93,12 @@ public:
     }
     template <class M>
     M* FindModule() const {
-        for (const auto& m : modules_)
-            if (auto* t = dynamic_cast<M*>(m.get())) return t;
-        return nullptr;
+        // Asked for every frame by many callers, so the answer is kept per module type: modules are only
+        // added while the runtime lives, so a found one stays and a search goes on where it stopped.
+        ModuleSearch& search = SearchFor(detail::ModuleTypeIndex<M>());
+        for (; !search.found && search.searched < modules_.size(); ++search.searched)
+            if (auto* t = dynamic_cast<M*>(modules_[search.searched].get())) search.found = t;
+        return static_cast<M*>(search.found);
     }
 
     /// Runs the before-load hooks, loads build index 0 in single mode, runs the after-load hooks.
@@ -142,6 +155,13 @@ private:
     void ApplyHeldChanges();
     void Compact();
 
+    // How far FindModule looked for one module type, and what it found.
+    struct ModuleSearch {
+        void* found = nullptr;
+        std::size_t searched = 0;
+    };
+    ModuleSearch& SearchFor(std::size_t typeIndex) const;
+
     // Makes the runtime current from before its parts are made until after they are gone, so their
     // teardown still reaches its context.
     class CurrentScope {
@@ -162,6 +182,7 @@ private:
     Scheduler scheduler_;
     SceneManager scenes_;
     std::vector<std::unique_ptr<RuntimeModule>> modules_;
+    mutable std::vector<ModuleSearch> moduleSearches_;  // by ModuleTypeIndex
     std::vector<Behaviour*> active_;  // in activation order; holes are null until compacted
     std::size_t holes_ = 0;
     int dispatchDepth_ = 0;

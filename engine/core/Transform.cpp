@@ -1,5 +1,7 @@
 #include "engine/core/Transform.h"
 
+#include <atomic>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Entity.h"
@@ -9,11 +11,12 @@
 namespace Engine {
 namespace {
 // Process-wide on purpose: stamps only have to increase, and a per-runtime counter could hand a
-// transform touched while another runtime is current a number below its last sync's.
-std::uint64_t g_stamp = 0;
+// transform touched while another runtime is current a number below its last sync's. Never handed
+// out twice, also to runtimes on other threads: the kept world matrices trust an unchanged stamp.
+std::atomic<std::uint64_t> g_stamp{0};
 }
 
-void Transform::Touch() { stamp_ = ++g_stamp; }
+void Transform::Touch() { stamp_ = g_stamp.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 std::uint64_t Transform::ChangeStamp() const {
     std::uint64_t s = stamp_;
@@ -56,15 +59,26 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
 }
 
 Matrix4 Transform::LocalToWorldMatrix() const {
+    // Every change of this pose, an ancestor's or the parent gives a stamp above all earlier ones.
+    const std::uint64_t stamp = ChangeStamp();
+    if (worldStamp_ == stamp) return world_;
     // translate × rotate × scale written out: the rotation's columns scaled, the position last.
     Matrix4 local = glm::mat4_cast(localRotation_);
     local[0] *= localScale_.x;
     local[1] *= localScale_.y;
     local[2] *= localScale_.z;
     local[3] = Vector4(localPosition_, 1.0f);
-    return parent_ ? parent_->LocalToWorldMatrix() * local : local;
+    world_ = parent_ ? parent_->LocalToWorldMatrix() * local : local;
+    worldStamp_ = stamp;
+    return world_;
 }
-Matrix4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+Matrix4 Transform::WorldToLocalMatrix() const {
+    const std::uint64_t stamp = ChangeStamp();
+    if (inverseStamp_ == stamp) return inverse_;
+    inverse_ = glm::inverse(LocalToWorldMatrix());
+    inverseStamp_ = stamp;
+    return inverse_;
+}
 
 Vector3 Transform::TransformPoint(const Vector3& local) const {
     return Vector3(LocalToWorldMatrix() * Vector4(local, 1.0f));

@@ -58,13 +58,18 @@ public:
     Transform& Root();
     bool IsChildOf(const Transform& ancestor) const;
 
-    /// Grows whenever this transform or any ancestor changes pose or parent; used to resync physics.
+    /// Grows whenever this transform or any ancestor changes pose or parent; used to resync physics
+    /// and to keep the world matrices below.
     std::uint64_t ChangeStamp() const;
 
 private:
     friend class Entity;
     friend class Scene;
     void Touch();
+    /// Forgets the kept matrices: the entity is made again with its stamp back at 0.
+    void ForgetWorld() { worldStamp_ = inverseStamp_ = kNoStamp; }
+
+    static constexpr std::uint64_t kNoStamp = ~std::uint64_t{0};
 
     Entity& entity_;
     Transform* parent_ = nullptr;
@@ -72,6 +77,12 @@ private:
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1, 1, 1};
     std::uint64_t stamp_ = 0;
+    // The world matrix and its inverse as of the change stamp they were made at: a pose is read far
+    // more often than it changes, and a deep chain multiplied out on every read was a hot spot.
+    mutable Matrix4 world_{1.0f};
+    mutable Matrix4 inverse_{1.0f};
+    mutable std::uint64_t worldStamp_ = kNoStamp;
+    mutable std::uint64_t inverseStamp_ = kNoStamp;
 };
 
 }  // namespace Engine

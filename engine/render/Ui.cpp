@@ -32,15 +32,8 @@ float OwnScale(const RectTransform& rect) {
     return rect.scale * (button && button->IsHeldDown() ? button->pressedScale : 1.0f);
 }
 
-// What the rectangles above an element hand down to it as the layout goes down the hierarchy.
-struct Above {
-    Rect parent;            // the nearest rectangle above, or the screen
-    float inherited = 1;    // the product of their scales
-    float canvasScale = 1;  // pixels per canvas unit of the nearest canvas at or above
-};
-
-// The rectangle on screen of `r`, given what lies above it.
-Rect PlacedIn(const RectTransform& r, const Above& above) {
+// The rectangle on screen of `r`, given what lies above it and its own scale (OwnScale).
+Rect PlacedIn(const RectTransform& r, const RectLayout& above, float s) {
     const float units = above.canvasScale * above.inherited;
     Rect rect = r.ComputeRect(above.parent, units);
     // An element also follows its transform: the local position moves it (in canvas units) and the
@@ -49,7 +42,6 @@ Rect PlacedIn(const RectTransform& r, const Above& above) {
     const Transform& t = r.GetTransform();
     const Vector3& at = t.LocalPosition();
     const Vector3& size = t.LocalScale();
-    const float s = OwnScale(r);
     if (at.x != 0 || at.y != 0 || size.x != 1 || size.y != 1 || s != 1) {
         const float cx = rect.x + rect.width / 2 + at.x * units, cy = rect.y + rect.height / 2 + at.y * units;
         rect.width *= size.x * s;
@@ -62,22 +54,35 @@ Rect PlacedIn(const RectTransform& r, const Above& above) {
 
 // Lays out every rectangle from the top of the hierarchy down to `e`, in one walk: a rectangle's place
 // needs all those above it, and asking each parent for its own would walk the chain again per level.
-void LayOutDownTo(const Entity& e, Above& above) {
+void LayOutDownTo(const Entity& e, RectLayout& above) {
     if (const Entity* up = e.ParentEntity()) LayOutDownTo(*up, above);
-    if (const auto* canvas = e.GetComponent<Canvas>()) above.canvasScale = canvas->ScaleFactor();
+    above.canvasScale = above.CanvasScaleAt(e);
     if (const auto* rect = e.GetComponent<RectTransform>()) {
-        above.parent = PlacedIn(*rect, above);
-        above.inherited = OwnScale(*rect) * above.inherited;
+        const float own = OwnScale(*rect);
+        above.parent = PlacedIn(*rect, above, own);
+        above.inherited = own * above.inherited;
     }
 }
 
 }  // namespace
 
-Rect RectTransform::ScreenRect() const {
-    Above above{{0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())}};
-    if (const Entity* up = GetEntity().ParentEntity()) LayOutDownTo(*up, above);
-    if (const auto* canvas = GetEntity().GetComponent<Canvas>()) above.canvasScale = canvas->ScaleFactor();
-    return PlacedIn(*this, above);
+float RectLayout::CanvasScaleAt(const Entity& entity) const {
+    const auto* canvas = entity.GetComponent<Canvas>();
+    return canvas ? canvas->ScaleFactor() : canvasScale;
+}
+
+RectLayout LayoutBelow(const Entity* entity) {
+    RectLayout above{{0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())}};
+    if (entity) LayOutDownTo(*entity, above);
+    return above;
+}
+
+Rect RectTransform::ScreenRect() const { return ScreenRectIn(LayoutBelow(GetEntity().ParentEntity())); }
+
+Rect RectTransform::ScreenRectIn(const RectLayout& above) const {
+    RectLayout here = above;
+    here.canvasScale = above.CanvasScaleAt(GetEntity());
+    return PlacedIn(*this, here, OwnScale(*this));
 }
 
 float RectTransform::InheritedScale() const {

@@ -25,6 +25,18 @@ class SceneManager;
 class Texture;
 class TypeRegistry;
 
+/// What the rectangles above an element hand down to it as the layout goes down the hierarchy.
+struct RectLayout {
+    Rect parent;            ///< the nearest rectangle above, or the screen
+    float inherited = 1;    ///< the product of their scales
+    float canvasScale = 1;  ///< pixels per canvas unit of the nearest canvas above
+    /// Pixels per canvas unit for an element on `entity` laid out in this: its own canvas's, else the one above.
+    float CanvasScaleAt(const Entity& entity) const;
+};
+
+/// What `entity` and the rectangles above it hand down to its children; the screen for null.
+RectLayout LayoutBelow(const Entity* entity);
+
 class RectTransform final : public Component {
 public:
     /// Lower-left and upper-right anchors as fractions of the parent rectangle.
@@ -47,6 +59,9 @@ public:
     /// scales of this element and its ancestors applied; then moved by the entity's local position
     /// (canvas units) and scaled about its centre by its local scale (these two for itself alone).
     Rect ScreenRect() const;
+    /// ScreenRect, laid out in `above`: what the parent entity hands down (LayoutBelow). One walk up
+    /// the hierarchy then serves any number of siblings.
+    Rect ScreenRectIn(const RectLayout& above) const;
     /// The product of the scales of this element (a pressed button's dip too) and its ancestors.
     float InheritedScale() const;
     /// The product of the alphas of this element and its ancestors.

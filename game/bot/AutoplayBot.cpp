@@ -43,7 +43,6 @@ constexpr float kTouchX = 10, kTouchY = 10;
 
 struct Span {
     float min, max;
-    bool Overlaps(const Span& o, float pad) const { return min < o.max + pad && o.min < max + pad; }
 };
 
 // The world box of a box collider, assuming no rotation (true of blades and obstacles here).
@@ -366,13 +365,7 @@ bool AutoplayBot::PathClear(const Player& player, const SceneIndex& index) {
         }
         if (tIn < 0 || tOut < 0) continue;
         // Clear over the whole crossing, a step either side, asking the obstacle where it will be.
-        bool clear = true;
-        for (double t = std::max(0.0, tIn - dt); t <= tOut + dt && clear; t += dt / 2) {
-            const LevelContent::ObstacleBounds at = o->BoundsAt(now + t, pose);
-            const Span x{at.centre.x - at.half.x, at.centre.x + at.half.x};
-            if (x.Overlaps(bladeX, pad)) clear = false;
-        }
-        if (clear) continue;
+        if (o->ClearOfSpanX(now, std::max(0.0, tIn - dt), tOut + dt, dt / 2, bladeX.min, bladeX.max, pad, pose)) continue;
         // Not now: keep approaching while two more steps still stop short of it.
         if (Fall(v0, gravity, maxSpeed, dt).DropAfter(2 * dt) + 0.02f < toEnter) continue;
         return false;

@@ -201,6 +201,25 @@ bool MovingObstacle::WarnsAt(double gameTime) const {
     return false;
 }
 
+bool MovingObstacle::ClearOfSpanX(double now, double from, double to, double step, float minX, float maxX, float pad,
+                                  const BoxPose& pose) const {
+    // As the telegraph's look-ahead: a sample clear of the span by d says none within (d less the
+    // rounding of both samples) / speed after it can touch, so those are passed over unsampled.
+    const double speed = ColumnSpeed(pose), slack = ColumnSlack(pose);
+    double skipBefore = from;
+    for (double t = from; t <= to; t += step) {
+        if (t < skipBefore) continue;
+        const ObstacleBounds b = BoundsAt(now + t, pose);
+        const float lo = b.centre.x - b.half.x, hi = b.centre.x + b.half.x;
+        if (lo < maxX + pad && minX < hi + pad) return false;
+        const double clearance = std::max(static_cast<double>(lo) - (static_cast<double>(maxX) + pad),
+                                          static_cast<double>(minX) - (static_cast<double>(hi) + pad)) -
+                                 4 * slack;
+        if (clearance > 0) skipBefore = t + clearance / speed;
+    }
+    return true;
+}
+
 void MovingObstacle::OnActivated() {
     // The cycle starts on the first activation; later activations continue it.
     if (placed_) return;

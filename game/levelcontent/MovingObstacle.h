@@ -82,6 +82,11 @@ public:
     ObstacleBounds BoundsAt(double gameTime, const BoxPose& pose) const;
     /// ReachHalfHeight() with the pose looked up before.
     float ReachHalfHeight(const BoxPose& pose) const;
+    /// Whether its world box stays clear along X of the span minX..maxX widened by `pad` (a touch:
+    /// its left edge below maxX + pad and its right edge above minX - pad, in floats) at every
+    /// sample `now + t`, t from `from` by `step` while t <= `to`, the pose looked up before.
+    bool ClearOfSpanX(double now, double from, double to, double step, float minX, float maxX, float pad,
+                      const BoxPose& pose) const;
 
     void OnActivated() override;
     void OnPhysicsStep() override;

@@ -58,14 +58,14 @@ void CurrencyMovementHandler::AddCoins(const Engine::Vector3& collectedCoinPosit
 }
 
 Engine::Vector3 CurrencyMovementHandler::Goal(const Engine::Entity& coin, const Engine::Rect* targetRect,
-                                              const Engine::Vector3& fallback) const {
+                                              const Engine::RectLayout& below, const Engine::Vector3& fallback) const {
     const auto* coinRect = coin.GetComponent<Engine::RectTransform>();
     if (!targetRect || !coinRect) return fallback;
     // On screen: the coin's transform moves it from its anchored place (in canvas units), so the
     // goal is the target's centre seen from that place.
-    const float scale = Engine::CanvasScaleOf(coin);
+    const float scale = below.CanvasScaleAt(coin);
     const Engine::Rect& to = *targetRect;
-    const Engine::Rect at = coinRect->ScreenRect();
+    const Engine::Rect at = coinRect->ScreenRectIn(below);
     const Engine::Transform& t = coin.GetTransform();
     const Engine::Vector3 local = t.LocalPosition();
     const Engine::Vector2 anchored(at.x + at.width / 2 - local.x * scale, at.y + at.height / 2 - local.y * scale);
@@ -98,6 +98,9 @@ void CurrencyMovementHandler::OnFrame() {
     // Where the target is drawn, the same for every coin of the frame (moving coins does not move it).
     const auto* goalRect = goal ? goal->GetComponent<Engine::RectTransform>() : nullptr;
     const Engine::Rect targetRect = goalRect ? goalRect->ScreenRect() : Engine::Rect{};
+    // The coins' parent is laid out once for all of them, for the same reason.
+    const Engine::Entity* laidOut = nullptr;
+    Engine::RectLayout below;
     int landed = 0;
     std::erase_if(flights, [&](Flight& f) {
         Engine::Entity* coin = f.coin.Get();
@@ -105,7 +108,11 @@ void CurrencyMovementHandler::OnFrame() {
         f.elapsed += dt;
         if (f.elapsed < 0) return false;
         const float t = f.duration > 0 ? std::min(f.elapsed / f.duration, 1.0f) : 1.0f;
-        const Engine::Vector3 to = Goal(*coin, goalRect ? &targetRect : nullptr, fallback);
+        if (goalRect && (!laidOut || coin->ParentEntity() != laidOut)) {
+            laidOut = coin->ParentEntity();
+            below = Engine::LayoutBelow(laidOut);
+        }
+        const Engine::Vector3 to = Goal(*coin, goalRect ? &targetRect : nullptr, below, fallback);
         // A bow to the side of the straight way, largest halfway.
         const Engine::Vector3 way = to - f.from;
         const Engine::Vector3 side(-way.y, way.x, 0);

@@ -13,6 +13,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/reflect/CallbackList.h"
+#include "engine/render/Ui.h"
 
 namespace Engine {
 class TypeRegistry;
@@ -76,8 +77,10 @@ private:
         float elapsed = 0;  // negative while the coin waits for its turn
     };
     // Where a coin must be (in its transform's world space) to sit on the target, drawn at `targetRect`
-    // when the target is an interface element (null otherwise).
-    Engine::Vector3 Goal(const Engine::Entity& coin, const Engine::Rect* targetRect, const Engine::Vector3& fallback) const;
+    // when the target is an interface element (null otherwise); `below` is what the coin's parent
+    // hands down to it in the layout (Engine::LayoutBelow).
+    Engine::Vector3 Goal(const Engine::Entity& coin, const Engine::Rect* targetRect, const Engine::RectLayout& below,
+                         const Engine::Vector3& fallback) const;
     void Bump();
 
     std::deque<Engine::Handle<Engine::Entity>> coinsQueue;

@@ -129,3 +129,45 @@ TEST(Loop, HooksRegisteredOutsideAnyRuntimeRunInEveryLaterOneAndARuntimesOwnStay
     later.runtime.Start();
     EXPECT_EQ(j, (Journal{"program", "first", "program", "second"}));
 }
+
+namespace {
+struct Shelf : RuntimeModule {};
+struct Lamp : RuntimeModule {};
+struct BrightLamp : Lamp {};
+// On its way out, writes down whether it still finds a lamp and a shelf.
+struct LooksAroundWhenGone : RuntimeModule {
+    Journal& j;
+    explicit LooksAroundWhenGone(Journal& journal) : j(journal) {}
+    ~LooksAroundWhenGone() override {
+        const Runtime& r = Runtime::Current();
+        j.push_back(std::string("lamp ") + (r.FindModule<Lamp>() ? "found" : "gone") + ", shelf " +
+                    (r.FindModule<Shelf>() ? "found" : "gone"));
+    }
+};
+}  // namespace
+
+TEST(Loop, ModulesAreFoundByTypeAlsoWhenAddedAfterAMissAndNotOnceGone) {
+    Journal j;
+    {
+        QuietRuntime q;
+        Runtime& r = q.runtime;
+        EXPECT_EQ(r.FindModule<Lamp>(), nullptr);
+        Shelf& shelf = r.AddModule(std::make_unique<Shelf>());
+        EXPECT_EQ(r.FindModule<Lamp>(), nullptr) << "a miss is looked for again among the modules added since";
+        EXPECT_EQ(r.FindModule<Shelf>(), &shelf);
+        r.AddModule(std::make_unique<LooksAroundWhenGone>(j));
+        BrightLamp& bright = r.AddModule(std::make_unique<BrightLamp>());
+        r.AddModule(std::make_unique<Lamp>());
+        EXPECT_EQ(r.FindModule<Lamp>(), &bright) << "the first added of the type, subclasses included";
+        EXPECT_EQ(r.FindModule<BrightLamp>(), &bright);
+        EXPECT_EQ(r.FindModule<Shelf>(), &shelf);
+        {
+            QuietRuntime other;  // another runtime keeps its own answers
+            EXPECT_EQ(other.runtime.FindModule<Shelf>(), nullptr);
+            EXPECT_EQ(other.runtime.FindModule<Lamp>(), nullptr);
+        }
+        EXPECT_EQ(r.FindModule<Lamp>(), &bright);
+    }
+    // Modules go last first: the lamps are gone before the looker, the shelf is still there.
+    EXPECT_EQ(j, (Journal{"lamp gone, shelf found"}));
+}

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "engine/core/Entity.h"
 #include "engine/core/Runtime.h"
@@ -147,20 +148,22 @@ TEST(MovingObstacle, ATurningBarReachesAsFarAsItsBoxTurned) {
     EXPECT_NEAR(seen.y, asked.y, 1e-4);
 }
 
-TEST(MovingObstacle, TheTelegraphAnswersAsTheWalkOverEveryLookAheadSampleDoes) {
-    // The look-ahead passes over samples that cannot be in the column; whatever the pattern, the
-    // parent's turn and scale, its answer must be that of testing every sample.
+namespace {
+// Obstacles of every pattern, parents turned and scaled, for the answers that pass over samples a
+// speed bound proves out: each must be that of testing every sample.
+struct SampledCase {
+    const char* what;
+    GameAssets::Scripts::LevelContent::ObstacleMotion motion;
+    float distance, period, phase, pause, warning;
+    Engine::Vector3 at;
+    Engine::Vector3 parentTurn;  // degrees; no parent when zero and unscaled
+    float parentScale;
+    Engine::Vector3 size;
+};
+
+const std::vector<SampledCase>& SampledCases() {
     using GameAssets::Scripts::LevelContent::ObstacleMotion;
-    struct Case {
-        const char* what;
-        ObstacleMotion motion;
-        float distance, period, phase, pause, warning;
-        Engine::Vector3 at;
-        Engine::Vector3 parentTurn;  // degrees; no parent when zero and unscaled
-        float parentScale;
-        Engine::Vector3 size;
-    };
-    const Case cases[] = {
+    static const std::vector<SampledCase> cases{
         {"swing across", ObstacleMotion::Swing, 1.7f, 4.0f, 0.85f, 0, 0.5f, {0, 8, 0}, {}, 1, {1.2f, 0.4f, 1}},
         {"fast wide swing, long warning", ObstacleMotion::Swing, 3.0f, 1.3f, 0.1f, 0, 1.0f, {0.4f, 3, 0}, {}, 1, {0.6f, 0.4f, 1}},
         {"swing beside the column", ObstacleMotion::Swing, 1.0f, 3.0f, 0.0f, 0, 0.5f, {1.55f, 2, 0}, {}, 1, {1, 0.4f, 1}},
@@ -174,32 +177,51 @@ TEST(MovingObstacle, TheTelegraphAnswersAsTheWalkOverEveryLookAheadSampleDoes) {
         {"fast turning bar under a turned parent", ObstacleMotion::Rotate, 0, 1.5f, 0.0f, 0, 0.5f, {0.8f, 1, 0}, {20, 0, 15}, 1.3f, {2.0f, 0.4f, 1}},
         {"still swing", ObstacleMotion::Swing, 0, 2.0f, 0.0f, 0, 0.5f, {0.2f, 1, 0}, {}, 1, {1, 0.4f, 1}},
     };
-    constexpr double kLookStep = 1.0 / 120.0;  // the telegraph's sampling step
-    int warned = 0, quiet = 0;
-    for (const Case& c : cases) {
+    return cases;
+}
+
+MovingObstacle& MakeSampled(ObstacleWorld& w, const SampledCase& c) {
+    Engine::Entity& e = w.scene->CreateEntity("Obstacle");
+    e.SetActive(false);
+    if (c.parentTurn != Engine::Vector3(0) || c.parentScale != 1) {
+        Engine::Entity& parent = w.scene->CreateEntity("Parent");
+        parent.GetTransform().SetPosition({0.1f, 0.2f, 0});
+        parent.GetTransform().SetRotation(Engine::Quaternion(glm::radians(c.parentTurn)));
+        parent.GetTransform().SetLocalScale(Engine::Vector3(c.parentScale));
+        e.GetTransform().SetParent(&parent.GetTransform(), false);
+    }
+    e.GetTransform().SetLocalPosition(c.at);
+    e.AddComponent<Engine::BoxCollider>(Engine::BoxColliderDef{.size = c.size});
+    auto& o = e.AddComponent<MovingObstacle>();
+    o.motion = c.motion;
+    o.distance = c.distance;
+    o.period = c.period;
+    o.phase = c.phase;
+    o.pause = c.pause;
+    o.warning = c.warning;
+    e.SetActive(true);
+    return o;
+}
+
+// Runs `check(case, obstacle, start time)` on each sampled obstacle, made in a world of its own.
+template <class Check>
+void ForEachSampled(Check check) {
+    for (const SampledCase& c : SampledCases()) {
         SCOPED_TRACE(c.what);
         ObstacleWorld w;
         w.runtime.Start();
-        Engine::Entity& e = w.scene->CreateEntity("Obstacle");
-        e.SetActive(false);
-        if (c.parentTurn != Engine::Vector3(0) || c.parentScale != 1) {
-            Engine::Entity& parent = w.scene->CreateEntity("Parent");
-            parent.GetTransform().SetPosition({0.1f, 0.2f, 0});
-            parent.GetTransform().SetRotation(Engine::Quaternion(glm::radians(c.parentTurn)));
-            parent.GetTransform().SetLocalScale(Engine::Vector3(c.parentScale));
-            e.GetTransform().SetParent(&parent.GetTransform(), false);
-        }
-        e.GetTransform().SetLocalPosition(c.at);
-        e.AddComponent<Engine::BoxCollider>(Engine::BoxColliderDef{.size = c.size});
-        auto& o = e.AddComponent<MovingObstacle>();
-        o.motion = c.motion;
-        o.distance = c.distance;
-        o.period = c.period;
-        o.phase = c.phase;
-        o.pause = c.pause;
-        o.warning = c.warning;
-        e.SetActive(true);
-        const double start = Engine::Time::GameTime();
+        MovingObstacle& o = MakeSampled(w, c);
+        check(c, o, Engine::Time::GameTime());
+    }
+}
+}  // namespace
+
+TEST(MovingObstacle, TheTelegraphAnswersAsTheWalkOverEveryLookAheadSampleDoes) {
+    // The look-ahead passes over samples that cannot be in the column; whatever the pattern, the
+    // parent's turn and scale, its answer must be that of testing every sample.
+    constexpr double kLookStep = 1.0 / 120.0;  // the telegraph's sampling step
+    int warned = 0, quiet = 0;
+    ForEachSampled([&](const SampledCase& c, MovingObstacle& o, double start) {
         // Two periods at a step that is no multiple of the sampling step, so the samples fall everywhere.
         for (double t = start; t < start + 2 * c.period; t += 1.0 / 97.0) {
             bool walk = false;
@@ -208,9 +230,39 @@ TEST(MovingObstacle, TheTelegraphAnswersAsTheWalkOverEveryLookAheadSampleDoes) {
             ASSERT_EQ(o.WarnsAt(t), walk) << "at " << t - start << " s";
             (walk ? warned : quiet)++;
         }
-    }
+    });
     EXPECT_GT(warned, 100);
     EXPECT_GT(quiet, 100);
+}
+
+TEST(MovingObstacle, ACrossingIsClearOfASpanAsTheWalkOverEverySampleSays) {
+    // The bot's question for a knife crossing an obstacle's height: clear of the blade's span at every
+    // half step of the crossing. Spans in the middle, beside and far out, short and long crossings.
+    struct Span {
+        float min, max;
+    };
+    const Span spans[] = {{-0.3f, 0.3f}, {0.4f, 0.9f}, {-1.8f, -1.2f}, {1.0f, 1.1f}};
+    const double crossings[] = {0.1, 0.6};
+    const float step = 0.02f / 2, pad = 0.05f;  // half a physics step, the bot's margin
+    int clear = 0, blocked = 0;
+    ForEachSampled([&](const SampledCase& c, MovingObstacle& o, double start) {
+        const MovingObstacle::BoxPose pose = o.BoxPoseNow();
+        for (double now = start; now < start + 2 * c.period; now += 1.0 / 97.0)
+            for (const Span& span : spans)
+                for (const double to : crossings) {
+                    bool walk = true;
+                    for (double t = 0; t <= to && walk; t += step) {
+                        const auto b = o.BoundsAt(now + t);
+                        const float lo = b.centre.x - b.half.x, hi = b.centre.x + b.half.x;
+                        walk = !(lo < span.max + pad && span.min < hi + pad);
+                    }
+                    ASSERT_EQ(o.ClearOfSpanX(now, 0, to, step, span.min, span.max, pad, pose), walk)
+                        << "at " << now - start << " s, span " << span.min << ".." << span.max << ", for " << to << " s";
+                    (walk ? clear : blocked)++;
+                }
+    });
+    EXPECT_GT(clear, 1000);
+    EXPECT_GT(blocked, 1000);
 }
 
 TEST(GravityScale, PullsTheBodyScaleTimesTheWorldsGravityAsItIsNow) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "RenderFixture.h"
 #include "engine/core/Behaviour.h"
@@ -70,6 +71,73 @@ TEST_F(RenderFixture, ScreenRectNestsThroughParentsAndCanvasScale) {
     lrt.offsetMin = {10, 10};
     ExpectRect(prt.ScreenRect(), 0, 1100, 1080, 1100);
     ExpectRect(lrt.ScreenRect(), 20, 1120, 520, 530);
+}
+
+TEST_F(RenderFixture, AHeldButtonAndItsChildrenShrinkAboutTheButtonsCentreByItsPressedScale) {
+    Entity& root = Make("Canvas");
+    root.AddComponent<RectTransform>();
+    root.AddComponent<Canvas>().referenceHeight = 1100;  // two pixels per unit
+    Entity& panel = Make("Panel", &root);
+    auto& panelRect = panel.AddComponent<RectTransform>();
+    panelRect.scale = 0.5f;  // shrinks the panel and, with it, the offsets below
+    Entity& held = Make("Button", &panel);
+    auto& buttonRect = held.AddComponent<RectTransform>();
+    buttonRect.anchorMin = buttonRect.anchorMax = {0.5f, 0.5f};
+    buttonRect.offsetMin = {-100, -50};
+    buttonRect.offsetMax = {100, 50};
+    auto& button = held.AddComponent<Button>();
+    button.pressedScale = 0.8f;
+    Entity& label = Make("Label", &held);
+    auto& labelRect = label.AddComponent<RectTransform>();
+    labelRect.offsetMin = {10, 0};
+    // Panel: 540 x 1100 about the screen's centre (540, 1100); button 200 x 100 units, at 2 px a unit
+    // and the panel's half size: 200 x 100 px; the label inside it less 10 units (10 px) on the left.
+    ExpectRect(panelRect.ScreenRect(), 270, 550, 540, 1100);
+    ExpectRect(buttonRect.ScreenRect(), 440, 1050, 200, 100);
+    ExpectRect(labelRect.ScreenRect(), 450, 1050, 190, 100);
+    EXPECT_FLOAT_EQ(labelRect.InheritedScale(), 0.5f);
+    button.SetHeldDown(true);
+    ExpectRect(buttonRect.ScreenRect(), 460, 1060, 160, 80);
+    ExpectRect(labelRect.ScreenRect(), 460 + 10 * 0.8f, 1060, 160 - 10 * 0.8f, 80);
+    EXPECT_FLOAT_EQ(labelRect.InheritedScale(), 0.4f);
+    button.SetHeldDown(false);
+    ExpectRect(labelRect.ScreenRect(), 450, 1050, 190, 100);
+}
+
+TEST_F(RenderFixture, ChildrenLaidOutInTheirParentsLayoutLandWhereTheirOwnScreenRectsDo) {
+    Entity& root = Make("Canvas");
+    root.AddComponent<RectTransform>().offsetMin = {30, 40};
+    root.AddComponent<Canvas>().referenceHeight = 1100;
+    Entity& parent = Make("Stock", &root);
+    auto& parentRect = parent.AddComponent<RectTransform>();
+    parentRect.anchorMin = {0.25f, 0.1f};
+    parentRect.scale = 0.75f;
+    parent.GetTransform().SetLocalPosition({12, -7, 0});
+    // Siblings moved and scaled by their transforms, one with a canvas of its own.
+    std::vector<const RectTransform*> children;
+    for (int i = 0; i < 3; ++i) {
+        Entity& child = Make("Coin", &parent);
+        auto& r = child.AddComponent<RectTransform>();
+        r.anchorMin = r.anchorMax = {0.5f, 0.5f};
+        r.offsetMin = {-20.0f - i, -20};
+        r.offsetMax = {20, 20.0f + i};
+        child.GetTransform().SetLocalPosition({5.0f * i, -3.0f * i, 0});
+        child.GetTransform().SetLocalScale({1 + 0.5f * i, 1, 1});
+        if (i == 2) child.AddComponent<Canvas>().referenceHeight = 550;
+        children.push_back(&r);
+    }
+    const RectLayout below = LayoutBelow(&parent);
+    EXPECT_FLOAT_EQ(below.canvasScale, 2.0f);
+    EXPECT_FLOAT_EQ(below.CanvasScaleAt(children[2]->GetEntity()), 4.0f);
+    for (const RectTransform* r : children) {
+        const Rect alone = r->ScreenRect(), shared = r->ScreenRectIn(below);
+        ExpectRect(shared, alone.x, alone.y, alone.width, alone.height);
+    }
+    // The root 60..1080 x 80..2200 px; the parent from a quarter and a tenth of it, moved by (24, -14) px
+    // and shrunk to 0.75 about its centre (721.5, 1232); the first coin 40 units at 1.5 px a unit there.
+    ExpectRect(children[0]->ScreenRectIn(below), 691.5f, 1202, 60, 60);
+    const Rect screen = parentRect.ScreenRectIn(LayoutBelow(&root));
+    ExpectRect(parentRect.ScreenRect(), screen.x, screen.y, screen.width, screen.height);
 }
 
 TEST(SafeArea, FullScreenByDefaultAndInsetsCutEdges) {
