@@ -47,6 +47,8 @@ namespace {
 
 // Takes a mesh's arrays, emptied, to build into: their storage is kept. The side's spare storage
 // (from a cut that left the side empty or split it into pieces) goes first, then the result's own.
+// The index list keeps its length: the cut writes every index it keeps before it reads one and cuts
+// the list to what it wrote, so only growing it past its old length fills anything.
 void Lend(std::vector<Mesh>& parts, Mesh& spare, Mesh& into) {
     if (spare.positions.capacity() > 0) into = std::move(spare);
     else if (!parts.empty()) into = std::move(parts.front());
@@ -55,7 +57,6 @@ void Lend(std::vector<Mesh>& parts, Mesh& spare, Mesh& into) {
     into.positions.clear();
     into.normals.clear();
     into.uvs.clear();
-    into.indices.clear();
     into.submeshes.clear();
     into.MarkChanged();
 }
@@ -130,7 +131,9 @@ void ReserveScratch(SliceScratch& work, const SliceSize& size, const SliceDef& d
     work.subs.reserve(b.submeshes);
     Room(work.cls, n + 1);
     Room(work.used, n + 1);
+    Room(work.corner, n + 1);
     Room(work.nearby, n);
+    Room(work.distance, n);
     Room(work.category, t);
     Room(work.vertexCut, n);
     work.onPlaneVertices.reserve(n);

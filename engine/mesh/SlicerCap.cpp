@@ -166,18 +166,18 @@ void Slicer::EmitCap(SideBuilder& side, const CapFrame& frame, const std::vector
     capVertex.assign(cp.size(), kNone);
     auto& list = side.mesh.indices;
     list.reserve(list.size() + cutIds.size());
-    for (std::size_t t = 0; t < cutIds.size(); ++t) {
-        // Turned over: each triangle's last two corners swap.
-        const std::size_t corner = t % 3;
-        const std::size_t from = !flip || corner == 0 ? t : corner == 1 ? t + 1 : t - 1;
-        const std::uint32_t id = cutIds[from];
-        if (capVertex[id] == kNone) {
-            const detail::P2 q = frame.Coordinates(cp[id]);
-            const Vector2 uv(static_cast<float>(q.x) * def_.capUvScale, static_cast<float>(q.y) * def_.capUvScale);
-            capVertex[id] = side.Add(cp[id], frame.normal, uv);
+    // Turned over: each triangle's last two corners swap.
+    const std::size_t corners[3] = {0, flip ? 2u : 1u, flip ? 1u : 2u};
+    for (std::size_t t = 0; t + 3 <= cutIds.size(); t += 3)
+        for (const std::size_t c : corners) {
+            const std::uint32_t id = cutIds[t + c];
+            if (capVertex[id] == kNone) {
+                const detail::P2 q = frame.Coordinates(cp[id]);
+                const Vector2 uv(static_cast<float>(q.x) * def_.capUvScale, static_cast<float>(q.y) * def_.capUvScale);
+                capVertex[id] = side.Add(cp[id], frame.normal, uv);
+            }
+            list.push_back(capVertex[id]);
         }
-        list.push_back(capVertex[id]);
-    }
 }
 
 }  // namespace Engine::detail

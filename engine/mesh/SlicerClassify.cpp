@@ -18,11 +18,11 @@ namespace {
 // say about it: its category, which sides each corner goes to (bit 1 positive, bit 2 negative) and
 // how many triangles it gives each side.
 struct CornerCase {
+    std::uint64_t counts = 0;  // what it adds to the counters, packed (see Counters)
     std::uint8_t category = kSkip;
+    bool onPlaneCorner = false;  // some corner lies on the plane: only then do the sides below matter
     std::uint8_t sides[3] = {0, 0, 0};
     std::uint8_t triangles[2] = {0, 0};
-    std::uint64_t counts = 0;  // what it adds to the counters, packed (see Counters)
-    std::uint32_t bytes = 0;   // category and sides as the bytes of one word: one load, not four
 };
 
 // The first pass's five counters (triangles per side, touching triangles per side, splits) as
@@ -60,11 +60,24 @@ constexpr std::array<CornerCase, 27> MakeCornerCases() {
                    (e.category == kSplit ? Counters::One(Counters::kSplits) : 0) +
                    (e.category == (kPositive | kTouches) ? Counters::One(Counters::kTouchPos) : 0) +
                    (e.category == (kNegative | kTouches) ? Counters::One(Counters::kTouchNeg) : 0);
-        e.bytes = e.category | std::uint32_t{e.sides[0]} << 8 | std::uint32_t{e.sides[1]} << 16 | std::uint32_t{e.sides[2]} << 24;
+        e.onPlaneCorner = c[0] == 0 || c[1] == 0 || c[2] == 0;
     }
     return table;
 }
 constexpr std::array<CornerCase, 27> kCornerCases = MakeCornerCases();
+// The two fields the counting walk reads for every triangle, as tables of their own: one load each.
+// A category with kOnPlaneCorner set has a corner on the plane (never stored as such).
+constexpr std::uint8_t kOnPlaneCorner = 0x80;
+constexpr std::array<std::uint64_t, 27> kCaseCounts = [] {
+    std::array<std::uint64_t, 27> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = kCornerCases[i].counts;
+    return t;
+}();
+constexpr std::array<std::uint8_t, 27> kCaseCategory = [] {
+    std::array<std::uint8_t, 27> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = kCornerCases[i].category | (kCornerCases[i].onPlaneCorner ? kOnPlaneCorner : 0);
+    return t;
+}();
 constexpr std::uint32_t kAllOnPlane = 13;  // the code of three corners on the plane
 static_assert(kCornerCases[kAllOnPlane].category == kInPlane);
 
@@ -89,9 +102,14 @@ void Slicer::Classify() {
     // Off the plane by at most the weld tolerance (see SnapNearVertices), per vertex.
     std::uint8_t* nearby = nearby_ = Room(work_.nearby, n_);
     std::uint32_t nearOff = 0;
-    for (std::uint32_t i = 0; i < n_; ++i) {
-        const float d = plane.SignedDistance(p[i]);
-        cls[i] = static_cast<std::uint8_t>(d > eps ? 2 : d < -eps ? 0 : 1);
+    const std::uint32_t n = n_;
+    // Two loops without branches, each on vectors: the distances (floats from the positions), then
+    // the bytes from the distances.
+    float* distance = Room(work_.distance, n);
+    for (std::uint32_t i = 0; i < n; ++i) distance[i] = plane.SignedDistance(p[i]);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const float d = distance[i];
+        cls[i] = static_cast<std::uint8_t>(1 + (d > eps) - (d < -eps));
         const std::uint8_t isNear = (std::abs(d) <= near) & (std::abs(d) > eps);
         nearby[i] = isNear;
         nearOff += isNear;
@@ -158,8 +176,13 @@ void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
         if (end >= sm.indexStart + 3u) visits += (end - sm.indexStart) / 3;
     }
     category_ = Room(work_.category, visits);
+    // A vertex off the plane goes to its own side as soon as a counted triangle has it as a corner,
+    // so the walk only notes corners (plain stores); the sides of vertices on the plane come from the
+    // few triangles that have such a corner. The two are joined into `used` after the walk.
     used_ = Room(work_.used, n_);
     std::fill_n(used_, n_, std::uint8_t{0});
+    std::uint8_t* corner = Room(work_.corner, n_);
+    std::fill_n(corner, n_, std::uint8_t{0});
     // Locals throughout: the byte stores below may alias anything, so members would be reloaded.
     const std::uint32_t* idx = in_.indices.data();
     const std::uint8_t* cls = cls_;
@@ -170,24 +193,34 @@ void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
     const auto flush = [&](std::uint64_t word) {
         for (int f = 0; f < 5; ++f) totals[f] += Counters::Get(word, static_cast<Counters::Field>(f));
     };
-    // Counts the triangle with in-range corners `v` into `counts` and returns its category.
-    const auto count = [&](const std::uint32_t v[3], std::uint64_t& counts) -> std::uint8_t {
-        const std::uint32_t code = cls[v[0]] * 9u + cls[v[1]] * 3u + cls[v[2]];
-        const CornerCase& e = kCornerCases[code];
-        if (code == kAllOnPlane) [[unlikely]] {  // tested on the code, so the branch need not wait for the table
-            const std::uint8_t side = InPlaneSide(v);
-            if (side == kSkip) return kSkip;
-            for (int c = 0; c < 3; ++c) used[v[c]] |= side;
-            counts += side == kPositive ? Counters::One(Counters::kTriPos) + Counters::One(Counters::kTouchPos)
-                                        : Counters::One(Counters::kTriNeg) + Counters::One(Counters::kTouchNeg);
-            return static_cast<std::uint8_t>(side | kTouches);
+    // Counts the triangle with in-range corners a, b, c into `counts` and returns its category.
+    const auto count = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint64_t& counts) -> std::uint8_t {
+        const std::uint32_t code = cls[a] * 9u + cls[b] * 3u + cls[c];
+        const std::uint8_t category = kCaseCategory[code];
+        corner[a] = 1;
+        corner[b] = 1;
+        corner[c] = 1;
+        if (category & kOnPlaneCorner) [[unlikely]] {
+            const CornerCase& e = kCornerCases[code];
+            if (code == kAllOnPlane) {
+                const std::uint32_t v[3] = {a, b, c};
+                const std::uint8_t side = InPlaneSide(v);
+                if (side == kSkip) return kSkip;
+                used[a] |= side;
+                used[b] |= side;
+                used[c] |= side;
+                counts += side == kPositive ? Counters::One(Counters::kTriPos) + Counters::One(Counters::kTouchPos)
+                                            : Counters::One(Counters::kTriNeg) + Counters::One(Counters::kTouchNeg);
+                return static_cast<std::uint8_t>(side | kTouches);
+            }
+            used[a] |= e.sides[0];
+            used[b] |= e.sides[1];
+            used[c] |= e.sides[2];
+            counts += e.counts;
+            return e.category;
         }
-        const std::uint32_t bytes = e.bytes;
-        used[v[0]] |= static_cast<std::uint8_t>(bytes >> 8);
-        used[v[1]] |= static_cast<std::uint8_t>(bytes >> 16);
-        used[v[2]] |= static_cast<std::uint8_t>(bytes >> 24);
-        counts += e.counts;
-        return static_cast<std::uint8_t>(bytes);
+        counts += kCaseCounts[code];
+        return category;
     };
     // Triangles with a corner near the plane (where each starts in the index list): their corners
     // may still snap onto the plane, which only those triangles decide.
@@ -215,17 +248,17 @@ void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
                 // A pointer walk: an index walk recomputes each corner's address from k.
                 const std::uint32_t* const last = idx + stop;
                 for (const std::uint32_t* t = idx + k; t != last; t += 3) {
-                    const std::uint32_t v[3] = {t[0], t[1], t[2]};
-                    if (std::max({v[0], v[1], v[2]}) >= n) {
+                    const std::uint32_t a = t[0], b = t[1], c = t[2];
+                    if (std::max(std::max(a, b), c) >= n) {
                         *category++ = kSkip;
                         continue;
                     }
-                    if (defer && (nearby[v[0]] | nearby[v[1]] | nearby[v[2]])) [[unlikely]] {
+                    if (defer && (nearby[a] | nearby[b] | nearby[c])) [[unlikely]] {
                         near.push_back(static_cast<std::uint32_t>(t - idx));
                         *category++ = kSkip;  // counted below
                         continue;
                     }
-                    *category++ = count(v, counts);
+                    *category++ = count(a, b, c, counts);
                 }
                 k = stop;
                 flush(counts);
@@ -240,8 +273,7 @@ void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
         std::uint64_t counts = 0;
         std::uint32_t inWord = 0;
         for (const std::uint32_t k : near) {
-            const std::uint32_t v[3] = {idx[k], idx[k + 1], idx[k + 2]};
-            category_[k / 3] = count(v, counts);
+            category_[k / 3] = count(idx[k], idx[k + 1], idx[k + 2], counts);
             if (++inWord == Counters::kChunk) {
                 flush(counts);
                 counts = 0;
@@ -249,6 +281,11 @@ void Slicer::CountTriangles(const std::vector<SubMesh>& subs) {
             }
         }
         flush(counts);
+    }
+    // Off the plane: the vertex's own side (class 2 positive, 0 negative) if it is a corner at all.
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint8_t own = static_cast<std::uint8_t>((cls[i] == 2) | (cls[i] == 0) << 1);
+        used[i] |= static_cast<std::uint8_t>(own & -corner[i]);
     }
     triangles_[0] = totals[Counters::kTriPos];
     triangles_[1] = totals[Counters::kTriNeg];

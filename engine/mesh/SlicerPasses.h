@@ -348,7 +348,8 @@ struct SliceScratch {
     // Each side's output storage while the caller's result has no part to lend it (a side left empty).
     Mesh spare[2];
     std::vector<SubMesh> subs;
-    std::vector<std::uint8_t> cls, used, category, nearby;
+    std::vector<std::uint8_t> cls, used, corner, category, nearby;
+    std::vector<float> distance;
     std::vector<std::uint32_t> vertexCut, snap, nearTriangles, onPlaneVertices;
     CutPoints cut;
     ExactPositions endWeld;

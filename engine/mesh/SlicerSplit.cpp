@@ -5,6 +5,7 @@
 // share one point while most welds look at one cell.
 #include "engine/mesh/SlicerPasses.h"
 
+#include <bit>
 #include <tuple>
 #include <type_traits>
 
@@ -132,6 +133,24 @@ void Slicer::SplitTriangle(const std::uint32_t v[3]) {
     sp.CutEdges(pab.cut, kNone, pda.cut);
 }
 
+namespace {
+
+// Where the run of bytes equal to b[i] that starts at i ends (at most n), eight at a time.
+static_assert(std::endian::native == std::endian::little, "the first of eight bytes read as one word is its lowest");
+std::uint32_t RunEnd(const std::uint8_t* b, std::uint32_t i, std::uint32_t n) {
+    const std::uint64_t all = 0x0101010101010101ull * b[i];
+    std::uint32_t j = i + 1;
+    for (; j + 8 <= n; j += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, b + j, sizeof w);
+        if (w != all) return j + static_cast<std::uint32_t>(std::countr_zero(w ^ all)) / 8;
+    }
+    while (j < n && b[j] == b[i]) ++j;
+    return j;
+}
+
+}  // namespace
+
 void Slicer::CopyVertices() {
     const std::uint8_t* used = used_;
     const std::uint8_t* cls = cls_;
@@ -158,32 +177,45 @@ void Slicer::CopyVertices() {
     std::uint32_t* fromPos = sides_[0].fromInput;
     std::uint32_t* fromNeg = sides_[1].fromInput;
     const std::uint32_t n = n_;
-    // `complete`: every vertex has its normal and (when the output has them) its UV, so the loop
-    // tests neither; otherwise the missing ones get the defaults.
-    const auto copy = [&](auto complete) {
-        std::uint32_t nextPos = 0, nextNeg = 0;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const std::uint8_t u = used[i];
-            if (!u) continue;
-            const Vector3 p = positions[i];
-            const Vector3 nrm = complete || i < normalCount ? normals[i] : Vector3(0, 1, 0);
-            const Vector2 uv = outUvs && (complete || i < uvCount) ? uvs[i] : Vector2(0);
-            if (u & 1) {
-                pm.positions.push_back(p);
-                pm.normals.push_back(nrm);
-                if (outUvs) pm.uvs.push_back(uv);
-                fromPos[i] = nextPos++;
-            }
-            if (u & 2) {
-                nm.positions.push_back(p);
-                nm.normals.push_back(nrm);
-                if (outUvs) nm.uvs.push_back(uv);
-                fromNeg[i] = nextNeg++;
-            }
+    std::uint32_t nextPos = 0, nextNeg = 0;
+    // One vertex to the sides that use it; missing normals and UVs get the defaults.
+    const auto copyOne = [&](std::uint32_t i) {
+        const std::uint8_t u = used[i];
+        const Vector3 p = positions[i];
+        const Vector3 nrm = i < normalCount ? normals[i] : Vector3(0, 1, 0);
+        const Vector2 uv = outUvs && i < uvCount ? uvs[i] : Vector2(0);
+        if (u & 1) {
+            pm.positions.push_back(p);
+            pm.normals.push_back(nrm);
+            if (outUvs) pm.uvs.push_back(uv);
+            fromPos[i] = nextPos++;
+        }
+        if (u & 2) {
+            nm.positions.push_back(p);
+            nm.normals.push_back(nrm);
+            if (outUvs) nm.uvs.push_back(uv);
+            fromNeg[i] = nextNeg++;
         }
     };
-    if (normalCount >= n && (!outUvs || uvCount >= n)) copy(std::true_type{});
-    else copy(std::false_type{});
+    // The vertices go by runs that one side uses (a mesh's vertices mostly lie in long runs on either
+    // side of the plane): with every attribute there, each run's arrays are copied as blocks.
+    const bool complete = normalCount >= n && (!outUvs || uvCount >= n);
+    for (std::uint32_t i = 0; i < n;) {
+        const std::uint8_t u = used[i];
+        const std::uint32_t end = RunEnd(used, i, n);
+        if (complete && (u == 1 || u == 2)) {
+            Mesh& m = u == 1 ? pm : nm;
+            std::uint32_t* from = u == 1 ? fromPos : fromNeg;
+            std::uint32_t& next = u == 1 ? nextPos : nextNeg;
+            m.positions.insert(m.positions.end(), positions + i, positions + end);
+            m.normals.insert(m.normals.end(), normals + i, normals + end);
+            if (outUvs) m.uvs.insert(m.uvs.end(), uvs + i, uvs + end);
+            for (std::uint32_t k = i; k < end; ++k) from[k] = next++;
+        } else if (u) {
+            for (std::uint32_t k = i; k < end; ++k) copyOne(k);
+        }
+        i = end;
+    }
     for (const std::uint32_t i : onPlane) {
         const Vector3& p = cutPositions[vertexCut[i]];
         if (used[i] & 1) pm.positions[fromPos[i]] = p;

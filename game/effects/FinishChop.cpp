@@ -13,6 +13,7 @@
 #include "engine/mesh/MeshRenderer.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "game/effects/GameFeel.h"
+#include "game/services/PlaySound.h"
 
 namespace {
 // A stroke is the knife coming down: from this far up to this near the chop target.
@@ -71,6 +72,16 @@ void TakeInto(Engine::Mesh& from, Engine::Mesh& to) {
     std::swap(from.indices, to.indices);
     std::swap(from.submeshes, to.submeshes);
     to.MarkChanged();
+}
+
+// The first active T in the loaded scenes, as FindFirstActive gives it, kept in `kept` from one chop to
+// the next while it stays active: a search walks every scene, and chops come a few frames apart.
+template <class T>
+T* Kept(Engine::Handle<T>& kept) {
+    if (T* t = kept.Get(); t && t->IsActiveAndEnabled()) return t;
+    T* found = Engine::Runtime::Current().Scenes().FindFirstActive<T>();
+    kept = found;
+    return found;
 }
 
 void Reserve(Engine::Mesh& m, const Engine::Mesh& like, bool forSlicer = false) {
@@ -185,8 +196,9 @@ void FinishChop::Chop() {
 
     MeasureFood();
     ++slices_;
-    PlayFeelSound(sound.Get());
-    if (GameFeel* feel = GameFeel::Find()) {
+    if (Engine::AudioClip* clip = sound.Get())
+        if (auto* player = Kept(player_)) player->PlaySoundByClip(*clip);
+    if (GameFeel* feel = Kept(feel_)) {
         feel->Shake(shake, shakeSeconds);
         ++feel->GetTally().chopSlices;
     }

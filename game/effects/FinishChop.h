@@ -20,6 +20,11 @@ class Material;
 class TypeRegistry;
 }
 
+class GameFeel;
+namespace TarnFramework::Game::Sound {
+class PlaySound;
+}
+
 class FinishChop : public Engine::Behaviour {
 public:
     /// Editor-set: the finish whose cylinder is chopped.
@@ -67,6 +72,8 @@ private:
     void Place(Slice& slice) const;
 
     Engine::Handle<FinishCut> cutter_;
+    Engine::Handle<GameFeel> feel_;  // found at the first chop and kept while active (see Kept)
+    Engine::Handle<TarnFramework::Game::Sound::PlaySound> player_;
     std::shared_ptr<Engine::Mesh> food_;  // the food's own copy, cut down at every chop
     std::vector<std::shared_ptr<Engine::Material>> materials_;  // the food's, then the inside
     std::size_t skins_ = 1;                                    // the food's own submeshes

@@ -24,6 +24,7 @@
 #include "engine/render/Screen.h"
 #include "engine/render/Ui.h"
 #include "game/effects/FinishChop.h"
+#include "game/effects/GameFeel.h"
 #include "game/levels/LevelLoader.h"
 #include "game/ui/Currency.h"
 #include "game/ui/CurrencyMovementHandler.h"
@@ -121,6 +122,33 @@ TEST(Feel, AWonLevelChopsRealSlicesOffTheFinishFood) {
     EXPECT_EQ(slicesSeen, r.chopSlices);
     EXPECT_EQ(toppled, r.chopSlices) << "every slice lies on its face by the time the panel shows";
     EXPECT_LT(shortestFood, foodLength - 3 * 0.1f) << "the food left is the food less its slices";
+}
+
+TEST(Feel, ChopsAfterTheFeelIsSwitchedOffAreNotTalliedOnIt) {
+    // The chop keeps the feel it found at its first stroke; one switched off since is not used.
+    ShippedPlay play;
+    Engine::Handle<GameFeel> feel;  // the level's scene goes away after its result
+    int slicesWhenOff = -1, tallyWhenOff = 0, slicesSeen = 0, tallySeen = 0;
+    play.PlayLevels(1, [&] {
+        const auto* chop = play.runtime.Scenes().FindFirstActive<FinishChop>();
+        if (!chop) return;
+        if (GameFeel* f = feel.Get()) {
+            slicesSeen = chop->Slices();
+            tallySeen = f->GetTally().chopSlices;
+            return;
+        }
+        if (slicesWhenOff >= 0 || chop->Slices() < 1) return;
+        GameFeel* f = play.runtime.Scenes().FindFirstActive<GameFeel>();
+        ASSERT_NE(f, nullptr);
+        feel = f;
+        slicesWhenOff = chop->Slices();
+        tallyWhenOff = f->GetTally().chopSlices;
+        f->SetEnabled(false);
+    });
+    ASSERT_TRUE(play.errors.empty()) << play.errors.front();
+    ASSERT_GE(slicesWhenOff, 1) << "the level was chopped";
+    EXPECT_GT(slicesSeen, slicesWhenOff) << "chops went on after the feel was switched off";
+    EXPECT_EQ(tallySeen, tallyWhenOff);
 }
 
 TEST(Feel, WonCoinsFlyOnScreenFromTheFoodToTheCounterIcon) {
