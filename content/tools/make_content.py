@@ -684,7 +684,10 @@ def game_scene():
         listener("ShowWinPanel", "events/GameWon", [call(ref("winPanel", "PanelMotion"), "Show"),
                                                     call(ref("settingsGear", "PanelMotion"), "Show")], delay=1.0),
         listener("ShowLosePanel", "events/GameLost", [call(ref("losePanel", "PanelMotion"), "Show"),
-                                                      call(ref("settingsGear", "PanelMotion"), "Show")], delay=1.0)]}
+                                                      call(ref("settingsGear", "PanelMotion"), "Show")], delay=1.0),
+        # As the win's panel shows, the next level's scene file is read (and its food models built) off
+        # the main thread; not earlier, so none of it shares a frame with play.
+        listener("ReadNextLevelOnWin", "events/GameWon", [call(loader, "PrepareNextLevel")], delay=1.0)]}
 
     services = {"name": "Services", "id": "services", "components": [
         {"type": "GameAssets.Scripts.HapticController"},

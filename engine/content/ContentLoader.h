@@ -8,7 +8,10 @@
 // The loader must outlive every scene manager that uses its build list. Each scene file is read and
 // parsed once per loader: a reload of the scene builds fresh entities from the data kept in memory,
 // replaying what the first build recorded (types, fields, poses) rather than reading the data again.
+// A scene asked for ahead (Prepare, or an asynchronous load) is read and parsed on the loader's own
+// thread; its build waits for that read only if it is still going.
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,7 +51,12 @@ public:
     std::vector<BuildEntry> BuildList();
     /// Fills `scene` with the entities of scenes/<name>.json; throws ContentError for a malformed file.
     void BuildScene(Scene& scene, std::string_view name);
-    /// Forgets the parsed scene files, so the next build of each scene reads its file again.
+    /// Starts reading and parsing scenes/<name>.json on the loader thread, for the scene's next build.
+    /// Does nothing for a scene already read or being read; what a bad name or file does is reported
+    /// by that build, as if it had read the file itself. (Without threads, the build reads it.)
+    void Prepare(std::string_view name);
+    /// Forgets the parsed scene files (and reads under way), so the next build of each scene reads its
+    /// file again.
     void ForgetParsedScenes();
 
 private:
@@ -57,7 +65,11 @@ private:
         std::shared_ptr<const nlohmann::json> data;
         std::shared_ptr<content_detail::BuildPlan> plan;
     };
-    /// The parsed file, read on first use; a file that fails to read or parse is not kept.
+    using Document = std::shared_ptr<nlohmann::json>;
+    class FileReader;
+
+    /// The parsed file, read on first use (or taken from its read ahead); a file that fails to read or
+    /// parse is not kept.
     ParsedScene SceneData(const std::string& file);
 
     TypeRegistry& registry_;
@@ -65,6 +77,8 @@ private:
     AssetDatabase assets_;
     std::vector<std::string> sceneNames_;
     std::map<std::string, ParsedScene, std::less<>> parsedScenes_;
+    std::map<std::string, std::future<Document>, std::less<>> reading_;  // asked for ahead, not yet built
+    std::unique_ptr<FileReader> reader_;  // last: its thread reads root_ until it is gone
 };
 
 }  // namespace Engine

@@ -13,54 +13,82 @@ namespace Engine {
 namespace {
 
 // Builds the document as the plain parser does and notes the first key an object repeats (the parser
-// would keep the last silently; content treats that as a mistake). The keys of the open objects sit on
-// one stack, each object's found by a linear search: content objects hold a handful of keys.
-class DuplicateKeyWatch {
+// would keep the last silently; content treats that as a mistake). A repeated key is found by the
+// object's own insertion, so no key is copied twice.
+class DocumentBuilder {
 public:
     using Json = nlohmann::json;
 
-    explicit DuplicateKeyWatch(Json& out) : dom_(out, true) {}
+    explicit DocumentBuilder(Json& out) : root_(out) {}
 
     /// The first repeated key in document order, or empty.
     const std::string& Duplicate() const { return duplicate_; }
 
-    bool null() { return dom_.null(); }
-    bool boolean(bool v) { return dom_.boolean(v); }
-    bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
-    bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
-    bool number_float(Json::number_float_t v, const Json::string_t& text) { return dom_.number_float(v, text); }
-    bool string(Json::string_t& v) { return dom_.string(v); }
-    bool binary(Json::binary_t& v) { return dom_.binary(v); }
-    bool start_object(std::size_t n) {
-        objectStarts_.push_back(keys_.size());
-        return dom_.start_object(n);
+    bool null() { return Put(nullptr); }
+    bool boolean(bool v) { return Put(v); }
+    bool number_integer(Json::number_integer_t v) { return Put(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return Put(v); }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return Put(v); }
+    bool string(Json::string_t& v) { return Put(std::move(v)); }
+    bool binary(Json::binary_t& v) { return Put(Json::binary(std::move(v))); }
+    bool start_object(std::size_t) {
+        open_.push_back(Place(Json::value_t::object));
+        return true;
     }
     bool key(Json::string_t& k) {
-        const auto first = keys_.begin() + static_cast<std::ptrdiff_t>(objectStarts_.back());
-        if (duplicate_.empty() && std::find(first, keys_.end(), k) != keys_.end()) duplicate_ = k;
-        keys_.push_back(k);
-        return dom_.key(k);
+        const auto [at, added] = open_.back()->get_ref<Json::object_t&>().emplace(k, nullptr);
+        if (!added && duplicate_.empty()) duplicate_ = k;
+        member_ = &at->second;
+        return true;
     }
     bool end_object() {
-        keys_.resize(objectStarts_.back());
-        objectStarts_.pop_back();
-        return dom_.end_object();
+        open_.pop_back();
+        return true;
     }
-    bool start_array(std::size_t n) { return dom_.start_array(n); }
-    bool end_array() { return dom_.end_array(); }
+    bool start_array(std::size_t) {
+        open_.push_back(Place(Json::value_t::array));
+        return true;
+    }
+    bool end_array() {
+        open_.pop_back();
+        return true;
+    }
     template <class Exception>
     bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
         // Where the offending token starts: a number too large is reported only once it has been read.
         tokenStart_ = position >= token.size() ? position - token.size() : 0;
-        return dom_.parse_error(position, token, e);
+        throw e;
     }
     /// Where the token the parser failed on starts, as a byte offset.
     std::size_t TokenStart() const { return tokenStart_; }
 
 private:
-    nlohmann::detail::json_sax_dom_parser<Json> dom_;
-    std::vector<std::string> keys_;
-    std::vector<std::size_t> objectStarts_;
+    // Where the next value goes: the document itself, the end of the open array, or the member whose
+    // key came last.
+    template <class Value>
+    Json* Place(Value&& value) {
+        if (open_.empty()) {
+            root_ = Json(std::forward<Value>(value));
+            return &root_;
+        }
+        Json& parent = *open_.back();
+        if (parent.is_array()) {
+            auto& items = parent.get_ref<Json::array_t&>();
+            items.emplace_back(std::forward<Value>(value));
+            return &items.back();
+        }
+        *member_ = Json(std::forward<Value>(value));
+        return member_;
+    }
+    template <class Value>
+    bool Put(Value&& value) {
+        Place(std::forward<Value>(value));
+        return true;
+    }
+
+    Json& root_;
+    std::vector<Json*> open_;  // the objects and arrays being filled, innermost last
+    Json* member_ = nullptr;
     std::string duplicate_;
     std::size_t tokenStart_ = 0;
 };
@@ -142,16 +170,16 @@ void ContentRoot::ReadJson(std::string_view relative, nlohmann::json& out) const
     std::string duplicate;
     // Built aside, so a file that fails leaves `out` as it was.
     nlohmann::json parsed;
-    DuplicateKeyWatch watch(parsed);
+    DocumentBuilder builder(parsed);
     try {
-        nlohmann::json::sax_parse(data, &watch);
-        duplicate = watch.Duplicate();
+        nlohmann::json::sax_parse(data, &builder);
+        duplicate = builder.Duplicate();
         if (duplicate.empty()) out = std::move(parsed);
     } catch (const nlohmann::json::parse_error& e) {
         throw invalidAt(e.byte > 0 ? e.byte - 1 : 0);
     } catch (const nlohmann::json::out_of_range&) {
         // Well-formed JSON whose number no double holds (1e400).
-        throw errorAt(watch.TokenStart(), "number out of range");
+        throw errorAt(builder.TokenStart(), "number out of range");
     } catch (const nlohmann::json::exception&) {
         throw ContentError(display + ": invalid JSON");
     }

@@ -74,9 +74,15 @@ void SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
     const int index = RequireBuildIndex(name);
+    PrepareScene(name);
     auto op = std::make_shared<AsyncOperation>();
     pendingAsync_.push_back({PendingAsync::Kind::Load, std::string(name), index, mode, op, Time::FrameCount()});
     return op;
+}
+
+void SceneManager::PrepareScene(std::string_view name) {
+    const BuildEntry& entry = build_[static_cast<std::size_t>(RequireBuildIndex(name))];
+    if (entry.prepare) entry.prepare();
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(int buildIndex) {

@@ -23,6 +23,9 @@ using SceneBuilder = std::function<void(Scene&)>;
 struct BuildEntry {
     std::string name;
     SceneBuilder builder;
+    /// Optional: starts ahead what a coming build needs (its data read on another thread); it never
+    /// changes what the build makes.
+    std::function<void()> prepare;
 };
 
 /// An asynchronous load or unload; `completed` callbacks run on the main thread when it is done.
@@ -67,8 +70,13 @@ public:
     /// Loads a scene; the load takes effect at the end of the current frame (at once outside a frame).
     /// Single mode first unloads every loaded scene. Throws EngineError for a name not in the build.
     void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
-    /// Starts an asynchronous load that completes in a later frame, before its physics steps.
+    /// Starts an asynchronous load that completes in a later frame, before its physics steps. The
+    /// scene is prepared (see PrepareScene) at once.
     std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name, LoadSceneMode mode);
+    /// Lets the scene's builder start ahead on what a coming load of the scene needs (its file read and
+    /// parsed off the main thread); the load is asked for as usual, and is what it would be without.
+    /// Throws EngineError for a name not in the build.
+    void PrepareScene(std::string_view name);
     /// Starts unloading the loaded scene of that build index; completes in a later frame.
     std::shared_ptr<AsyncOperation> UnloadSceneAsync(int buildIndex);
     /// Loads at once, whatever the frame is doing. For start-up and tests.

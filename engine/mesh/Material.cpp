@@ -25,6 +25,14 @@ void Texture::MakePixels() const {
     source_ = nullptr;
     pixels_.assign(ByteCount(width_, height_), 255);
     source(pixels_);
+    remake_ = std::move(source);
+}
+
+void Texture::ReleasePixels() {
+    if (!remake_) return;
+    std::vector<std::uint8_t>().swap(pixels_);
+    source_ = std::move(remake_);
+    remake_ = nullptr;
 }
 
 Material::Material(std::string name, ShaderKind shader) : Object(std::move(name)), shader_(shader) {}

@@ -52,13 +52,7 @@ void RegisterMeshTypes(TypeRegistry& r) {
         .Value("Bar", FoodKind::Bar)
         .Value("BaguetteHalf", FoodKind::BaguetteHalf)
         .Value("Cheese", FoodKind::Cheese);
-    r.Component<FoodMesh>("Engine.FoodMesh")
-        .Field("kind", &FoodMesh::kind)
-        .Field("size", &FoodMesh::size)
-        .Field("taper", &FoodMesh::taper)
-        .Field("squareness", &FoodMesh::squareness)
-        .Field("tip", &FoodMesh::tip)
-        .Field("side", &FoodMesh::side);
+    FoodMesh::Register(r);
 
     r.Record<SliceableDef>("Engine.SliceableDef")
         .Field("minimumDelay", &SliceableDef::minimumDelay, kNonNegative)

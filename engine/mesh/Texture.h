@@ -32,12 +32,16 @@ public:
     /// The pixels for writing; raises the version so renderers upload again.
     std::vector<std::uint8_t>& MutablePixels() {
         if (source_) MakePixels();
+        remake_ = nullptr;  // the source no longer gives this image
         ++version_;
         return pixels_;
     }
     std::uint64_t Version() const { return version_; }
-    /// True while the pixels of a texture given a source have not been made yet.
+    /// True while the pixels of a texture given a source have not been made yet (or again).
     bool PixelsPending() const { return static_cast<bool>(source_); }
+    /// Frees the pixels when its source can make the same image again on the next read (a renderer
+    /// that has uploaded them needs no copy); pixels written through MutablePixels are kept.
+    void ReleasePixels();
 
 private:
     void MakePixels() const;
@@ -46,6 +50,8 @@ private:
     // Filled on the first read when a source is pending (the source is dropped once it has run).
     mutable std::vector<std::uint8_t> pixels_;
     mutable PixelSource source_;
+    // The source that made the pixels, kept while they are its image.
+    mutable PixelSource remake_;
     std::uint64_t version_ = 1;
 };
 

@@ -13,40 +13,54 @@ Object* ReadContext::ResolveReference(const nlohmann::json& value) {
 
 std::string ReadContext::ResolveFile(std::string_view) { Fail("file paths cannot be resolved here"); }
 
+const std::string& ReadContext::Path() const {
+    path_.assign(base_);
+    for (std::size_t i = floor_; i < depth_; ++i) {
+        const Segment& s = segments_[i];
+        if (s.key) {
+            if (!path_.empty()) path_ += '.';
+            path_.append(s.key, s.sizeOrIndex);
+        } else {
+            path_ += '[';
+            path_ += std::to_string(s.sizeOrIndex);
+            path_ += ']';
+        }
+    }
+    return path_;
+}
+
 std::string ReadContext::Message(std::string_view what) const {
     std::string out;
     if (!file_.empty()) out += file_ + ": ";
-    if (!path_.empty()) out += path_ + ": ";
+    if (const std::string& path = Path(); !path.empty()) out += path + ": ";
     out += what;
     return out;
 }
 
 void ReadContext::Fail(std::string_view what) const { throw ContentError(Message(what)); }
 
-ReadContext::Scope::Scope(ReadContext& context, std::string_view key) : context_(context), length_(context.path_.size()) {
-    if (context_.depth_ >= kMaxDepth) context_.Fail("nested too deeply");
-    ++context_.depth_;
-    if (!context_.path_.empty()) context_.path_ += '.';
-    context_.path_ += key;
+void ReadContext::Push(Segment segment) {
+    if (depth_ >= kMaxDepth) Fail("nested too deeply");
+    segments_[depth_++] = segment;
 }
 
-ReadContext::Scope::Scope(ReadContext& context, std::size_t index) : context_(context), length_(context.path_.size()) {
-    if (context_.depth_ >= kMaxDepth) context_.Fail("nested too deeply");
-    ++context_.depth_;
-    context_.path_ += '[';
-    context_.path_ += std::to_string(index);
-    context_.path_ += ']';
+ReadContext::Scope::Scope(ReadContext& context, std::string_view key) : context_(context) {
+    context_.Push({key.data() ? key.data() : "", key.size()});
 }
 
-ReadContext::Scope::~Scope() {
-    --context_.depth_;
-    context_.path_.resize(length_);
+ReadContext::Scope::Scope(ReadContext& context, std::size_t index) : context_(context) { context_.Push({nullptr, index}); }
+
+ReadContext::Scope::~Scope() { --context_.depth_; }
+
+ReadContext::At::At(ReadContext& context, std::string_view path)
+    : context_(context), savedBase_(context.base_), savedFloor_(context.floor_) {
+    context_.base_ = path;
+    context_.floor_ = context_.depth_;
 }
 
-ReadContext::At::At(ReadContext& context, std::string path) : context_(context), saved_(std::move(context.path_)) {
-    context_.path_ = std::move(path);
+ReadContext::At::~At() {
+    context_.base_ = savedBase_;
+    context_.floor_ = savedFloor_;
 }
-
-ReadContext::At::~At() { context_.path_ = std::move(saved_); }
 
 }  // namespace Engine

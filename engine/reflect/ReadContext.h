@@ -1,6 +1,7 @@
 #pragma once
 // ReadContext: where a value read from a content file comes from (the file and the field path), how
 // references in it are resolved, and the single error format "file: path.to.field: what is wrong".
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,7 +32,7 @@ public:
     const TypeRegistry& Registry() const { return registry_; }
     const std::string& File() const { return file_; }
     /// The dotted path of the value being read ("entities[4].components[1].tag").
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const;
 
     /// Resolves a reference value ({"ref": id} or {"asset": path}); JSON null resolves to null.
     /// This base knows no objects and refuses every reference.
@@ -48,7 +49,8 @@ public:
     /// How deep values may nest before reading stops with an error (so no input can exhaust the stack).
     static constexpr int kMaxDepth = 128;
 
-    /// Appends one path segment while it lives: a key (".key") or an index ("[i]").
+    /// Appends one path segment while it lives: a key (".key") or an index ("[i]"). The key is kept as a
+    /// view (the path is written out only when asked for), so it must outlive the scope.
     class Scope {
     public:
         Scope(ReadContext& context, std::string_view key);
@@ -59,27 +61,39 @@ public:
 
     private:
         ReadContext& context_;
-        std::size_t length_;
     };
 
-    /// Replaces the whole path while it lives, to come back to a place read earlier.
+    /// Replaces the whole path while it lives, to come back to a place read earlier; `path` must
+    /// outlive it.
     class At {
     public:
-        At(ReadContext& context, std::string path);
+        At(ReadContext& context, std::string_view path);
         ~At();
         At(const At&) = delete;
         At& operator=(const At&) = delete;
 
     private:
         ReadContext& context_;
-        std::string saved_;
+        std::string_view savedBase_;
+        std::size_t savedFloor_;
     };
 
 private:
+    // A key, or an index where `key` is null.
+    struct Segment {
+        const char* key;
+        std::size_t sizeOrIndex;
+    };
+    void Push(Segment segment);
+
     const TypeRegistry& registry_;
     std::string file_;
-    std::string path_;
-    int depth_ = 0;
+    // The path is `base_` followed by the segments from `floor_` on; those below belong to an outer At.
+    std::string_view base_;
+    std::size_t floor_ = 0;
+    std::array<Segment, kMaxDepth> segments_;
+    std::size_t depth_ = 0;
+    mutable std::string path_;  // written out by Path()
 };
 
 }  // namespace Engine

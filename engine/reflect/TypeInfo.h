@@ -66,6 +66,13 @@ struct OperationInfo {
     std::function<std::function<void(Object&)>(const nlohmann::json& args, ReadContext& context)> bind;
 };
 
+/// Work a component type does off the main thread for a coming build, from its definition (the
+/// component's object) in a scene file read ahead: made on the main thread when the read is asked for,
+/// then run on the content loader's thread for each definition of the type in the file. It may read
+/// only the registry and what it was made with, never makes an Object, and prepares only what the build
+/// would make itself; a definition it cannot read it leaves to the build to report.
+using ReadAheadWork = std::function<void(const nlohmann::json& definition)>;
+
 class TypeInfo {
 public:
     TypeInfo(const TypeRegistry& registry, std::string name, TypeKind kind, std::type_index type);
@@ -98,6 +105,9 @@ public:
     /// A new instance; throws EngineError for a type that cannot be created.
     std::unique_ptr<Object> Create() const;
 
+    /// Makes the type's read-ahead work for one read, or is empty when it has none.
+    const std::function<ReadAheadWork()>& ReadAhead() const { return readAhead_; }
+
     /// Enumerators of an enum type, in registration order.
     const std::vector<std::pair<std::string, std::int64_t>>& Enumerators() const { return enumerators_; }
 
@@ -109,6 +119,7 @@ public:
     void AddField(FieldInfo field);
     void AddOperation(OperationInfo operation);
     void AddEnumerator(std::string name, std::int64_t value);
+    void SetReadAhead(std::function<ReadAheadWork()> make) { readAhead_ = std::move(make); }
 
 private:
     const TypeRegistry& registry_;
@@ -120,6 +131,7 @@ private:
     std::vector<FieldInfo> fields_;
     std::vector<OperationInfo> operations_;
     std::vector<std::pair<std::string, std::int64_t>> enumerators_;
+    std::function<ReadAheadWork()> readAhead_;
 };
 
 }  // namespace Engine

@@ -100,6 +100,12 @@ public:
         return Property<std::decay_t<V>, C, S>(std::move(name), get, set, range);
     }
 
+    /// What the type does for a coming build when its scene file is read ahead (see ReadAheadWork).
+    ClassBuilder& ReadAhead(std::function<ReadAheadWork()> make) {
+        info_.SetReadAhead(std::move(make));
+        return *this;
+    }
+
     /// A file named in content by a path under the content root; the member receives the file's full
     /// path. Paths that leave the root, or name no regular file, are refused when the content is read.
     template <class C>

@@ -19,6 +19,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/CameraShake.h"
 #include "engine/render/Light.h"
+#include "engine/render/MeshClosure.h"
 #include "engine/render/MipChain.h"
 #include "engine/render/Particles.h"
 #include "engine/render/Screen.h"
@@ -195,6 +196,16 @@ GLuint Link(const char* vertex, const char* fragment, const char* name) {
     return program;
 }
 
+// Every program is linked once the renderer is made: the driver may drop what its compiler keeps
+// between compiles (Mesa: its library of built-in functions, several megabytes, a few milliseconds to
+// free, so not before the first frame is shown). WebGL has no such call.
+void ReleaseShaderCompiler() {
+#ifndef __EMSCRIPTEN__
+    if (!epoxy_is_desktop_gl() || epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_ES2_compatibility"))
+        glReleaseShaderCompiler();
+#endif
+}
+
 struct FlatVertex {
     float x, y, z, u, v, r, g, b, a;
 };
@@ -205,6 +216,7 @@ struct GpuMesh {
     GLuint vao = 0, vbo = 0, ebo = 0;
     std::vector<SubMesh> submeshes;
     Bounds bounds;  // in the mesh's own space
+    MeshClosure closure = MeshClosure::Open;
 };
 
 struct GpuTexture {
@@ -233,6 +245,53 @@ struct DrawItem {
     Matrix4 model;
     float depth;  // distance to the camera, for sorting transparent items
     bool castsShadow;
+    // The mesh is closed and every part of it is drawn opaque: its faces turned away cannot be seen.
+    bool closedOpaque;
+};
+
+// The world box around a mesh drawn with `model`.
+Bounds WorldBounds(const Bounds& b, const Matrix4& model) {
+    Bounds out{Vector3(1e30f), Vector3(-1e30f)};
+    for (int c = 0; c < 8; ++c) {
+        const Vector3 corner((c & 1) ? b.max.x : b.min.x, (c & 2) ? b.max.y : b.min.y, (c & 4) ? b.max.z : b.min.z);
+        const Vector3 w = Vector3(model * Vector4(corner, 1));
+        out.min = glm::min(out.min, w);
+        out.max = glm::max(out.max, w);
+    }
+    return out;
+}
+
+// Skips the faces of closed opaque meshes that turn away from the viewer, which lie behind the near
+// ones: half the triangles a software driver sets up and keeps binned, and the picture is the same.
+// Only the state changes that a draw needs are made.
+class FaceCulling {
+public:
+    ~FaceCulling() {
+        glDisable(GL_CULL_FACE);
+        if (!frontCcw_) glFrontFace(GL_CCW);
+    }
+    FaceCulling() = default;
+    FaceCulling(const FaceCulling&) = delete;
+    FaceCulling& operator=(const FaceCulling&) = delete;
+    // `viewProj` maps the world to clip space the usual GL way (the depth axis turned), so a mesh that
+    // winds counter-clockwise outside shows those faces counter-clockwise, unless a mirror flips it.
+    void For(const DrawItem& item, const Matrix4& viewProj, bool allowed) {
+        const bool cull = allowed && item.closedOpaque;
+        if (cull != enabled_) {
+            (cull ? glEnable : glDisable)(GL_CULL_FACE);
+            enabled_ = cull;
+        }
+        if (!cull) return;
+        const bool mirrored = glm::determinant(glm::mat3(viewProj * item.model)) > 0;
+        const bool frontCcw = (item.mesh->closure == MeshClosure::ClosedCounterClockwise) != mirrored;
+        if (frontCcw != frontCcw_) {
+            glFrontFace(frontCcw ? GL_CCW : GL_CW);
+            frontCcw_ = frontCcw;
+        }
+    }
+
+private:
+    bool enabled_ = false, frontCcw_ = true;
 };
 
 // Side of the square shadow map, in texels.
@@ -280,10 +339,11 @@ struct GlRenderer::Impl {
         flatProgram = Link(kFlatVertex, kFlatFragment, "flat");
         shadowProgram = Link(kShadowVertex, kShadowFragment, "shadow");
         // A depth texture compared in the sampler (hardware filtering of the comparison): core in
-        // OpenGL ES 3.0 and WebGL 2 as well.
+        // OpenGL ES 3.0 and WebGL 2 as well. Sixteen bits resolve the fitted light box far finer than
+        // the comparison's bias, at half the memory of 24 (a software driver keeps it in its heap).
         glGenTextures(1, &shadowMap);
         glBindTexture(GL_TEXTURE_2D, shadowMap);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -325,21 +385,18 @@ struct GlRenderer::Impl {
     }
 
     // The key light's view and projection, fitted around what casts shadows inside the light's area.
-    static bool FitShadow(const std::vector<DrawItem>& items, const Light& light, Matrix4& out) {
+    static bool FitShadow(const std::vector<DrawItem>& items, const Light& light, Matrix4& out, Bounds& box) {
         Vector3 lo(1e30f), hi(-1e30f);
         for (const DrawItem& item : items) {
             if (!item.castsShadow) continue;
-            const Bounds& b = item.mesh->bounds;
-            for (int c = 0; c < 8; ++c) {
-                const Vector3 corner((c & 1) ? b.max.x : b.min.x, (c & 2) ? b.max.y : b.min.y, (c & 4) ? b.max.z : b.min.z);
-                const Vector3 w = Vector3(item.model * Vector4(corner, 1));
-                lo = glm::min(lo, w);
-                hi = glm::max(hi, w);
-            }
+            const Bounds b = WorldBounds(item.mesh->bounds, item.model);
+            lo = glm::min(lo, b.min);
+            hi = glm::max(hi, b.max);
         }
         lo = glm::max(lo, light.shadowAreaMin);
         hi = glm::min(hi, light.shadowAreaMax);
         if (lo.x >= hi.x || lo.y >= hi.y || lo.z >= hi.z) return false;
+        box = {lo, hi};
         const Vector3 dir = light.Direction();
         const Vector3 centre = (lo + hi) * 0.5f;
         const Vector3 up = std::abs(dir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
@@ -356,7 +413,7 @@ struct GlRenderer::Impl {
         return true;
     }
 
-    void RenderShadowMap(const Matrix4& lightViewProj) {
+    void RenderShadowMap(const Matrix4& lightViewProj, const Bounds& lightBox) {
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         glViewport(0, 0, kShadowSize, kShadowSize);
         glDepthMask(GL_TRUE);
@@ -368,8 +425,13 @@ struct GlRenderer::Impl {
         glUseProgram(shadowProgram);
         glUniformMatrix4fv(glGetUniformLocation(shadowProgram, "u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
         const GLint model = glGetUniformLocation(shadowProgram, "u_model");
+        FaceCulling culling;
         for (const DrawItem& item : opaque) {
             if (!item.castsShadow) continue;
+            // A mesh reaching out of the light's box may be clipped by its near plane: drawn whole.
+            const Bounds b = WorldBounds(item.mesh->bounds, item.model);
+            culling.For(item, lightViewProj, glm::all(glm::greaterThanEqual(b.min, lightBox.min)) &&
+                                                 glm::all(glm::lessThanEqual(b.max, lightBox.max)));
             glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(item.model));
             glBindVertexArray(item.mesh->vao);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.range.indexCount), GL_UNSIGNED_INT,
@@ -401,6 +463,7 @@ struct GlRenderer::Impl {
         g.version = mesh->Version();
         g.submeshes = mesh->SubMeshesOrWhole();
         g.bounds = mesh->ComputeBounds();
+        g.closure = ClosureOf(*mesh);
         std::vector<float> data;
         data.reserve(mesh->positions.size() * 8);
         for (std::size_t i = 0; i < mesh->positions.size(); ++i) {
@@ -451,6 +514,7 @@ struct GlRenderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        tex->ReleasePixels();  // the driver has its own copy
         return g.id;
     }
 
@@ -554,22 +618,31 @@ struct GlRenderer::Impl {
             const GpuMesh* gpu = Upload(filter->GetMesh());
             const Matrix4 model = renderer->GetTransform().LocalToWorldMatrix();
             const float depth = glm::length(Vector3(model[3]) - eye);
+            // A part left undrawn or see-through would show the inside of the rest.
+            bool closedOpaque = gpu->closure != MeshClosure::Open;
+            const std::size_t first = opaque.size();
             for (std::size_t i = 0; i < gpu->submeshes.size(); ++i) {
                 const auto& material = renderer->materials[std::min(i, renderer->materials.size() - 1)];
-                if (!material) continue;
-                DrawItem item{gpu, gpu->submeshes[i], ResolveSurface(*material), model, depth, renderer->castShadows};
-                (item.surface.color.a < 0.999f ? transparent : opaque).push_back(std::move(item));
+                if (!material) {
+                    closedOpaque = false;
+                    continue;
+                }
+                DrawItem item{gpu, gpu->submeshes[i], ResolveSurface(*material), model, depth, renderer->castShadows, false};
+                const bool seeThrough = item.surface.color.a < 0.999f;
+                closedOpaque = closedOpaque && !seeThrough;
+                (seeThrough ? transparent : opaque).push_back(std::move(item));
             }
+            for (std::size_t i = first; i < opaque.size(); ++i) opaque[i].closedOpaque = closedOpaque;
             return true;
         });
         std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
         Matrix4 lightViewProj(1);
-        const bool shadowed = light && light->shadows && FitShadow(opaque, *light, lightViewProj);
-        if (shadowed) RenderShadowMap(lightViewProj);
+        Bounds lightBox;
+        const bool shadowed = light && light->shadows && FitShadow(opaque, *light, lightViewProj, lightBox);
+        if (shadowed) RenderShadowMap(lightViewProj, lightBox);
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-        glDisable(GL_CULL_FACE);  // cut meshes are not always closed
         glUseProgram(meshProgram);
         auto loc = [this](const char* name) { return glGetUniformLocation(meshProgram, name); };
         glUniformMatrix4fv(loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -605,7 +678,18 @@ struct GlRenderer::Impl {
                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(item.range.indexStart) * sizeof(std::uint32_t)));
         };
         glDisable(GL_BLEND);
-        for (const DrawItem& item : opaque) draw(item);
+        {
+            // Nor from inside a mesh's box (the near plane may cut it open) or beyond the far plane.
+            const float nearReach = camera->nearClip * 2;
+            FaceCulling culling;
+            for (const DrawItem& item : opaque) {
+                const Bounds b = WorldBounds(item.mesh->bounds, item.model);
+                const bool outside = glm::any(glm::lessThan(eye, b.min - nearReach)) || glm::any(glm::greaterThan(eye, b.max + nearReach));
+                const Vector3 farCorner = glm::max(glm::abs(b.min - eye), glm::abs(b.max - eye));
+                culling.For(item, viewProj, outside && glm::length(farCorner) < camera->farClip);
+                draw(item);
+            }
+        }
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -777,6 +861,7 @@ GlRenderer::~GlRenderer() = default;
 void GlRenderer::Render() {
     Impl& im = *impl_;
     ++im.frame;
+    if (im.frame == 2) ReleaseShaderCompiler();
     const SceneManager& scenes = Runtime::Current().Scenes();
     glViewport(0, 0, Screen::Width(), Screen::Height());
     const Camera* camera = Camera::MainIn(scenes);

@@ -15,7 +15,17 @@ Engine::SceneManager& Scenes() {
 }  // namespace
 
 void LevelLoader::Load() {
+    // The level scene that follows the "Game" reload is read on the loader thread meanwhile (unless
+    // it was read already).
+    if (levelSystem) PrepareLevelScene(levelSystem->CurrentLevelIndex() + 1);
     Scenes().LoadScene(kGameScene, Engine::LoadSceneMode::Single);
+}
+
+void LevelLoader::PrepareNextLevel() { PrepareLevelScene(levelSystem->NextLevelIndex() + 1); }
+
+void LevelLoader::PrepareLevelScene(int index) const {
+    if (const auto [number, inBuild] = SceneNumberFor(index); inBuild)
+        Scenes().PrepareScene(LevelExtensions::LevelSceneName(number));
 }
 
 void LevelLoader::LoadNextLevel() {
@@ -49,18 +59,23 @@ void LevelLoader::LoadFirstLevel() {
     });
 }
 
+std::pair<int, bool> LevelLoader::SceneNumberFor(int index) const {
+    const Engine::SceneManager& scenes = Scenes();
+    // Levels beyond the build start again at the first level scene; the level asset stays the current one.
+    const int number = scenes.SceneCountInBuild() < index + 1 ? 1 : index;
+    return {number, scenes.BuildIndexOf(LevelExtensions::LevelSceneName(number)) >= 0};
+}
+
 void LevelLoader::LoadLevelAsync(int index, std::function<void(const LevelElements&)> callback) {
     Engine::SceneManager& scenes = Scenes();
-    int number = index;
-    // Levels beyond the build start again at the first level scene; the level asset stays the current one.
-    if (scenes.SceneCountInBuild() < number + 1) number = 1;
-    std::string name = LevelExtensions::LevelSceneName(number);
-    if (scenes.BuildIndexOf(name) < 0) {
-        Engine::Log::Warning(
-            "LevelLoader: level scene '" + name + "' is not in the build; loading Level1 instead", this);
+    auto [number, inBuild] = SceneNumberFor(index);
+    if (!inBuild) {
+        Engine::Log::Warning("LevelLoader: level scene '" + LevelExtensions::LevelSceneName(number) +
+                                 "' is not in the build; loading Level1 instead",
+                             this);
         number = 1;
-        name = LevelExtensions::LevelSceneName(number);
     }
+    const std::string name = LevelExtensions::LevelSceneName(number);
     // By the open scene's own build index: a build list in another order never unloads the wrong scene.
     if (Engine::Scene* open = scenes.GetSceneByName(name)) scenes.UnloadSceneAsync(open->BuildIndex());
     LevelExtensions::LoadLevelAsync(scenes, number,
@@ -98,7 +113,8 @@ void RegisterLevelLoaderTypes(Engine::TypeRegistry& r) {
         .Operation("LoadFirstLevel", &LevelLoader::LoadFirstLevel)
         .Operation("LoadNextLevel", &LevelLoader::LoadNextLevel)
         .Operation("LoadPreviousLevel", &LevelLoader::LoadPreviousLevel)
-        .Operation("RestartLevel", &LevelLoader::RestartLevel);
+        .Operation("RestartLevel", &LevelLoader::RestartLevel)
+        .Operation("PrepareNextLevel", &LevelLoader::PrepareNextLevel);
 }
 
 }  // namespace GameAssets::Scripts::Level

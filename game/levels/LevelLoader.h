@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/Asset.h"
 #include "engine/core/Ref.h"
@@ -36,6 +37,9 @@ public:
     void LoadPreviousLevel();
     /// Reloads "Game" at the same position.
     void RestartLevel();
+    /// Has the level scene LoadNextLevel would open read ahead, off the main thread (as the result
+    /// panel shows); moves nothing and loads nothing.
+    void PrepareNextLevel();
 
     /// The level scene made ready last; empty until the first one. Kept across "Game" reloads.
     const std::optional<LevelElements>& CurrentLevelElements() const { return currentLevelElements; }
@@ -45,6 +49,11 @@ public:
 
 private:
     void Load();
+    /// Asks for the level scene of level `index` (1-based) to be read ahead, when it is in the build.
+    void PrepareLevelScene(int index) const;
+    /// The level scene number opened for level `index` (1-based; beyond the build, 1), and whether
+    /// that scene is in the build.
+    std::pair<int, bool> SceneNumberFor(int index) const;
     void LoadLevelAsync(int index, std::function<void(const LevelElements&)> callback);
     void RaiseNextLevelLoaded();
 

@@ -83,23 +83,27 @@ void LevelSystem::SetVirtualLevel() {
     SetVirtualLevelIndexForUI(LevelsBefore(currentChapterIndex) + currentLevelIndexInChapter);
 }
 
-void LevelSystem::ProceedToNextLevel() {
+LevelSystem::Position LevelSystem::NextPosition() const {
     const int level = CurrentLevelIndexInChapter();
-    const int count = LevelCountInChapter();
-    if (level == count - 1) {
-        if (CurrentChapterIndex() == static_cast<int>(levels.size()) - 1) {
-            SetCurrentChapterIndex(restartChapterIndex);
-            SetCurrentLevelIndexInChapter(restartLevelIndex);
-        } else {
-            SetCurrentChapterIndex(CurrentChapterIndex() + 1);
-            SetCurrentLevelIndexInChapter(0);
-        }
-        onLevelPassed->Raise(CurrentLevelIndexInChapter());
-        onChapterPassed->Raise(CurrentChapterIndex());
-    } else {
-        SetCurrentLevelIndexInChapter(level + 1);
-        onLevelPassed->Raise(CurrentLevelIndexInChapter());
-    }
+    if (level != LevelCountInChapter() - 1) return {CurrentChapterIndex(), level + 1, false};
+    if (CurrentChapterIndex() == static_cast<int>(levels.size()) - 1) return {restartChapterIndex, restartLevelIndex, true};
+    return {CurrentChapterIndex() + 1, 0, true};
+}
+
+int LevelSystem::NextLevelIndex() const {
+    const Position next = NextPosition();
+    // Clamped as the setters clamp them.
+    const std::int32_t chapter = Clamp(next.chapter, 0, static_cast<std::int32_t>(levels.size()) - 1);
+    const auto count = static_cast<std::int32_t>(Chapter(chapter).levels.size());
+    return LevelsBefore(chapter) + Clamp(next.level, 0, count - 1);
+}
+
+void LevelSystem::ProceedToNextLevel() {
+    const Position next = NextPosition();
+    if (next.chapterPassed) SetCurrentChapterIndex(next.chapter);
+    SetCurrentLevelIndexInChapter(next.level);
+    onLevelPassed->Raise(CurrentLevelIndexInChapter());
+    if (next.chapterPassed) onChapterPassed->Raise(CurrentChapterIndex());
     // After the events: their listeners still see the old counter.
     SetVirtualLevelIndexForUI(Step(virtualLevelIndexForUI, 1));
     if (Engine::Preferences::HasKey(levelWonKey)) Engine::Preferences::DeleteKey(levelWonKey);

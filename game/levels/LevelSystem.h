@@ -65,6 +65,8 @@ public:
 
     /// Advances one level, wrapping to the restart point after the last one; raises the passed events.
     void ProceedToNextLevel();
+    /// Zero-based index over all chapters of the level ProceedToNextLevel would move to; moves nothing.
+    int NextLevelIndex() const;
     /// Records that the current level was won, in the same frame as the win's coins, so that a run
     /// ending at the result panel neither loses the win nor plays the level again for its coins.
     void StoreWin();
@@ -93,6 +95,12 @@ private:
     void SetVirtualLevel();
     const SubLevel& Chapter(int index) const;
     int LevelsBefore(int chapter) const;
+    struct Position {
+        std::int32_t chapter, level;  // as passed to the setters, which clamp them
+        bool chapterPassed;
+    };
+    /// Where ProceedToNextLevel moves to.
+    Position NextPosition() const;
 
     std::int32_t virtualLevelIndexForUI = 0;
 };

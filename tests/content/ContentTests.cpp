@@ -259,6 +259,123 @@ TEST(SceneReloadTest, AFileThatFailedToParseIsReadAgainOnTheNextBuild) {
     EXPECT_EQ(scene.RootEntities().front()->Name(), "Lamp");
 }
 
+// The content reader builds its documents itself (to catch repeated keys as it goes): each must be the
+// document the plain parser makes, value types included (dump() tells 1 from 1.0 and 1 from 1u).
+TEST(ContentRootTest, ReadsEveryFileAsThePlainParserDoes) {
+    TempContent temp("documents");
+    const std::pair<const char*, const char*> cases[] = {
+        {"scalar.json", "42"},
+        {"string.json", R"("caf\u00e9 \ud83c\udf70 \"q\" \\ \n")"},
+        {"numbers.json", R"([0, -0, 1, -1, 1.0, -0.5, 1e3, 1E-3, 18446744073709551615, 9223372036854775807,
+                             -9223372036854775808, 18446744073709551616, 0.1, 3.14159265358979])"},
+        {"empty.json", R"({"a": {}, "b": [], "c": [[]], "d": [{}], "": ""})"},
+        {"nested.json", R"({"z": [1, {"y": [true, false, null, {"x": "deep"}]}, [[[2]]]], "a": {"b": {"c": {}}},
+                            "m": [{"k": 1}, {"k": 2, "j": [3, 4]}, {"k": {"k": {"k": "k"}}}]})"},
+    };
+    for (const auto& [file, text] : cases) temp.Write(file, text);
+    const Engine::ContentRoot own(temp.Root()), shipped(SLICEFALL_CONTENT);
+    const auto check = [](const Engine::ContentRoot& root, const std::filesystem::path& file) {
+        SCOPED_TRACE(file.string());
+        std::ifstream in(file, std::ios::binary);
+        const nlohmann::json expected = nlohmann::json::parse(in);
+        nlohmann::json read;
+        root.ReadJson(std::filesystem::relative(file, root.Directory()).generic_string(), read);
+        EXPECT_EQ(read.dump(), expected.dump());
+    };
+    for (const auto& [file, text] : cases) check(own, own.Directory() / file);
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(shipped.Directory()))
+        if (entry.is_regular_file() && entry.path().extension() == ".json") {
+            check(shipped, entry.path());
+            ++files;
+        }
+    EXPECT_GT(files, 100);
+}
+
+// A scene read ahead on the loader thread builds exactly what a build that reads the file itself makes,
+// and a reload replays it the same way.
+TEST(SceneReadAheadTest, APreparedSceneBuildsWhatADirectBuildBuilds) {
+    Engine::TypeRegistry registry;
+    RegisterAll(registry);
+    Engine::ContentLoader direct(registry, DataRoot("game")), ahead(registry, DataRoot("game"));
+    Engine::Scene read("Main", 0), prepared("Main", 0), again("Main", 0);
+    direct.BuildScene(read, "Main");
+    ahead.Prepare("Main");
+    ahead.Prepare("Main");  // already under way: nothing more
+    ahead.BuildScene(prepared, "Main");
+    ahead.Prepare("Main");  // already read: nothing more
+    ahead.BuildScene(again, "Main");
+    const std::vector<std::string> described = Describe(read);
+    ASSERT_GE(described.size(), 5u);
+    EXPECT_EQ(Describe(prepared), described);
+    EXPECT_EQ(Describe(again), described);
+}
+
+// What goes wrong in a read ahead is reported by the build, word for word as a build reading the file
+// itself reports it; a file that did not parse is not kept, so the next build reads it again.
+TEST(SceneReadAheadTest, AFaultyFileReadAheadFailsItsBuildAsAFileReadThereWould) {
+    const struct {
+        const char* what;
+        const char* text;
+        bool parses;
+    } cases[] = {
+        {"broken JSON", R"({"entities": [)", false},
+        {"repeated key", R"({"entities": [], "entities": []})", false},
+        {"unknown field", R"({"entities": [{"name": "A", "components": [{"type": "Tests.Lamp", "colour": "red"}]}]})", true},
+    };
+    for (const auto& [what, text, parses] : cases) {
+        SCOPED_TRACE(what);
+        TempContent temp("ahead-faulty");
+        temp.Write("build.json", R"({"scenes": ["Main"]})");
+        temp.Write("scenes/Main.json", text);
+        Engine::TypeRegistry registry;
+        RegisterAll(registry);
+        std::vector<std::string> messages;
+        for (const bool prepare : {false, true}) {
+            Engine::ContentLoader content(registry, temp.Root());
+            if (prepare) content.Prepare("Main");
+            Engine::Scene scene("Main", 0);
+            try {
+                content.BuildScene(scene, "Main");
+                ADD_FAILURE() << "built";
+            } catch (const Engine::ContentError& e) {
+                messages.push_back(e.what());
+            }
+            if (prepare && !parses) {
+                WriteLampScene(temp, "Fixed");
+                Engine::Scene fixed("Main", 0);
+                content.BuildScene(fixed, "Main");
+                ASSERT_EQ(fixed.RootCount(), 1u);
+                EXPECT_EQ(fixed.RootEntities().front()->Name(), "Fixed");
+            }
+        }
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[1], messages[0]);
+    }
+}
+
+// Forgetting the parsed scenes drops a read under way too, so the next build sees the file as it is now.
+TEST(SceneReadAheadTest, ForgettingParsedScenesDropsAReadAhead) {
+    TempContent temp("ahead-forget");
+    temp.Write("build.json", R"({"scenes": ["Main"]})");
+    WriteLampScene(temp, "Before");
+    Engine::TypeRegistry registry;
+    RegisterAll(registry);
+    Engine::ContentLoader content(registry, temp.Root());
+    content.Prepare("Main");
+    content.ForgetParsedScenes();
+    WriteLampScene(temp, "After");
+    Engine::Scene scene("Main", 0);
+    content.BuildScene(scene, "Main");
+    ASSERT_EQ(scene.RootCount(), 1u);
+    EXPECT_EQ(scene.RootEntities().front()->Name(), "After");
+    // A name that is no scene file is left to the build to report.
+    content.Prepare("../Main");
+    content.Prepare("Missing");
+    Engine::Scene missing("Missing", 0);
+    EXPECT_THROW(content.BuildScene(missing, "Missing"), Engine::ContentError);
+}
+
 TEST(ContentRootTest, AMissingRootIsAnError) {
     Engine::TypeRegistry registry;
     try {

@@ -172,6 +172,36 @@ TEST(SceneManager, AdditiveAsyncLoadCompletesInALaterFrameAndNotifiesWithModeOne
     EXPECT_EQ(sm.LoadedScenes().size(), 2u);
 }
 
+// Preparing hands the scene's builder a head start and nothing else: no scene is made or loaded by it,
+// an asynchronous load prepares at its request, and a scene without a prepare step loads as before.
+TEST(SceneManager, PreparingAScenePassesToItsBuilderAndLoadsNothing) {
+    Journal j;
+    QuietRuntime q;
+    SceneManager& sm = q.runtime.Scenes();
+    std::vector<BuildEntry> build;
+    for (std::string name : {"Game", "Level1", "Plain"}) {
+        BuildEntry entry{name, [&j, name](Scene&) { j.push_back("build " + name); }, [&j, name] { j.push_back("prepare " + name); }};
+        if (name == "Plain") entry.prepare = nullptr;
+        build.push_back(std::move(entry));
+    }
+    sm.SetBuildList(std::move(build));
+
+    sm.PrepareScene("Level1");
+    sm.PrepareScene("Plain");
+    EXPECT_EQ(j, (Journal{"prepare Level1"}));
+    EXPECT_TRUE(sm.LoadedScenes().empty());
+    EXPECT_THROW(sm.PrepareScene("Level9"), EngineError);
+
+    j.clear();
+    sm.LoadSceneAsync("Level1", LoadSceneMode::Additive);
+    sm.LoadSceneAsync("Plain", LoadSceneMode::Additive);
+    EXPECT_EQ(j, (Journal{"prepare Level1"}));  // at the request, before any frame
+    q.runtime.Step(0.005f);
+    q.runtime.Step(0.005f);
+    EXPECT_EQ(j, (Journal{"prepare Level1", "build Level1", "build Plain"}));
+    EXPECT_EQ(sm.LoadedScenes().size(), 2u);
+}
+
 TEST(SceneManager, SingleLoadReplacesEveryLoadedSceneAtTheEndOfTheFrame) {
     Journal j;  // outlives the runtime, whose teardown still writes to it
     QuietRuntime q;

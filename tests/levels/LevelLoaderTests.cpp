@@ -158,6 +158,91 @@ TEST(LevelLoader, MovingOnStoresThePositionBeforeTheGameReload) {
     }
 }
 
+// Each reload of "Game" asks for the level scene that will follow it to be prepared (read ahead) before
+// the reload: the scene of the new position, wrapped to Level1 beyond the build, none when it is missing.
+// The level's own asynchronous load, asked for as the new "Game" goes live (before its load is
+// announced), prepares it again; a read already under way is not repeated.
+TEST(LevelLoader, EachGameReloadPreparesTheLevelSceneThatFollowsIt) {
+    struct Case {
+        const char* what;
+        std::vector<int> scenes;
+        int from;
+        int move;  // +1 next, 0 restart, -1 previous
+        Journal prepared;
+        const char* loaded;
+    };
+    const std::vector<Case> cases = {
+        {"next", {1, 2, 3, 4}, 1, +1, {"Level3", "Level3", "loaded Game"}, "Level3"},
+        {"restart", {1, 2, 3, 4}, 1, 0, {"Level2", "Level2", "loaded Game"}, "Level2"},
+        {"previous", {1, 2, 3, 4}, 2, -1, {"Level2", "Level2", "loaded Game"}, "Level2"},
+        {"beyond the build", {1, 2}, 1, +1, {"Level1", "Level1", "loaded Game"}, "Level1"},
+        {"missing scene", {1, 2, 4}, 1, +1, {"Level1", "loaded Game"}, "Level1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoaderWorld world({4}, c.scenes);
+        world.set.system.Activate();
+        world.set.system.SetLevel(0, c.from);
+        world.runtime.Start();
+        world.Settle();
+        world.Scenes().AddSceneLoadedHandler([&](Engine::Scene& s, Engine::LoadSceneMode) {
+            if (s.Name() == "Game") world.prepared.push_back("loaded Game");
+        });
+        world.prepared.clear();
+        // Outside a frame: "Game" reloads within the call, and its start asks for the level.
+        if (c.move > 0)
+            world.loader.LoadNextLevel();
+        else if (c.move < 0)
+            world.loader.LoadPreviousLevel();
+        else
+            world.loader.RestartLevel();
+        EXPECT_EQ(world.prepared, c.prepared);
+        world.Settle();
+        EXPECT_EQ(world.LoadedNames(), (std::vector<std::string>{"Game", c.loaded}));
+    }
+}
+
+// As a win's result shows, the loader can have the next level's scene read ahead: the scene that
+// LoadNextLevel then opens (wrapped to Level1 beyond the build, none when missing), without moving the
+// position, loading a scene or storing anything.
+TEST(LevelLoader, PreparingTheNextLevelAsksForTheSceneTheNextLoadOpens) {
+    struct Case {
+        const char* what;
+        std::vector<int> chapters, scenes;
+        int chapter, level;  // where play is
+        Journal prepared;
+    };
+    const std::vector<Case> cases = {
+        {"next in the chapter", {4}, {1, 2, 3, 4}, 0, 1, {"Level3"}},
+        {"across chapters", {2, 2}, {1, 2, 3, 4}, 0, 1, {"Level3"}},
+        {"past the last level, to the restart point", {2, 2}, {1, 2, 3, 4}, 1, 1, {"Level1"}},
+        {"beyond the build", {4}, {1, 2}, 0, 1, {"Level1"}},
+        {"missing scene", {4}, {1, 2, 4}, 0, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoaderWorld world(c.chapters, c.scenes);
+        world.set.system.Activate();
+        world.set.system.SetLevel(c.chapter, c.level);
+        world.runtime.Start();
+        world.Settle();
+        const std::vector<std::string> loaded = world.LoadedNames();
+        const int index = world.set.system.CurrentLevelIndex();
+        world.prepared.clear();
+        world.store.writes.clear();
+        world.loader.PrepareNextLevel();
+        EXPECT_EQ(world.prepared, c.prepared);
+        world.Settle();
+        EXPECT_EQ(world.LoadedNames(), loaded);
+        EXPECT_EQ(world.set.system.CurrentLevelIndex(), index);
+        EXPECT_TRUE(world.store.writes.empty());
+        if (c.prepared.empty()) continue;
+        world.loader.LoadNextLevel();
+        world.Settle();
+        EXPECT_EQ(world.LoadedNames(), (std::vector<std::string>{"Game", c.prepared.front()}));
+    }
+}
+
 TEST(LevelLoader, RunTimeRecordsSurviveTheGameReloadUntilTheNextLevelIsReady) {
     LoaderWorld world({3}, {1, 2, 3});
     world.set.system.Activate();

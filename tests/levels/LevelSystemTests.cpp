@@ -128,6 +128,40 @@ TEST(LevelSystem, TheLastLevelOfTheLastChapterWrapsToTheClampedRestartPoint) {
     }
 }
 
+// The level the next pass moves to is known before it is made (the next level's scene is read ahead
+// while the result shows): from every position of a few shapes, within a chapter, across chapters and
+// past the end to a restart point in range or clamped, it is where ProceedToNextLevel then goes, and
+// asking moves nothing and writes nothing.
+TEST(LevelSystem, TheNextLevelIndexIsWhereTheNextPassGoes) {
+    struct Case {
+        std::vector<int> chapters;
+        int restartChapter, restartLevel;
+    };
+    const std::vector<Case> cases = {{{3}, 0, 0}, {{2, 3}, 1, 1}, {{2, 3, 1}, 7, 9}, {{1}, 0, 0}, {{4, 2}, 0, 3}};
+    for (const Case& c : cases) {
+        LevelSet shape(c.chapters);
+        for (int chapter = 0; chapter < static_cast<int>(c.chapters.size()); ++chapter)
+            for (int level = 0; level < c.chapters[static_cast<std::size_t>(chapter)]; ++level) {
+                SCOPED_TRACE(std::to_string(c.chapters.size()) + " chapters, restart " + std::to_string(c.restartChapter) +
+                             "." + std::to_string(c.restartLevel) + ", from " + std::to_string(chapter) + "." +
+                             std::to_string(level));
+                ScopedStore store;
+                LevelSet set(c.chapters, c.restartChapter, c.restartLevel);
+                set.system.Activate();
+                set.system.SetLevel(chapter, level);
+                set.events.clear();
+                store.writes.clear();
+                const int next = set.system.NextLevelIndex();
+                EXPECT_TRUE(store.writes.empty());
+                EXPECT_TRUE(set.events.empty());
+                EXPECT_EQ(set.system.CurrentChapterIndex(), chapter);
+                EXPECT_EQ(set.system.CurrentLevelIndexInChapter(), level);
+                set.system.ProceedToNextLevel();
+                EXPECT_EQ(next, set.system.CurrentLevelIndex());
+            }
+    }
+}
+
 TEST(LevelSystem, SingleLevelGameKeepsCountingOnEveryPass) {
     ScopedStore store;
     LevelSet set({1});

@@ -63,10 +63,12 @@ public:
                          }});
         for (int n : levelScenes) {
             const std::string name = "Level" + std::to_string(n);
-            build.push_back({name, [this, name](Engine::Scene& s) {
+            build.push_back({name,
+                             [this, name](Engine::Scene& s) {
                                  s.CreateEntity("Board");
                                  s.CreateEntity("Environment").AddComponent<JournalingRoot>(journal, name);
-                             }});
+                             },
+                             [this, name] { prepared.push_back(name); }});
         }
         runtime.Scenes().SetBuildList(std::move(build));
         runtime.Scenes().AddSceneLoadedHandler(
@@ -94,6 +96,7 @@ public:
     GameAssets::Scripts::Level::LevelLoader loader;
     Journal journal;  // scene loads and Init calls, in order
     Journal ready;    // raises of onNextLevelLoaded
+    Journal prepared;  // level scenes asked to be prepared, in order
     EventProbe readyProbe{ready};
     bool startOnGameLoad = true;
 };

@@ -18,7 +18,9 @@
 #include "engine/reflect/TypeRegistry.h"
 
 #include <nlohmann/json.hpp>
+#include "engine/content/ContentLoader.h"
 #include "engine/mesh/MeshQuery.h"
+#include "support/ContentDir.h"
 #include "engine/mesh/PlaneSlicer.h"
 #include "engine/mesh/SliceableAsync.h"
 #include "engine/physics/Rigidbody.h"
@@ -151,6 +153,61 @@ TEST(FoodMeshes, ContentNamesAFoodAndTheSizeItTakes) {
     registry.SetField(food, "kind", "Cheese");
     EXPECT_NEAR(food.Build()->ComputeBounds().Size().x, CheeseDef{}.size.x, 1e-4f) << "zero keeps the default";
     ASSERT_NE(e.GetComponent<MeshFilter>(), nullptr) << "the component gives its entity a mesh when created";
+}
+
+// A scene file read ahead has its food models built on the content loader's thread. The scene it builds
+// has exactly the models a scene read at its load gets: the same geometry for every food (nested, on an
+// inactive entity, named twice, a default left out), one model for one setting, and a faulty food
+// reported by the build as before.
+TEST(FoodMeshes, AFoodSceneReadAheadGetsTheModelsOfAFoodSceneReadAtItsLoad) {
+    TestSupport::ContentDir dir;
+    dir.Write("build.json", R"({"scenes": ["Foods", "Faulty"]})");
+    dir.Write("scenes/Foods.json", R"({"entities": [
+        {"name": "Bar", "components": [{"type": "Engine.FoodMesh", "kind": "Bar", "size": [1, 0.5, 0.8], "taper": 0.2}]},
+        {"name": "Twin", "components": [{"type": "Engine.FoodMesh", "kind": "Bar", "size": [1, 0.5, 0.8], "taper": 0.2}]},
+        {"name": "Board", "children": [
+            {"name": "Half", "components": [{"type": "Engine.FoodMesh", "kind": "BaguetteHalf", "side": -1}]},
+            {"name": "Hidden", "active": false, "components": [{"type": "Engine.FoodMesh", "kind": "Cheese", "size": [1.2, 0.6, 0.9]}]}]},
+        {"name": "Plain", "components": [{"type": "Engine.FoodMesh", "enabled": true}]}]})");
+    dir.Write("scenes/Faulty.json", R"({"entities": [
+        {"name": "Odd", "components": [{"type": "Engine.FoodMesh", "kind": "Bar", "colour": "red"}]}]})");
+    TypeRegistry registry;
+    RegisterMeshTypes(registry);
+    const auto build = [&](bool ahead) {
+        ContentLoader content(registry, dir.Root());
+        std::vector<Mesh> models;
+        Runtime runtime;
+        runtime.Scenes().SetBuildList(content.BuildList());
+        if (ahead) {
+            runtime.Scenes().PrepareScene("Foods");
+            runtime.Scenes().PrepareScene("Faulty");
+        }
+        runtime.Scenes().LoadSceneNow("Foods");
+        Entity* hidden = runtime.Scenes().FindEntity("Hidden");
+        hidden->SetActive(true);
+        const auto meshOf = [&](const char* name) { return runtime.Scenes().FindEntity(name)->GetComponent<MeshFilter>()->GetMesh(); };
+        EXPECT_EQ(meshOf("Bar"), meshOf("Twin")) << "one setting, one model";
+        for (const char* name : {"Bar", "Half", "Hidden", "Plain"}) models.push_back(*meshOf(name));
+        std::string fault;
+        try {
+            runtime.Scenes().LoadSceneNow("Faulty");
+        } catch (const ContentError& e) {
+            fault = e.what();
+        }
+        return std::pair(models, fault);
+    };
+    const auto [read, readFault] = build(false);
+    const auto [ahead, aheadFault] = build(true);
+    ASSERT_EQ(ahead.size(), read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ahead[i].positions, read[i].positions);
+        EXPECT_EQ(ahead[i].normals, read[i].normals);
+        EXPECT_EQ(ahead[i].indices, read[i].indices);
+    }
+    EXPECT_NE(read[0].positions, read[2].positions);
+    EXPECT_NE(readFault.find("colour: unknown field on Engine.FoodMesh"), std::string::npos) << readFault;
+    EXPECT_EQ(aheadFault, readFault);
 }
 
 TEST(FoodMeshes, EntitiesNamingTheSameFoodShareOneModelThatCutsAndBendsLeaveAsItIs) {

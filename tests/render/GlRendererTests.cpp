@@ -15,6 +15,8 @@
 #include "engine/mesh/Primitives.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GlRenderer.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshClosure.h"
 #include "engine/render/ProceduralTextures.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SurfaceParams.h"
@@ -35,6 +37,7 @@ protected:
         Screen::SetInsets({});
         renderer = &runtime.AddModule(std::make_unique<GlRenderer>());
         Entity& cam = scene.CreateEntity("Cam");
+        camera = &cam;
         cam.GetTransform().SetPosition({0, 0, -5});
         auto& c = cam.AddComponent<Camera>();
         c.backgroundColor = {0, 0, 0, 1};
@@ -64,6 +67,7 @@ protected:
     Runtime runtime;
     Scene& scene = runtime.Scenes().CreateScene("Test");
     GlRenderer* renderer = nullptr;
+    Entity* camera = nullptr;
     Bitmap last;
 };
 
@@ -90,6 +94,57 @@ TEST_F(GlRendererTest, ChangingASharedMaterialRecoloursEveryHolder) {
     shared->SetMainColor({1, 1, 1, 1});
     EXPECT_EQ(Pixel(leftX, midY), (std::array<int, 3>{0, 0, 255}));
     EXPECT_EQ(At(rightX, midY), (std::array<int, 3>{0, 0, 255}));
+}
+
+// The faces of a closed mesh turned away from the viewer are skipped only where nobody could see them:
+// each picture is the one an open copy of the same mesh gives (drawn whole), seen from outside,
+// mirrored, from inside, and in the shadow it casts on a floor.
+TEST_F(GlRendererTest, SkippingTheHiddenFacesOfClosedMeshesChangesNothingSeen) {
+    auto lit = std::make_shared<Material>("White", ShaderKind::Lit);
+    Entity& sun = scene.CreateEntity("Sun");
+    sun.GetTransform().SetEulerAngles({50, 30, 0});
+    sun.AddComponent<Light>();
+    AddBox("Floor", {0, -1.4f, 0}, lit).GetTransform().SetLocalScale({6, 0.2f, 6});
+    Entity& box = AddBox("Box", {0, 0, 0}, lit);
+    // Open by one zero-area triangle hidden inside, so it is drawn with every face.
+    const auto closedMesh = std::make_shared<Mesh>(MakeSphere(0.8f, 16, 12));
+    auto openMesh = std::make_shared<Mesh>(*closedMesh);
+    const auto n = static_cast<std::uint32_t>(openMesh->positions.size());
+    openMesh->positions.insert(openMesh->positions.end(), {{0, 0, 0}, {0.1f, 0, 0}, {0.2f, 0, 0}});
+    openMesh->normals.insert(openMesh->normals.end(), 3, {0, 1, 0});
+    openMesh->indices.insert(openMesh->indices.end(), {n, n + 1, n + 2});
+    openMesh->uvs.clear();
+    auto closedCopy = std::make_shared<Mesh>(*closedMesh);
+    closedCopy->uvs.clear();
+    ASSERT_EQ(ClosureOf(*closedCopy), MeshClosure::ClosedCounterClockwise);
+    ASSERT_EQ(ClosureOf(*openMesh), MeshClosure::Open);
+
+    struct Case {
+        const char* what;
+        Vector3 scale, cameraAt;
+    };
+    for (const Case& c : {Case{"outside", {1, 1, 1}, {0, 0, -5}}, Case{"mirrored", {-1, 1.3f, 1}, {0, 0, -5}},
+                          Case{"inside", {6, 6, 6}, {0.5f, 0.3f, -1}}}) {
+        SCOPED_TRACE(c.what);
+        box.GetTransform().SetLocalScale(c.scale);
+        box.GetTransform().SetEulerAngles({20, 35, 0});
+        camera->GetTransform().SetPosition(c.cameraAt);
+        box.GetComponent<MeshFilter>()->SetMesh(openMesh);
+        Pixel(0, 0);
+        const Bitmap whole = last;
+        box.GetComponent<MeshFilter>()->SetMesh(closedCopy);
+        Pixel(0, 0);
+        int differing = 0, lit = 0;
+        for (std::size_t i = 0; i < whole.pixels.size(); i += 4) {
+            bool differs = false;
+            for (std::size_t k = 0; k < 3; ++k) differs = differs || std::abs(whole.pixels[i + k] - last.pixels[i + k]) > 8;
+            differing += differs ? 1 : 0;
+            lit += whole.pixels[i] > 0 ? 1 : 0;
+        }
+        EXPECT_GT(lit, kSize * kSize / 4);  // the box or its walls fill a good part of the view
+        // Silhouette pixels, where the near and far faces meet at one depth, may go either way.
+        EXPECT_LE(differing, kSize * kSize / 100);
+    }
 }
 
 TEST_F(GlRendererTest, CameraRightIsScreenRight) {

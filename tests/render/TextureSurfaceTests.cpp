@@ -77,7 +77,7 @@ TEST(ProceduralTextures, NoiseTilesAcrossItsPeriod) {
     for (float y : {0.3f, 1.7f, 3.2f}) EXPECT_FLOAT_EQ(TilingValueNoise(0.25f, y, 4, 1), TilingValueNoise(4.25f, y, 4, 1));
 }
 
-TEST(ProceduralTextures, PixelsAreMadeOnFirstReadOnly) {
+TEST(ProceduralTextures, PixelsAreMadeOnFirstReadOnlyAndAgainAfterARelease) {
     int runs = 0;
     Texture t("Counted", 2, 1, [&runs](std::vector<std::uint8_t>& px) {
         ++runs;
@@ -93,12 +93,21 @@ TEST(ProceduralTextures, PixelsAreMadeOnFirstReadOnly) {
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(t.Version(), version);  // making the first image is not a change to upload again
 
+    // Released (uploaded), the pixels are made again by the next read, and that is no change either.
+    t.ReleasePixels();
+    EXPECT_TRUE(t.PixelsPending());
+    EXPECT_EQ(t.Pixels()[0], 7);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(t.Version(), version);
+
     // Writing into a pending texture starts from the made image and counts as a change.
     const auto wood = MakeWoodGrainTexture({.width = 16, .height = 16});
     const auto reference = MakeWoodGrainTexture({.width = 16, .height = 16});
     const std::uint64_t before = wood->Version();
     wood->MutablePixels()[0] = 1;
     EXPECT_GT(wood->Version(), before);
+    wood->ReleasePixels();  // written pixels are no longer the source's image: kept
+    EXPECT_EQ(wood->Pixels()[0], 1);
     EXPECT_EQ(std::vector<std::uint8_t>(wood->Pixels().begin() + 1, wood->Pixels().end()),
               std::vector<std::uint8_t>(reference->Pixels().begin() + 1, reference->Pixels().end()));
 }
