@@ -389,6 +389,8 @@ std::future<OpenedAudio> OpenAudioDevice() {
 }
 
 int RunWindow(const AppOptions& options, const Build& build, WallClock::time_point mainStarted) {
+    // The first scene's file is read and parsed on the loader's thread while the window and GL come up.
+    if (build.content && !build.content->SceneNames().empty()) build.content->Prepare(build.content->SceneNames().front());
     Window window({.width = options.width, .height = options.height});
     std::future<OpenedAudio> opening;
     ShakeForHaptics();
