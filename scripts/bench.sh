@@ -26,13 +26,22 @@ done
 
 rm -rf "$out"
 mkdir -p "$out"
+# The raise and cut timings stay on one CPU: on a virtual machine a thread moved between CPUs mid-run
+# comes back to cold caches, which doubled single cuts and swung the raise ratios by a fifth. Their peers
+# run in the same process, so they are pinned alike. The programs that run the game's own threads (cut
+# jobs, the content loader) are not pinned.
+one_cpu=()
+if command -v taskset >/dev/null; then
+  one_cpu=(taskset -c "$(($(nproc) - 1))")
+fi
+pin=()
 run() {
   local target="$1" json="$2"
   shift 2
   local program="$build/bench/$target"
   [[ -x "$program" ]] || return 0
   echo "running $target" >&2
-  if ! "$program" --benchmark_format=console --benchmark_out="$out/$json" --benchmark_out_format=json "$@" \
+  if ! "${pin[@]}" "$program" --benchmark_format=console --benchmark_out="$out/$json" --benchmark_out_format=json "$@" \
       >"$out/$target.txt" 2>&1; then
     echo "note: $target failed (see $out/$target.txt)" >&2
   fi
@@ -40,9 +49,13 @@ run() {
 # Five repetitions each; the table takes their median (a lone run is at the mercy of the machine's load).
 repeat=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=false)
 # The raises and their peers take turns in random order, so a change of load falls on both sides alike.
+pin=("${one_cpu[@]}")
 run bench_events events.json "${repeat[@]}" --benchmark_enable_random_interleaving=true "$@"
+pin=()
 run bench_frame frame.json "${repeat[@]}" "$@"
+pin=("${one_cpu[@]}")
 run bench_slicer slicer.json "${repeat[@]}" "$@"
+pin=()
 run bench_levels levels.json --content "$root/content" "$@"
 
 program="$build/app/slicefall"
