@@ -68,8 +68,9 @@ std::pair<int, bool> LevelLoader::SceneNumberFor(int index) const {
 
 void LevelLoader::LoadLevelAsync(int index, std::function<void(const LevelElements&)> callback) {
     Engine::SceneManager& scenes = Scenes();
-    auto [number, inBuild] = SceneNumberFor(index);
-    if (!inBuild) {
+    const auto found = SceneNumberFor(index);
+    int number = found.first;
+    if (!found.second) {
         Engine::Log::Warning("LevelLoader: level scene '" + LevelExtensions::LevelSceneName(number) +
                                  "' is not in the build; loading Level1 instead",
                              this);
