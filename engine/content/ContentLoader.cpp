@@ -239,7 +239,9 @@ void ContentLoader::Prepare(std::string_view name) {
 
 void ContentLoader::ForgetParsedScenes() {
     parsedScenes_.clear();
-    // A read under way may have seen the file as it was; its document is dropped when it arrives.
+    // Reads not started are taken back, so the thread reads no file nobody waits for; one under way may
+    // have seen the file as it was, and its document is dropped when it arrives.
+    for (const auto& [file, read] : reading_) reader_->Withdraw(file);
     reading_.clear();
 }
 
